@@ -1,0 +1,91 @@
+#include "gui/common/src/errormessage.h"
+#include "gui/common/src/tarvotypes.h"
+
+#include <QtTest>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace gui::common;
+
+namespace {
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const base::ErrorMessage& e) {
+        return QString::fromStdString(e.what());
+    }
+    return QString();
+}
+} // namespace
+
+class TestErrors : public QObject
+{
+    Q_OBJECT
+private slots:
+    void errorMessageText()
+    {
+        const base::ErrorMessage e("file.cpp", 42, "50% of %1 failed");
+        QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("file.cpp(42): 50% of %1 failed\n"));
+        const QString fromMacro = errorOf([] { THROW_ERROR(QStringLiteral("boom")); });
+        QVERIFY2(fromMacro.startsWith(QStringLiteral("test_errors.cpp(")), qPrintable(fromMacro));
+        QVERIFY(fromMacro.endsWith(QStringLiteral("): boom\n")));
+    }
+
+    void tarvoTypeRoundTrip()
+    {
+        const QList<TarvoType> expected{InvalidTarvoType, TarvoS1x, TarvoS1, TarvoM4, TarvoP7, TarvoP9};
+        QCOMPARE(tarvoTypeTable().values(), expected);
+        QCOMPARE(tarvoTypeTable().names(),
+                 QStringList({"InvalidTarvoType", "TarvoS1x", "TarvoS1", "TarvoM4", "TarvoP7", "TarvoP9"}));
+        for (TarvoType t : expected)
+            QCOMPARE(tarvoTypeFromString(tarvoTypeToString(t)), t);
+    }
+
+    void conversionFailures_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("expectedEnd");
+        QTest::newRow("lower case") << "tarvop7" << 0 << "): invalid gui::common::TarvoType string value: tarvop7\n";
+        QTest::newRow("leading blank") << " TarvoP7" << 0 << "): invalid gui::common::TarvoType string value:  TarvoP7\n";
+        QTest::newRow("empty") << "" << 0 << "): invalid gui::common::TarvoType string value: \n";
+        QTest::newRow("placeholder in text") << "%1%2" << 0 << "): invalid gui::common::TarvoType string value: %1%2\n";
+        QTest::newRow("value 7") << QString() << 7 << "): invalid gui::common::TarvoType enum value: 7\n";
+        QTest::newRow("value -2") << QString() << -2 << "): invalid gui::common::TarvoType enum value: -2\n";
+    }
+    void conversionFailures()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QFETCH(QString, expectedEnd);
+        const QString message = text.isNull()
+            ? errorOf([&] { tarvoTypeToString(static_cast<TarvoType>(value)); })
+            : errorOf([&] { tarvoTypeFromString(text); });
+        QVERIFY2(message.endsWith(expectedEnd), qPrintable(message));
+        QVERIFY(message.startsWith(QStringLiteral("tarvotypes.cpp(")));
+    }
+
+    // The first use of a table from several threads at once must give every thread the whole table.
+    void firstUseFromThreads()
+    {
+        std::atomic<bool> go{false};
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([&] {
+                while (!go.load()) {
+                }
+                if (tarvoTypeFromString(QStringLiteral("TarvoP9")) != TarvoP9 || tarvoTypeTable().values().size() != 6)
+                    ++wrong;
+            });
+        go = true;
+        for (auto& t : threads)
+            t.join();
+        QCOMPARE(wrong.load(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestErrors)
+#include "test_errors.moc"
