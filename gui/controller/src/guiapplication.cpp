@@ -1,0 +1,216 @@
+#include "gui/controller/src/guiapplication.h"
+
+#include "gui/common/src/errormessage.h"
+#include "gui/common/src/logger.h"
+#include "gui/common/src/tarvodatatypes.h"
+#include "gui/controller/src/filesettingsproxy.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QThread>
+#include <cstdlib>
+#include <exception>
+
+namespace gui::controller {
+
+using gui::common::Logger;
+
+namespace {
+
+const char* const makerDomain = "qvn.de";
+const char* const catalogueName = "zirezer_uz";
+
+void logLine(int level, const QString& message)
+{
+    Logger::instance()->log(level, message);
+}
+
+// The last words of the process: nothing may stop it from ending after them.
+[[noreturn]] void endAfterException(QObject* receiver, const char* what)
+{
+    try {
+        const char* className = receiver ? receiver->metaObject()->className() : "";
+        const QString objectName = receiver ? receiver->objectName() : QString();
+        logLine(gui::common::Fatal, QStringLiteral("exception in %1 object %2: '%3'")
+                                        .arg(QString::fromLatin1(className), objectName, QString::fromUtf8(what)));
+    } catch (...) {
+    }
+    // The line is flushed by the logger. exit() would run static destructors while a
+    // communication thread may still use them; this may even run in that thread.
+    std::_Exit(42);
+}
+
+bool isGerman(QLocale::Language language)
+{
+    return language == QLocale::German || language == QLocale::SwissGerman || language == QLocale::LowGerman;
+}
+
+// Values that help support without telling secrets of the user's environment.
+bool environmentValueShown(const QString& name)
+{
+    return name == QLatin1String("LANG") || name == QLatin1String("PATH") || name == QLatin1String("DISPLAY")
+        || name == QLatin1String("WAYLAND_DISPLAY") || name.startsWith(QLatin1String("LC_"))
+        || name.startsWith(QLatin1String("QT_")) || name.startsWith(QLatin1String("XDG_"));
+}
+
+QString maskedEnvironment()
+{
+    QStringList entries = QProcessEnvironment::systemEnvironment().toStringList();
+    for (QString& entry : entries) {
+        const int equals = entry.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        if (!environmentValueShown(entry.left(equals)))
+            entry = entry.left(equals + 1) + QStringLiteral("***");
+    }
+    return entries.join(QStringLiteral(", "));
+}
+
+void readCpuInfo(QString* model, int* cores)
+{
+    model->clear();
+    *cores = 0;
+    QFile file(QStringLiteral("/proc/cpuinfo"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            const int colon = line.indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArray key = line.left(colon).trimmed();
+            if (key == "processor")
+                ++*cores;
+            else if (model->isEmpty() && (key == "model name" || key == "cpu model" || key == "Processor"))
+                *model = QString::fromUtf8(line.mid(colon + 1).trimmed());
+        }
+    }
+    if (*cores == 0)
+        *cores = QThread::idealThreadCount();
+}
+
+} // namespace
+
+QString systemInformation()
+{
+    QString cpuModel;
+    int cores = 0;
+    readCpuInfo(&cpuModel, &cores);
+
+    QString text;
+    text += QStringLiteral("operating system: %1, kernel %2 %3\n")
+                .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion());
+    text += QStringLiteral("%1 bit\n").arg(QSysInfo::WordSize);
+    text += QStringLiteral("byte order: %1 endian\n")
+                .arg(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QStringLiteral("little") : QStringLiteral("big"));
+    text += QStringLiteral("system language: %1\n").arg(QLocale::system().name());
+    text += QStringLiteral("CPU: %1, number of cores: %2\n").arg(cpuModel, QString::number(cores));
+    text += maskedEnvironment() + QLatin1Char('\n');
+    return text;
+}
+
+GuiApplication::GuiApplication(int& argc, char** argv, const gui::common::ApplicationInfo& applicationInfo)
+    : QApplication(argc, argv),
+      translator(std::make_unique<QTranslator>(this)),
+      m_applicationInfo(applicationInfo),
+      applicationDir(QCoreApplication::applicationDirPath())
+{
+    gui::common::registerCommonMetaTypes();
+
+    QCoreApplication::setOrganizationName(m_applicationInfo.orgName());
+    QCoreApplication::setApplicationName(m_applicationInfo.appName());
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(makerDomain));
+    QCoreApplication::setApplicationVersion(m_applicationInfo.version().toString());
+
+    // Depends on the names above; must be set before the first log line.
+    const QString logDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    Logger::setLogDirectory(logDirectory);
+
+    settingsProxy = std::make_unique<FileSettingsProxy>();
+
+    const int language = settingsProxy->value(QStringLiteral("settings/lang"), int(QLocale::system().language())).toInt();
+    loadTranslation(static_cast<QLocale::Language>(language));
+
+    logLine(gui::common::Info, QStringLiteral("started application %1 %2")
+                                   .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
+    logLine(gui::common::Info, QStringLiteral("logging to %1").arg(logDirectory));
+    logLine(gui::common::Info, systemInformation());
+}
+
+GuiApplication::~GuiApplication()
+{
+    logLine(gui::common::Info, QStringLiteral("shutdown application %1 %2")
+                                   .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
+}
+
+bool GuiApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const base::ErrorMessage& e) {
+        endAfterException(receiver, e.what());
+    } catch (const std::exception& e) {
+        endAfterException(receiver, e.what());
+    } catch (...) {
+        try {
+            logLine(gui::common::Fatal, QStringLiteral("unknown exception caught"));
+        } catch (...) {
+        }
+        std::abort();
+    }
+}
+
+void GuiApplication::loadTranslation(QLocale::Language language)
+{
+    if (translator)
+        QCoreApplication::removeTranslator(translator.get());
+    if (!isGerman(language))
+        return;
+    const QString directory = pathInApplicationDir(QStringLiteral("lang"));
+    if (!translator->load(QString::fromLatin1(catalogueName), directory, QString(), QString()))
+        logLine(gui::common::Error, QStringLiteral("error loading translation file from '%1'").arg(directory));
+    QCoreApplication::installTranslator(translator.get());
+}
+
+void GuiApplication::applyLanguageOption(const QStringList& arguments)
+{
+    const int option = arguments.indexOf(QStringLiteral("-lang"));
+    if (option >= 0 && option + 1 < arguments.size())
+        loadTranslation(QLocale(arguments.at(option + 1)).language());
+}
+
+QString GuiApplication::pathInApplicationDir(const QString& relativePath) const
+{
+    QString directory = applicationDir;
+    if (directory.endsWith(QLatin1Char('/')))
+        directory.chop(1);
+    if (directory.isEmpty())
+        directory = QStringLiteral(".");
+    QString relative = relativePath;
+    if (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    return QStringLiteral("%1/%2").arg(directory, relative);
+}
+
+QVariant GuiApplication::settingValue(const QString& key, const QVariant& defaultValue) const
+{
+    return settingsProxy->value(key, defaultValue);
+}
+
+void GuiApplication::setSettingValue(const QString& key, QVariant value)
+{
+    settingsProxy->setValue(key, value);
+}
+
+const gui::common::ApplicationInfo& GuiApplication::applicationInfo() const
+{
+    return m_applicationInfo;
+}
+
+GuiApplication* GuiApplication::instance()
+{
+    return qobject_cast<GuiApplication*>(QCoreApplication::instance());
+}
+
+} // namespace gui::controller

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "gui/common/src/applicationinfo.h"
+#include "gui/controller/src/isettingsproxy.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QTranslator>
+#include <QVariant>
+#include <memory>
+
+namespace gui::controller {
+
+// The program's application object: identity, per-user settings, German catalogue, start-up and
+// shutdown log lines, and a guard around event delivery (an exception escaping an event handler
+// is logged at level Fatal and ends the process with exit code 42).
+class GuiApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    GuiApplication(int& argc, char** argv, const gui::common::ApplicationInfo& applicationInfo);
+    ~GuiApplication() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Installs the catalogue "zirezer_uz" from "lang" for a German language, removes it otherwise.
+    void loadTranslation(QLocale::Language language);
+
+    // "-lang <locale name>" in the arguments overrides the stored language for this run.
+    void applyLanguageOption(const QStringList& arguments);
+
+    QString pathInApplicationDir(const QString& relativePath) const;
+
+    QVariant settingValue(const QString& key, const QVariant& defaultValue = QVariant()) const;
+    void setSettingValue(const QString& key, QVariant value);
+
+    const gui::common::ApplicationInfo& applicationInfo() const;
+
+    // The application object of the process, or null when there is none of this type.
+    static GuiApplication* instance();
+
+private:
+    std::unique_ptr<ISettingsProxy> settingsProxy;
+    std::unique_ptr<QTranslator> translator;
+    gui::common::ApplicationInfo m_applicationInfo;
+    QString applicationDir;
+};
+
+// The platform description logged at start-up.
+QString systemInformation();
+
+} // namespace gui::controller

@@ -1,0 +1,536 @@
+#include "gui/common/src/applicationinfo.h"
+#include "gui/common/src/errormessage.h"
+#include "gui/common/src/scpiidn.h"
+#include "gui/controller/src/guiapplication.h"
+
+#include <QtTest>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <unistd.h>
+
+using gui::common::ApplicationInfo;
+using gui::controller::GuiApplication;
+
+namespace {
+
+const char* const orgName = "Qvn";
+const char* const appName = "Didarad";
+const QString germanIdn = QStringLiteral("TarvoP9, Seriennr. 7, Firmwareversion 1.2");
+const QString englishIdn = QStringLiteral("TarvoP9, serial no. 7, firmware version 1.2");
+
+ApplicationInfo testInfo()
+{
+    return ApplicationInfo(QString::fromLatin1(orgName), QString::fromLatin1(appName), 1, 8);
+}
+
+QString idnText()
+{
+    return gui::common::ScpiIdn(QByteArray("Maker,TarvoP9,7,1.2\n")).toString();
+}
+
+// argc/argv that outlive the application object, as QApplication requires.
+struct Arguments
+{
+    explicit Arguments(const QStringList& extra = {})
+    {
+        storage.append(QByteArray("test_controller_application"));
+        for (const QString& argument : extra)
+            storage.append(argument.toLocal8Bit());
+        for (QByteArray& argument : storage)
+            pointers.append(argument.data());
+        pointers.append(nullptr);
+        count = int(storage.size());
+    }
+    QList<QByteArray> storage;
+    QList<char*> pointers;
+    int count = 0;
+    char** argv() { return pointers.data(); }
+};
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString dataDir(const QString& home)
+{
+    return home + QStringLiteral("/data/%1/%2").arg(QLatin1String(orgName), QLatin1String(appName));
+}
+
+QString settingsPath(const QString& home)
+{
+    return home + QStringLiteral("/config/%1/%2.ini").arg(QLatin1String(orgName), QLatin1String(appName));
+}
+
+// Points every per-user folder of this process or of a child at `home`.
+void setHome(QProcessEnvironment* environment, const QString& home)
+{
+    environment->insert(QStringLiteral("HOME"), home);
+    environment->insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment->insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment->insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+}
+
+// ---- child process side -------------------------------------------------------------------
+
+class Thrower : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Thrower(const QString& kind) : kind(kind) { setObjectName(QStringLiteral("thrower")); }
+
+protected:
+    void customEvent(QEvent*) override
+    {
+        if (kind == QLatin1String("error"))
+            THROW_ERROR("boom");
+        if (kind == QLatin1String("std"))
+            throw std::runtime_error("standard boom");
+        throw 7;
+    }
+
+private:
+    QString kind;
+};
+
+// "--child start [args]": start, print the identification text, end normally.
+// "--child throw <kind> <main|thread>": an event handler throws.
+int runChild(int argc, char** argv)
+{
+    const QByteArray scenario = argv[2];
+    GuiApplication app(argc, argv, testInfo());
+    app.applyLanguageOption(QCoreApplication::arguments());
+    if (scenario == "start") {
+        QTextStream(stdout) << idnText() << '\n';
+        return 0;
+    }
+    if (scenario == "throw" && argc >= 5) {
+        Thrower thrower(QString::fromLocal8Bit(argv[3]));
+        QThread thread;
+        if (qstrcmp(argv[4], "thread") == 0) {
+            thread.start();
+            thrower.moveToThread(&thread);
+        }
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTimer::singleShot(10000, &app, [] { QCoreApplication::exit(3); });
+        const int result = app.exec();
+        thread.quit();
+        thread.wait();
+        return result;
+    }
+    return 2;
+}
+
+QString executablePath()
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+}
+
+struct ChildResult
+{
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QString output;
+    QString log;
+};
+
+ChildResult runChildProcess(const QString& program, const QString& home, const QStringList& arguments,
+                            const QString& localeName = QStringLiteral("en_US.UTF-8"))
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    setHome(&environment, home);
+    environment.insert(QStringLiteral("LC_ALL"), localeName);
+    environment.insert(QStringLiteral("LANG"), localeName);
+    environment.remove(QStringLiteral("LANGUAGE"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, QStringList{QStringLiteral("--child")} + arguments);
+    ChildResult result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.exitStatus = process.exitStatus();
+    result.output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    result.log = readFile(dataDir(home) + QStringLiteral("/qvn.log"));
+    return result;
+}
+
+// Index of the first log line that contains `text`, -1 if none.
+int lineOf(const QStringList& lines, const QString& text)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines.at(i).contains(text))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class TestGuiApplication : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestGuiApplication(const QString& home) : home(home) {}
+
+private:
+    // The log lines written since the previous call.
+    QStringList newLogLines()
+    {
+        const QStringList lines = readFile(dataDir(home) + QStringLiteral("/qvn.log")).split(QLatin1Char('\n'));
+        const QStringList fresh = lines.mid(logMark);
+        logMark = int(lines.size()) - 1;
+        return fresh;
+    }
+
+    void writeSetting(const QString& key, const QVariant& value)
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(orgName),
+                           QString::fromLatin1(appName));
+        if (value.isValid())
+            settings.setValue(key, value);
+        else
+            settings.remove(key);
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    QString home;
+    int logMark = 0;
+
+private slots:
+    void startAndEnd()
+    {
+        {
+            Arguments arguments;
+            GuiApplication app(arguments.count, arguments.argv(), testInfo());
+            QCOMPARE(GuiApplication::instance(), &app);
+            QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Qvn"));
+            QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Didarad"));
+            QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.08"));
+            QVERIFY(!QCoreApplication::organizationDomain().isEmpty());
+            QVERIFY(app.applicationInfo() == testInfo());
+
+            const QStringList lines = newLogLines();
+            const int started = lineOf(lines, QStringLiteral("] [Info] started application Didarad 1.08"));
+            const int logging = lineOf(lines, QStringLiteral("] [Info] logging to ") + dataDir(home));
+            const int system = lineOf(lines, QStringLiteral("] [Info] operating system: "));
+            QVERIFY2(started >= 0, qPrintable(lines.join('\n')));
+            QCOMPARE(logging, started + 1);
+            QCOMPARE(system, started + 2);
+            QVERIFY(lines.at(logging).endsWith(QStringLiteral("logging to ") + dataDir(home)));
+            QVERIFY(lines.at(started).startsWith(QLatin1Char('[')));
+            QCOMPARE(lineOf(lines, QStringLiteral("shutdown application")), -1);
+        }
+        const QStringList lines = newLogLines();
+        QCOMPARE(lineOf(lines, QStringLiteral("] [Info] shutdown application Didarad 1.08")), 0);
+        QVERIFY(!GuiApplication::instance());
+    }
+
+    void settingsOnDisk()
+    {
+        const QString path = settingsPath(home);
+        {
+            Arguments arguments;
+            GuiApplication app(arguments.count, arguments.argv(), testInfo());
+            QCOMPARE(app.settingValue(QStringLiteral("settings/user/stoponfail"), QStringLiteral("default")).toString(),
+                     QStringLiteral("default"));
+            app.setSettingValue(QStringLiteral("settings/user/stoponfail"), true);
+            app.setSettingValue(QStringLiteral("paths/datadir"), QStringLiteral("/tmp/M\u00fc\u00dfig \u20ac"));
+            // On disk when the call returns, as UTF-8.
+            const QString content = readFile(path);
+            QVERIFY2(content.contains(QStringLiteral("[settings]")), qPrintable(content));
+            QVERIFY(content.contains(QStringLiteral("user\\stoponfail=true")));
+            QVERIFY(content.contains(QStringLiteral("datadir=/tmp/M\u00fc\u00dfig \u20ac")));
+        }
+        newLogLines();
+        Arguments arguments;
+        GuiApplication app(arguments.count, arguments.argv(), testInfo());
+        QCOMPARE(app.settingValue(QStringLiteral("settings/user/stoponfail"), false).toBool(), true);
+        QCOMPARE(app.settingValue(QStringLiteral("paths/datadir"), QString()).toString(),
+                 QStringLiteral("/tmp/M\u00fc\u00dfig \u20ac"));
+        QCOMPARE(lineOf(newLogLines(), QStringLiteral("[Error]")), -1);
+    }
+
+    void unwritableSettings()
+    {
+        Arguments arguments;
+        GuiApplication app(arguments.count, arguments.argv(), testInfo());
+        newLogLines();
+        const QString path = settingsPath(home);
+        // A folder in the file's place cannot be written, also not by root.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        app.setSettingValue(QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("a"));
+        app.setSettingValue(QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("b"));
+        QStringList lines = newLogLines();
+        const QString error = QStringLiteral("] [Error] error: could not write settings file: '%1'").arg(path);
+        QVERIFY2(lineOf(lines, error) >= 0, qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter(error).size(), 2);
+        // The value stays in memory for this run.
+        QCOMPARE(app.settingValue(QStringLiteral("lastUsedDeviceIdn"), QString()).toString(), QStringLiteral("b"));
+
+        // Once writable again, writes succeed and are no longer reported as failed.
+        QVERIFY(QDir().rmdir(path));
+        app.setSettingValue(QStringLiteral("lastUsedDevice"), QStringLiteral("<device/>"));
+        lines = newLogLines();
+        QCOMPARE(lineOf(lines, QStringLiteral("[Error]")), -1);
+        const QString content = readFile(path);
+        QVERIFY2(content.contains(QStringLiteral("lastUsedDeviceIdn=b")), qPrintable(content));
+        QVERIFY(content.contains(QStringLiteral("lastUsedDevice=<device/>")));
+    }
+
+    void language_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("german");
+
+        const QVariant none;
+        QTest::newRow("no setting, English system") << none << QStringList() << false;
+        QTest::newRow("German") << QVariant(int(QLocale::German)) << QStringList() << true;
+        QTest::newRow("Swiss German") << QVariant(int(QLocale::SwissGerman)) << QStringList() << true;
+        QTest::newRow("Low German") << QVariant(int(QLocale::LowGerman)) << QStringList() << true;
+        QTest::newRow("French") << QVariant(int(QLocale::French)) << QStringList() << false;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("deutsch")) << QStringList() << false;
+        QTest::newRow("-lang de") << none << QStringList{"-lang", "de"} << true;
+        QTest::newRow("-lang de_CH") << QVariant(int(QLocale::English)) << QStringList{"-lang", "de_CH"} << true;
+        QTest::newRow("-lang gsw") << none << QStringList{"-lang", "gsw"} << true;
+        QTest::newRow("-lang fr over German setting")
+            << QVariant(int(QLocale::German)) << QStringList{"-lang", "fr"} << false;
+        QTest::newRow("-lang without value") << QVariant(int(QLocale::German)) << QStringList{"-lang"} << true;
+    }
+
+    void language()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, german);
+        writeSetting(QStringLiteral("settings/lang"), setting);
+
+        Arguments args(arguments);
+        GuiApplication app(args.count, args.argv(), testInfo());
+        app.applyLanguageOption(QCoreApplication::arguments());
+        QCOMPARE(idnText(), german ? germanIdn : englishIdn);
+        QCOMPARE(lineOf(newLogLines(), QStringLiteral("[Error]")), -1);
+        // The option does not change the setting.
+        QCOMPARE(app.settingValue(QStringLiteral("settings/lang"), QVariant()), setting);
+
+        // Switching back and forth at run time.
+        app.loadTranslation(QLocale::English);
+        QCOMPARE(idnText(), englishIdn);
+        app.loadTranslation(QLocale::German);
+        QCOMPARE(idnText(), germanIdn);
+    }
+
+    void pathInApplicationDir_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("plain") << "dialogs/maindialog.ui" << "/dialogs/maindialog.ui";
+        QTest::newRow("leading slash") << "/dialogs/maindialog.ui" << "/dialogs/maindialog.ui";
+        QTest::newRow("two leading slashes") << "//dialogs/maindialog.ui" << "//dialogs/maindialog.ui";
+        QTest::newRow("empty") << "" << "/";
+        QTest::newRow("backslash untouched") << "\\tex" << "/\\tex";
+    }
+
+    void pathInApplicationDir()
+    {
+        QFETCH(QString, relative);
+        QFETCH(QString, suffix);
+        Arguments arguments;
+        GuiApplication app(arguments.count, arguments.argv(), testInfo());
+        QCOMPARE(app.pathInApplicationDir(relative), QCoreApplication::applicationDirPath() + suffix);
+    }
+
+    void systemInformationBlock()
+    {
+        qputenv("QVN_TEST_SECRET", "hunter2");
+        qputenv("LC_TIME", "de_DE.UTF-8");
+        qputenv("QT_TEST_VALUE", "shown");
+        const QString text = gui::controller::systemInformation();
+        qunsetenv("QVN_TEST_SECRET");
+        qunsetenv("LC_TIME");
+        qunsetenv("QT_TEST_VALUE");
+
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.last(), QString());
+        QVERIFY(lines.at(0).startsWith(QStringLiteral("operating system: ")));
+        QVERIFY(lines.at(0).contains(QSysInfo::kernelVersion()));
+        QCOMPARE(lines.at(1), QStringLiteral("%1 bit").arg(sizeof(void*) * 8));
+        QCOMPARE(lines.at(2), QStringLiteral("byte order: %1 endian")
+                                  .arg(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "little" : "big"));
+        QCOMPARE(lines.at(3), QStringLiteral("system language: ") + QLocale::system().name());
+        const QRegularExpression cpu(QStringLiteral("^CPU: (.*), number of cores: (\\d+)$"));
+        const QRegularExpressionMatch match = cpu.match(lines.at(4));
+        QVERIFY2(match.hasMatch(), qPrintable(lines.at(4)));
+        QVERIFY(match.captured(2).toInt() >= 1);
+
+        const QStringList environment = lines.at(5).split(QStringLiteral(", "));
+        QVERIFY(environment.contains(QStringLiteral("QVN_TEST_SECRET=***")));
+        QVERIFY(!text.contains(QStringLiteral("hunter2")));
+        QVERIFY(environment.contains(QStringLiteral("LC_TIME=de_DE.UTF-8")));
+        QVERIFY(environment.contains(QStringLiteral("QT_TEST_VALUE=shown")));
+        QVERIFY(environment.contains(QStringLiteral("PATH=") + qEnvironmentVariable("PATH")));
+        QVERIFY(environment.contains(QStringLiteral("HOME=***")));
+    }
+
+    void exceptionPolicy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("thread");
+        QTest::addColumn<QString>("fatalLine");
+
+        QTest::newRow("ErrorMessage in GUI thread")
+            << "error" << "main" << "] [Fatal] exception in Thrower object thrower: 'test_guiapplication.cpp(";
+        QTest::newRow("std::exception in GUI thread")
+            << "std" << "main" << "] [Fatal] exception in Thrower object thrower: 'standard boom'";
+        QTest::newRow("ErrorMessage in worker thread")
+            << "error" << "thread" << "] [Fatal] exception in Thrower object thrower: 'test_guiapplication.cpp(";
+        QTest::newRow("thrown integer") << "int" << "main" << "] [Fatal] unknown exception caught";
+    }
+
+    void exceptionPolicy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, thread);
+        QFETCH(QString, fatalLine);
+        QTemporaryDir childHome;
+        QVERIFY(childHome.isValid());
+        const ChildResult result =
+            runChildProcess(executablePath(), childHome.path(), {QStringLiteral("throw"), kind, thread});
+        if (kind == QLatin1String("int")) {
+            QCOMPARE(result.exitStatus, QProcess::CrashExit);
+        } else {
+            QCOMPARE(result.exitStatus, QProcess::NormalExit);
+            QCOMPARE(result.exitCode, 42);
+        }
+        QStringList lines = result.log.split(QLatin1Char('\n'));
+        QVERIFY2(lineOf(lines, fatalLine) >= 0, qPrintable(result.log));
+        QCOMPARE(lines.filter(QStringLiteral("] [Fatal] ")).size(), 1);
+        QCOMPARE(lineOf(lines, QStringLiteral("shutdown application")), -1);
+        if (kind == QLatin1String("error")) {
+            // The error's own text ends in a line feed, which stands before the closing quote.
+            const int fatal = lineOf(lines, fatalLine);
+            QVERIFY(lines.at(fatal).endsWith(QStringLiteral("): boom")));
+            QCOMPARE(lines.at(fatal + 1), QStringLiteral("'"));
+        }
+    }
+
+    void germanSystemLoadsCatalogue()
+    {
+        QTemporaryDir childHome;
+        const ChildResult result = runChildProcess(executablePath(), childHome.path(), {QStringLiteral("start")},
+                                                   QStringLiteral("de_DE.UTF-8"));
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.output, germanIdn);
+        QVERIFY(result.log.contains(QStringLiteral("system language: de_DE")));
+        QVERIFY(result.log.contains(QStringLiteral("] [Info] shutdown application Didarad 1.08")));
+        QVERIFY(!result.log.contains(QStringLiteral("[Error]")));
+    }
+
+    void corruptSettingsFile()
+    {
+        QTemporaryDir childHome;
+        const QString path = settingsPath(childHome.path());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[settings\nlang=42\n[paths]\ndatadir=/x\n");
+        file.close();
+
+        const ChildResult result = runChildProcess(executablePath(), childHome.path(), {QStringLiteral("start")});
+        QCOMPARE(result.exitCode, 0);
+        const QStringList lines = result.log.split(QLatin1Char('\n'));
+        const int error = lineOf(lines, QStringLiteral("] [Error] error: could not read corrupt settings file: '%1'").arg(path));
+        QVERIFY2(error >= 0, qPrintable(result.log));
+        QVERIFY(error < lineOf(lines, QStringLiteral("started application")));
+        QVERIFY(lineOf(lines, QStringLiteral("shutdown application")) > error);
+    }
+
+    void unreadableCatalogue_data()
+    {
+        QTest::addColumn<QByteArray>("catalogue");
+        QTest::newRow("no lang folder") << QByteArray();
+        QTest::newRow("garbage catalogue") << QByteArray("this is not a catalogue\n");
+        QTest::newRow("empty catalogue") << QByteArray("");
+    }
+
+    void unreadableCatalogue()
+    {
+        QFETCH(QByteArray, catalogue);
+        // A copy of this program in a folder of its own, so that its "lang" folder is ours.
+        QTemporaryDir programDir(QFileInfo(executablePath()).absolutePath() + QStringLiteral("/appdir-XXXXXX"));
+        QVERIFY(programDir.isValid());
+        const QString program = programDir.filePath(QStringLiteral("program"));
+        if (::link(QFile::encodeName(executablePath()).constData(), QFile::encodeName(program).constData()) != 0)
+            QVERIFY(QFile::copy(executablePath(), program));
+        if (!catalogue.isNull()) {
+            QVERIFY(QDir(programDir.path()).mkdir(QStringLiteral("lang")));
+            QFile file(programDir.filePath(QStringLiteral("lang/zirezer_uz.qm")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(catalogue);
+        }
+
+        const QString error =
+            QStringLiteral("] [Error] error loading translation file from '%1/lang'").arg(programDir.path());
+        {
+            // German from the system: the error comes before the start-up lines.
+            QTemporaryDir childHome;
+            const ChildResult result = runChildProcess(program, childHome.path(), {QStringLiteral("start")},
+                                                       QStringLiteral("de_DE.UTF-8"));
+            QCOMPARE(result.exitStatus, QProcess::NormalExit);
+            QCOMPARE(result.exitCode, 0);
+            QCOMPARE(result.output, englishIdn);
+            const QStringList lines = result.log.split(QLatin1Char('\n'));
+            QVERIFY2(lineOf(lines, error) >= 0, qPrintable(result.log));
+            QVERIFY(lineOf(lines, error) < lineOf(lines, QStringLiteral("started application")));
+            QVERIFY(lineOf(lines, QStringLiteral("shutdown application")) >= 0);
+        }
+        {
+            // German from the command line.
+            QTemporaryDir childHome;
+            const ChildResult result = runChildProcess(
+                program, childHome.path(), {QStringLiteral("start"), QStringLiteral("-lang"), QStringLiteral("de")});
+            QCOMPARE(result.exitCode, 0);
+            QCOMPARE(result.output, englishIdn);
+            QCOMPARE(result.log.split(QLatin1Char('\n')).filter(error).size(), 1);
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // No display needed, also for the children.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+
+    // Settings and logs of this run go to a fresh folder, never to the user's own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    for (const char* folder : {"config", "data", "cache"})
+        QDir(home.path()).mkdir(QString::fromLatin1(folder));
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
+    qputenv("LC_ALL", "en_US.UTF-8");
+    qunsetenv("LANGUAGE");
+
+    TestGuiApplication test(home.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_guiapplication.moc"
