@@ -1,0 +1,26 @@
+#pragma once
+
+#include "format/src/ifloatformatter.h"
+
+namespace format {
+
+// One digit before the point and the exact decimal exponent: "1.23400E-3W".
+// DoubleValue 0 reads a float, 1 a double narrowed to float.
+template <int DoubleValue>
+class ExponentialFormatter : public IFloatFormatter
+{
+public:
+    ExponentialFormatter();
+    explicit ExponentialFormatter(int precision);
+
+    size_t writeValue(const void* value, char* out) override;
+    size_t writeDisplayValue(const void* value, char* out) override;
+
+private:
+    size_t write(const void* value, char* out, bool display);
+};
+
+extern template class ExponentialFormatter<0>;
+extern template class ExponentialFormatter<1>;
+
+} // namespace format

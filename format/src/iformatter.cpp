@@ -1,0 +1,7 @@
+#include "format/src/iformatter.h"
+
+namespace format {
+
+IFormatter::~IFormatter() = default;
+
+} // namespace format
