@@ -1,0 +1,1 @@
+qvn_add_benchmark(bench_multistream ${CMAKE_CURRENT_SOURCE_DIR}/multistream.cpp LIBS gui_com_multistream)
