@@ -1,0 +1,89 @@
+#pragma once
+
+#include "tools/simulator/src/framing.h"
+#include "tools/simulator/src/instrument.h"
+#include "tools/simulator/src/options.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace tarvosim {
+
+// The instrument's side of one connection: command language and data format, framing, streams,
+// continuous queries and the faults of the options. Bytes come in through receive() and go out
+// through send(); the link itself is the owner's.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    Session(Instrument& instrument, const Clock& clock, const Options& options, QObject* parent = nullptr);
+
+    void receive(const QByteArray& bytes);
+    // Bytes the link has not delivered yet; streaming waits while too many are queued.
+    void setBacklogProbe(std::function<qint64()> probe) { m_backlog = std::move(probe); }
+
+signals:
+    void send(const QByteArray& bytes);
+    // The session wants the link closed (a client framing error or the disconnect fault).
+    void dropLink();
+
+private:
+    enum class Framing { None, Light, Full };
+    struct Action {
+        QList<Query> queries;
+        QByteArray name;
+        uint16_t stream = 0;
+        bool running = false;
+        int64_t startUs = 0;
+        uint64_t sent = 0;
+    };
+    struct Item {
+        enum Kind { Request, Idn, Opc, Command };
+        Kind kind = Command;
+        Query query;
+        QByteArray text;
+    };
+
+    void processInput();
+    void feedStream(uint16_t stream, const QByteArray& data);
+    void handleLine(QByteArray line, uint16_t inStream);
+    bool execute(const QByteArray& command, uint16_t replyStream);
+    bool contCommand(const QByteArray& command, uint16_t replyStream);
+    void startAction(Action& action);
+    void stopActions();
+    void goLocal();
+    void tick();
+    void emitRecord(const QList<Query>& queries, uint16_t stream, int64_t timestampUs);
+    void reply(uint16_t stream, const QByteArray& bytes, bool corrupt = false);
+    void complain(const QString& text) const;
+    void drop();
+    bool p9() const { return m_instrument.generation() == Generation::P9; }
+
+    Instrument& m_instrument;
+    const Clock& m_clock;
+    const Options& m_options;
+    std::function<qint64()> m_backlog;
+    int64_t m_startUs;
+
+    QByteArray m_input;
+    QHash<uint16_t, QByteArray> m_streamInput;
+    bool m_qvn = false;
+    bool m_binary = false;
+    Framing m_framing = Framing::None;
+    FullFramer m_framer;
+    FullDeframer m_deframer;
+
+    QMap<uint16_t, Action> m_actions; // by the stream that defined them (0 on the P7)
+    QTimer m_timer;
+    QHash<uint16_t, uint64_t> m_counters;
+    uint64_t m_records = 0;
+    bool m_faultDone = false;
+    bool m_settingAltered = false;
+    bool m_dead = false;
+};
+
+} // namespace tarvosim
