@@ -1,0 +1,190 @@
+#include "gui/controller/src/comcontroller.h"
+
+#include "gui/com/src/comthread.h"
+#include "gui/common/src/errormessage.h"
+#include "gui/common/src/logger.h"
+#include "gui/common/src/tarvodatatypes.h"
+#include "gui/model/src/comadapter.h"
+
+#include <QEventLoop>
+#include <QPointer>
+
+#include <climits>
+#include <exception>
+
+namespace gui::controller {
+
+ComController::ComController()
+{
+    gui::common::registerCommonMetaTypes();
+}
+
+ComController::~ComController()
+{
+    try {
+        tearDownCommunication();
+    } catch (const std::exception& e) {
+        gui::common::Logger::instance()->log(gui::common::Error,
+                                             QStringLiteral("closing the connection failed: %1").arg(QString::fromStdString(e.what()).trimmed()));
+    }
+    releaseFailedAttempt();
+}
+
+void ComController::releaseFailedAttempt()
+{
+    if (m_idn.isValid() || !m_comThread)
+        return;
+    // The worker of a failed attempt never entered its loop; its thread only runs an event loop.
+    m_comThread->quit();
+    m_comThread->wait();
+    delete m_comObject;
+    m_comObject = nullptr;
+    m_comThread.reset();
+}
+
+void ComController::setupCommunication(const com::IConnectionParameters& connParams)
+{
+    if (m_idn.isValid()) {
+        if (m_comObject && m_comObject->connectionParameters().equals(connParams))
+            return;
+        tearDownCommunication();
+    }
+    releaseFailedAttempt();
+
+    m_comThread = QSharedPointer<QThread>(new QThread);
+    m_comObject = new com::ComObject;
+    m_comObject->moveToThread(m_comThread.data());
+    connect(m_comObject, &com::ComObject::fatalError, this, &ComController::comThreadError, Qt::QueuedConnection);
+    m_comObject->setConnectionParameters(connParams);
+    connect(m_comThread.data(), &QThread::started, m_comObject, &com::ComObject::run, Qt::QueuedConnection);
+
+    {
+        QEventLoop loop;
+        connect(m_comObject, &com::ComObject::finishedConnectionAttempt, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // A thread that ends without reporting must not leave the window waiting.
+        connect(m_comThread.data(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        m_comThread->start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    if (!m_comObject->isConnected())
+        THROW_ERROR(QStringLiteral("Error opening device %1.").arg(connParams.describe()));
+
+    m_comAdapter = QSharedPointer<model::ComAdapter>(new model::ComAdapter(m_comObject->streamIdManager()),
+                                                     [](model::ComAdapter* adapter) { adapter->deleteLater(); });
+    m_idn = m_comObject->deviceIdn();
+
+    model::ComAdapter* adapter = m_comAdapter.data();
+    connect(adapter, &model::ComAdapter::setupNewStream, m_comObject, &com::ComObject::setupNewStream, Qt::QueuedConnection);
+    connect(adapter, &model::ComAdapter::resetStream, m_comObject, &com::ComObject::resetStream, Qt::QueuedConnection);
+    connect(adapter, &model::ComAdapter::sendQuery, m_comObject, &com::ComObject::queryLine, Qt::QueuedConnection);
+    // The adapter's reply slots are reached only through these connections.
+    connect(m_comObject, SIGNAL(lineComplete(uint16_t,QByteArray)), adapter, SLOT(processLine(uint16_t,QByteArray)), Qt::QueuedConnection);
+    connect(m_comObject, SIGNAL(blockComplete(uint16_t,QByteArray)), adapter, SLOT(processBlock(uint16_t,QByteArray)), Qt::QueuedConnection);
+    connect(m_comObject, SIGNAL(blockLineComplete(uint16_t)), adapter, SLOT(processBlockLine(uint16_t)), Qt::QueuedConnection);
+
+    const QHash<QString, model::PModel> models = m_models;
+    for (const model::PModel& model : models)
+        model->setComAdapter(adapter);
+}
+
+void ComController::tearDownCommunication()
+{
+    if (!m_idn.isValid())
+        return;
+    if (!m_comThread)
+        THROW_ERROR("a valid IDN but no com thread running!?");
+
+    const QHash<QString, model::PModel> models = m_models;
+    for (const model::PModel& model : models)
+        model->stopFetching(false);
+
+    QPointer<com::ComObject> worker(m_comObject);
+    connect(m_comObject, &com::ComObject::stopped, m_comObject, &QObject::deleteLater);
+    m_comObject->stop();
+    m_comThread->quit();
+    m_comThread->wait(ULONG_MAX);
+    // A worker that had already ended on its own emitted stopped() before the connection above.
+    if (worker)
+        delete worker.data();
+
+    m_comObject = nullptr;
+    m_comThread.reset();
+    m_comAdapter.reset();
+    m_idn = gui::common::ScpiIdn();
+}
+
+void ComController::insertModel(QString name, model::PModel model)
+{
+    m_models.insert(name, model);
+    model->setComAdapter(m_comAdapter.data());
+}
+
+void ComController::addModel(QString name, model::PModel model)
+{
+    if (m_models.contains(name))
+        THROW_ERROR(QStringLiteral("com controller already contains model '%1'").arg(name));
+    insertModel(name, model);
+}
+
+void ComController::replaceModel(QString name, model::PModel model)
+{
+    removeModel(name);
+    insertModel(name, model);
+}
+
+void ComController::removeModel(QString name)
+{
+    if (!m_models.contains(name))
+        THROW_ERROR(QStringLiteral("com controller does not contain model '%1'").arg(name));
+    m_models.remove(name);
+}
+
+void ComController::addOrReplaceModel(QString name, model::PModel model)
+{
+    if (m_models.contains(name))
+        gui::common::Logger::instance()->log(gui::common::Debug, QStringLiteral("com controller replace model '%1'").arg(name));
+    insertModel(name, model);
+}
+
+void ComController::comThreadError()
+{
+    THROW_ERROR("com thread fatal error");
+}
+
+bool ComController::isConnected() const
+{
+    return m_idn.isValid();
+}
+
+bool ComController::containsModel(QString name) const
+{
+    return m_models.contains(name);
+}
+
+model::PModel ComController::model(QString name) const
+{
+    const auto it = m_models.constFind(name);
+    if (it == m_models.constEnd())
+        THROW_ERROR(QStringLiteral("com controller does not contain model '%1'").arg(name));
+    return *it;
+}
+
+gui::common::ScpiIdn ComController::deviceIdn() const
+{
+    return m_idn;
+}
+
+int ComController::deviceType() const
+{
+    return m_idn.tarvoType();
+}
+
+const com::IConnectionParameters& ComController::connectionParameters() const
+{
+    if (!m_comObject)
+        THROW_ERROR("no com thread available");
+    return m_comObject->connectionParameters();
+}
+
+} // namespace gui::controller

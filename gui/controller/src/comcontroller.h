@@ -1,0 +1,66 @@
+#pragma once
+
+#include "gui/com/hal/src/iconnectionparameters.h"
+#include "gui/common/src/scpiidn.h"
+#include "gui/model/src/imodel.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QThread>
+
+namespace gui::com {
+class ComObject;
+}
+namespace gui::model {
+class ComAdapter;
+}
+
+namespace gui::controller {
+
+// Owns the one instrument connection of the application: its communication thread and worker,
+// the ComAdapter of the open connection, and the acquisition models registered by name, each of
+// which gets the adapter of the current connection.
+class ComController : public QObject
+{
+    Q_OBJECT
+
+public:
+    ComController();
+    ~ComController() override;
+
+    void insertModel(QString name, model::PModel model);
+    bool isConnected() const;
+    bool containsModel(QString name) const;
+    model::PModel model(QString name) const;
+    gui::common::ScpiIdn deviceIdn() const;
+    int deviceType() const;
+    const com::IConnectionParameters& connectionParameters() const;
+    // The adapter of the open connection; null when not connected.
+    QSharedPointer<model::ComAdapter> comAdapter() const { return m_comAdapter; }
+
+public slots:
+    // Waits, without user input, for the attempt; raises "Error opening device %1." on failure.
+    void setupCommunication(const com::IConnectionParameters& connParams);
+    void tearDownCommunication();
+    void addModel(QString name, model::PModel model);
+    void replaceModel(QString name, model::PModel model);
+    void removeModel(QString name);
+    void addOrReplaceModel(QString name, model::PModel model);
+
+protected slots:
+    void comThreadError();
+
+private:
+    // Ends the thread of a failed attempt and deletes its worker.
+    void releaseFailedAttempt();
+
+    QSharedPointer<QThread> m_comThread;
+    com::ComObject* m_comObject = nullptr;
+    QSharedPointer<model::ComAdapter> m_comAdapter;
+    QHash<QString, model::PModel> m_models;
+    gui::common::ScpiIdn m_idn;
+};
+
+} // namespace gui::controller

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "gui/com/hal/src/connectionparametersrs232.h"
+#include "gui/com/hal/src/connectionparameterstcp.h"
+#include "gui/com/hal/src/connectionparametersunix.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// The instrument simulator "tarvosim" (built beside the tests) as a child process on one link:
+// "tcp" (a free port on 127.0.0.1), "local" (a local socket of a unique name) or "pty".
+class TarvosimProcess
+{
+public:
+    static QString program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/tarvosim"); }
+    static bool available() { return QFileInfo(program()).isExecutable(); }
+
+    ~TarvosimProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Starts the simulator and waits until it reports its link ready.
+    bool start(const QString& link, const QStringList& options)
+    {
+        m_link = link;
+        QStringList arguments = options;
+        if (link == QLatin1String("tcp")) {
+            arguments << QStringLiteral("--tcp") << QStringLiteral("0");
+        } else if (link == QLatin1String("local")) {
+            static int serial = 0;
+            m_address = QStringLiteral("tarvosim-ctl-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+            arguments << QStringLiteral("--local") << m_address;
+        } else {
+            m_address = m_folder.filePath(QStringLiteral("tty"));
+            arguments << QStringLiteral("--pty") << m_address;
+        }
+        m_process.setProgram(program());
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return false;
+        const QString prefix = QStringLiteral("listening %1 ").arg(link);
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+                if (!line.startsWith(prefix))
+                    continue;
+                if (link == QLatin1String("tcp"))
+                    m_address = line.mid(prefix.size()).section(QLatin1Char(':'), -1);
+                return true;
+            }
+            if (!m_process.waitForReadyRead(10000))
+                return false;
+        }
+    }
+
+    std::unique_ptr<gui::com::IConnectionParameters> parameters() const
+    {
+        QDomDocument document;
+        if (m_link == QLatin1String("tcp")) {
+            QDomElement element = document.createElement(QStringLiteral("connectionParametersTCP"));
+            element.setAttribute(QStringLiteral("hostAddress"), QStringLiteral("127.0.0.1"));
+            element.setAttribute(QStringLiteral("port"), m_address);
+            auto parameters = std::make_unique<gui::com::ConnectionParametersTCP>();
+            parameters->deserialize(element);
+            return parameters;
+        }
+        if (m_link == QLatin1String("local")) {
+            QDomElement element = document.createElement(QStringLiteral("connectionParametersUnix"));
+            element.setAttribute(QStringLiteral("serverName"), m_address);
+            auto parameters = std::make_unique<gui::com::ConnectionParametersUnix>();
+            parameters->deserialize(element);
+            return parameters;
+        }
+        auto parameters = std::make_unique<gui::com::ConnectionParametersRS232>();
+        parameters->setInterface(m_address);
+        parameters->setBaudrate(115200);
+        parameters->setFlowControl(0);
+        return parameters;
+    }
+
+    QProcess& process() { return m_process; }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_process;
+    QString m_link;
+    QString m_address;
+};

@@ -1,0 +1,155 @@
+#include "gui/model/tests/errorcheck.h"
+#include "gui/model/tests/modeltestsupport.h"
+#include "tarvosimprocess.h"
+
+#include "gui/common/src/logger.h"
+#include "gui/controller/src/comcontroller.h"
+
+#include <QDomDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace gui::model;
+using gui::controller::ComController;
+
+namespace {
+
+PModel newModel()
+{
+    return PModel(new testsupport::RecordingModel);
+}
+
+std::unique_ptr<gui::com::IConnectionParameters> absentLocalSocket()
+{
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("connectionParametersUnix"));
+    element.setAttribute(QStringLiteral("serverName"), QStringLiteral("no-such-tarvo-%1").arg(QCoreApplication::applicationPid()));
+    auto parameters = std::make_unique<gui::com::ConnectionParametersUnix>();
+    parameters->deserialize(element);
+    return parameters;
+}
+
+} // namespace
+
+class TestComController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void registry();
+    void addOrReplaceHandsOverAdapter();
+    void notConnected();
+    void failedAttemptThenConnect();
+    void otherParametersReconnect();
+};
+
+void TestComController::registry()
+{
+    ComController controller;
+    const PModel first = newModel();
+    controller.addModel(QStringLiteral("didaradTest"), first);
+    QCOMPARE(testsupport::errorOf([&] { controller.addModel(QStringLiteral("didaradTest"), newModel()); }),
+             QStringLiteral("com controller already contains model 'didaradTest'"));
+    QCOMPARE(controller.model(QStringLiteral("didaradTest")), first);
+
+    // Names are case-sensitive.
+    QVERIFY(!controller.containsModel(QStringLiteral("DidaradTest")));
+    controller.addModel(QStringLiteral("DidaradTest"), newModel());
+    QVERIFY(controller.model(QStringLiteral("DidaradTest")) != first);
+
+    const QString missing = QStringLiteral("com controller does not contain model 'x'");
+    QCOMPARE(testsupport::errorOf([&] { controller.replaceModel(QStringLiteral("x"), newModel()); }), missing);
+    QCOMPARE(testsupport::errorOf([&] { controller.removeModel(QStringLiteral("x")); }), missing);
+    QCOMPARE(testsupport::errorOf([&] { controller.model(QStringLiteral("x")); }), missing);
+    QVERIFY(!controller.containsModel(QStringLiteral("x")));
+
+    const PModel second = newModel();
+    controller.replaceModel(QStringLiteral("didaradTest"), second);
+    QCOMPARE(controller.model(QStringLiteral("didaradTest")), second);
+    controller.removeModel(QStringLiteral("didaradTest"));
+    QVERIFY(!controller.containsModel(QStringLiteral("didaradTest")));
+}
+
+void TestComController::addOrReplaceHandsOverAdapter()
+{
+    if (!TarvosimProcess::available())
+        QSKIP("the simulator is not built");
+    TarvosimProcess simulator;
+    QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP9"}));
+    ComController controller;
+    controller.setupCommunication(*simulator.parameters());
+    const PModel old = newModel();
+    controller.addOrReplaceModel(QStringLiteral("didaradConfig"), old);
+    QCOMPARE(old->comAdapter(), controller.comAdapter().data());
+
+    gui::common::Logger::instance()->setLogLevel(gui::common::Debug);
+    QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+    const PModel replacement = newModel();
+    controller.addOrReplaceModel(QStringLiteral("didaradConfig"), replacement);
+    gui::common::Logger::instance()->setLogLevel(gui::common::Info);
+    bool replaced = false;
+    for (const QList<QVariant>& line : logged)
+        replaced = replaced || line.first().toString().endsWith(QLatin1String("[Debug] com controller replace model 'didaradConfig'"));
+    QVERIFY(replaced);
+    QCOMPARE(controller.model(QStringLiteral("didaradConfig")), replacement);
+    QCOMPARE(replacement->comAdapter(), controller.comAdapter().data());
+}
+
+void TestComController::notConnected()
+{
+    ComController controller;
+    QVERIFY(!controller.isConnected());
+    controller.tearDownCommunication();
+    QCOMPARE(testsupport::errorOf([&] { controller.deviceType(); }).left(18), QStringLiteral("invalid idn string"));
+    QCOMPARE(testsupport::errorOf([&] { controller.connectionParameters(); }), QStringLiteral("no com thread available"));
+    QVERIFY(!controller.deviceIdn().isValid());
+}
+
+void TestComController::failedAttemptThenConnect()
+{
+    ComController controller;
+    const PModel model = newModel();
+    controller.addModel(QStringLiteral("didaradConfig"), model);
+    const auto absent = absentLocalSocket();
+    QCOMPARE(testsupport::errorOf([&] { controller.setupCommunication(*absent); }),
+             QStringLiteral("Error opening device %1.").arg(absent->describe()));
+    QVERIFY(!controller.isConnected());
+    QCOMPARE(model->comAdapter(), nullptr);
+    controller.tearDownCommunication(); // nothing to end
+
+    if (!TarvosimProcess::available())
+        QSKIP("the simulator is not built");
+    TarvosimProcess simulator;
+    QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+    controller.setupCommunication(*simulator.parameters());
+    QVERIFY(controller.isConnected());
+    QCOMPARE(controller.deviceType(), int(gui::common::TarvoP7));
+    QCOMPARE(model->comAdapter(), controller.comAdapter().data());
+}
+
+void TestComController::otherParametersReconnect()
+{
+    if (!TarvosimProcess::available())
+        QSKIP("the simulator is not built");
+    TarvosimProcess p7;
+    TarvosimProcess p9;
+    QVERIFY(p7.start(QStringLiteral("tcp"), {"--model", "TarvoP7", "--rate", "200"}));
+    QVERIFY(p9.start(QStringLiteral("local"), {"--model", "TarvoP9"}));
+    ComController controller;
+    auto line = QSharedPointer<LineModel>::create(testsupport::handlerFor(gui::common::TarvoP7));
+    line->setMeasurands(testsupport::measurandsOf(gui::common::TarvoP7, {"cycr"}));
+    controller.addModel(QStringLiteral("didaradTest"), line);
+    controller.setupCommunication(*p7.parameters());
+    QSignalSpy arrived(line.data(), &IModel::dataArrived);
+    line->startFetching();
+    QVERIFY(arrived.wait(5000));
+
+    // Connecting elsewhere stops the fetching model and hands it the new connection's adapter.
+    controller.setupCommunication(*p9.parameters());
+    QVERIFY(!line->isFetching());
+    QCOMPARE(controller.deviceType(), int(gui::common::TarvoP9));
+    QCOMPARE(line->comAdapter(), controller.comAdapter().data());
+}
+
+QTEST_GUILESS_MAIN(TestComController)
+#include "test_comcontroller.moc"

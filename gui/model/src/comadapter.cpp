@@ -1,0 +1,363 @@
+#include "gui/model/src/comadapter.h"
+
+#include "gui/common/src/errormessage.h"
+#include "gui/common/src/logger.h"
+#include "gui/common/src/tarvodatatypes.h"
+#include "gui/model/src/imodel.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+namespace gui::model {
+
+namespace {
+
+const QByteArray opcQuery = QByteArrayLiteral("*opc?");
+
+QString modelAddress(const IModel* model)
+{
+    return QString::number(reinterpret_cast<qintptr>(model));
+}
+
+// Runs a local loop, deaf to user input, until `done` holds after a streamFreed(), the adapter
+// is destroyed or the time is up. Returns whether the adapter still exists.
+bool waitForFreedStreams(ComAdapter* adapter, int timeoutMs, const std::function<bool()>& done)
+{
+    QPointer<ComAdapter> guard(adapter);
+    QEventLoop loop;
+    QObject::connect(adapter, &ComAdapter::streamFreed, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QObject::connect(adapter, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return !guard.isNull();
+}
+
+} // namespace
+
+void ComAdapter::StreamModelMap::bind(uint16_t streamId, IModel* model)
+{
+    const auto it = forward.constFind(streamId);
+    if (it != forward.constEnd() && *it)
+        reverse.remove(*it);
+    forward.insert(streamId, model);
+    // A stream pending release is bound to no model; only real models are looked up backwards.
+    if (model)
+        reverse.insert(model, streamId);
+}
+
+IModel* ComAdapter::StreamModelMap::unbind(uint16_t streamId)
+{
+    IModel* model = forward.take(streamId);
+    if (model)
+        reverse.remove(model);
+    return model;
+}
+
+ComAdapter::ComAdapter(QSharedPointer<gui::com::IStreamIdManager> idManager)
+    : m_idManager(std::move(idManager))
+{
+    gui::common::registerCommonMetaTypes();
+}
+
+ComAdapter::~ComAdapter() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Requests of the models
+
+void ComAdapter::startFetching(IModel* model, QByteArray request)
+{
+    const uint16_t streamId = streamIdFor(model);
+    Query query;
+    query.type = Query::StartFetching;
+    query.model = model;
+    query.lines.append(request);
+    query.lines.append(m_idManager->startCommands(model->actionName(), model->actionText(), streamId));
+    issue(streamId, query);
+}
+
+void ComAdapter::sendCopyQuery(IModel* model, QByteArray request)
+{
+    const uint16_t streamId = streamIdFor(model);
+    issue(streamId, Query{Query::Copy, model, false, {request}});
+}
+
+void ComAdapter::sendReadQuery(IModel* model, QByteArray request)
+{
+    const uint16_t streamId = streamIdFor(model);
+    issue(streamId, Query{Query::Read, model, false, {request}});
+}
+
+void ComAdapter::sendCommand(IModel* model, QByteArray command)
+{
+    const uint16_t streamId = streamIdFor(model);
+    issue(streamId, Query{Query::Command, model, false, {command}});
+}
+
+void ComAdapter::stopFetching(IModel* model)
+{
+    const uint16_t streamId = boundStreamOf(model);
+    QList<QByteArray> lines = m_idManager->stopCommands(model->actionName(), streamId, true);
+    // The stop holds the stream until its "*opc?" is answered, so that answer must be asked
+    // for on every generation.
+    if (lines.isEmpty() || lines.last() != opcQuery)
+        lines.append(opcQuery);
+    issue(streamId, Query{Query::StopFetching, model, !model->blockMode(), lines});
+}
+
+void ComAdapter::stopFetchingForFreezing(IModel* model)
+{
+    const uint16_t streamId = boundStreamOf(model);
+    if (m_queries.removePendingStart(streamId))
+        return;
+    issue(streamId, Query{Query::SingleLineOpc, model, false, {}});
+}
+
+uint16_t ComAdapter::deregisterModel(IModel* model)
+{
+    const auto it = m_streamModels.reverse.constFind(model);
+    if (it == m_streamModels.reverse.constEnd())
+        return gui::com::IStreamIdManager::noStreamId;
+    const uint16_t streamId = *it;
+    queueDeregistrationOpc(model, streamId);
+    m_streamModels.bind(streamId, nullptr);
+    m_releasePending.insert(streamId);
+    return streamId;
+}
+
+bool ComAdapter::isReleasePending(uint16_t streamId) const
+{
+    return m_releasePending.contains(streamId);
+}
+
+uint16_t ComAdapter::streamOf(IModel* model) const
+{
+    return m_streamModels.reverse.value(model, gui::com::IStreamIdManager::noStreamId);
+}
+
+bool ComAdapter::waitForRelease(ComAdapter* adapter, uint16_t streamId)
+{
+    if (!adapter || !adapter->isReleasePending(streamId))
+        return true;
+    QPointer<ComAdapter> guard(adapter);
+    if (!waitForFreedStreams(adapter, adapter->releaseTimeout(), [&] { return !guard->isReleasePending(streamId); }))
+        return true;
+    return !adapter->isReleasePending(streamId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Streams
+
+uint16_t ComAdapter::boundStreamOf(IModel* model) const
+{
+    const auto it = m_streamModels.reverse.constFind(model);
+    if (it == m_streamModels.reverse.constEnd())
+        THROW_ERROR(QStringLiteral("unknown model %1").arg(modelAddress(model)));
+    return *it;
+}
+
+uint16_t ComAdapter::streamIdFor(IModel* model)
+{
+    const auto it = m_streamModels.reverse.constFind(model);
+    if (it != m_streamModels.reverse.constEnd())
+        return *it;
+
+    const uint16_t streamId = acquireStreamId();
+    // The wait for a free id runs the event loop; the model may have got a stream meanwhile.
+    const auto again = m_streamModels.reverse.constFind(model);
+    if (again != m_streamModels.reverse.constEnd()) {
+        m_idManager->recycle(streamId);
+        return *again;
+    }
+    m_streamModels.bind(streamId, model);
+    m_givenBack.remove(streamId);
+    emit setupNewStream(streamId, model->blockMode());
+    return streamId;
+}
+
+uint16_t ComAdapter::acquireStreamId()
+{
+    uint16_t streamId = m_idManager->newStreamId();
+    if (streamId != gui::com::IStreamIdManager::noStreamId)
+        return streamId;
+
+    // Only a release that is already under way can free an id; wait for it, but not forever.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!m_releasePending.isEmpty()) {
+        const qint64 left = m_releaseTimeoutMs - elapsed.elapsed();
+        if (left <= 0)
+            break;
+        if (!waitForFreedStreams(this, int(left), [] { return true; }))
+            THROW_ERROR("connection closed while waiting for a stream id");
+        streamId = m_idManager->newStreamId();
+        if (streamId != gui::com::IStreamIdManager::noStreamId)
+            return streamId;
+    }
+    if (!m_releasePending.isEmpty())
+        gui::common::Logger::instance()->log(
+            gui::common::Error, QStringLiteral("no stream was given back within %1 ms").arg(m_releaseTimeoutMs));
+    THROW_ERROR("could not retrieve unused stream id");
+}
+
+void ComAdapter::release(uint16_t streamId)
+{
+    m_streamModels.unbind(streamId);
+    m_releasePending.remove(streamId);
+    m_idManager->recycle(streamId);
+    m_blockStates.remove(streamId);
+    m_givenBack.insert(streamId);
+    emit streamFreed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending
+
+void ComAdapter::issue(uint16_t streamId, const Query& query)
+{
+    if (m_queries.isEmpty(streamId))
+        writeQuery(streamId, query);
+    m_queries.enqueue(streamId, query);
+}
+
+void ComAdapter::sendLine(const QByteArray& line, uint16_t replyStreamId)
+{
+    QByteArray request = m_idManager->decorateQuery(line, replyStreamId);
+    if (!request.endsWith('\n'))
+        request.append('\n');
+    gui::common::Logger::instance()->logComData(QStringLiteral("out"),
+                                                QStringLiteral("Query (id=%1)").arg(replyStreamId), request);
+    emit sendQuery(1, request);
+}
+
+void ComAdapter::writeQuery(uint16_t streamId, const Query& query)
+{
+    switch (query.type) {
+    case Query::Read:
+        sendLine(query.lines.value(0), streamId);
+        break;
+    case Query::Command: {
+        QByteArray command = query.lines.value(0);
+        if (!command.endsWith('\n'))
+            command.append('\n');
+        emit sendQuery(1, command);
+        break;
+    }
+    case Query::Copy:
+        sendLine(query.lines.value(0), streamId);
+        sendLine(opcQuery, streamId);
+        break;
+    case Query::StartFetching:
+        if (m_releasePending.contains(streamId))
+            THROW_ERROR(QStringLiteral("sending startFetching with stream %1, but waiting for deregister!?").arg(streamId));
+        for (const QByteArray& line : query.lines)
+            sendLine(line, streamId);
+        break;
+    case Query::StopFetching:
+        for (const QByteArray& line : query.lines)
+            sendLine(line, streamId);
+        break;
+    case Query::SingleLineOpc:
+        if (!query.lines.isEmpty())
+            sendLine(query.lines.first(), streamId);
+        break;
+    default:
+        break;
+    }
+}
+
+void ComAdapter::queueDeregistrationOpc(IModel* model, uint16_t streamId)
+{
+    m_queries.discardQueued(streamId);
+    issue(streamId, Query{Query::SingleLineOpc, model, true, {opcQuery}});
+}
+
+void ComAdapter::completeOpc(uint16_t streamId)
+{
+    if (m_queries.isEmpty(streamId))
+        THROW_ERROR(QStringLiteral("stream %1 sent us an OPC, but we didn't expect one!").arg(streamId));
+    const QList<Query> next = m_queries.dequeue(streamId);
+    for (const Query& query : next)
+        writeQuery(streamId, query);
+    if (m_queries.isEmpty(streamId) && m_releasePending.contains(streamId))
+        release(streamId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replies
+
+bool ComAdapter::checkStream(uint16_t streamId, const char* what) const
+{
+    if (m_streamModels.forward.contains(streamId))
+        return true;
+    if (m_givenBack.contains(streamId)) {
+        gui::common::Logger::instance()->log(
+            gui::common::Warning,
+            QStringLiteral("dropping a late %1 for stream %2, which was already given back").arg(QLatin1String(what)).arg(streamId));
+        return false;
+    }
+    THROW_ERROR(QStringLiteral("unknown stream id %1").arg(streamId));
+}
+
+void ComAdapter::processLine(uint16_t streamId, QByteArray reply)
+{
+    if (!checkStream(streamId, "reply"))
+        return;
+    if (m_queries.isEmpty(streamId)) {
+        if (IModel* model = m_streamModels.forward.value(streamId))
+            model->processReply(reply);
+        return;
+    }
+    if (qstrcmp(reply, "1") == 0) {
+        completeOpc(streamId);
+        return;
+    }
+    const Query& head = m_queries.head(streamId);
+    if (!head.discardReplies && head.model)
+        head.model->processReply(reply);
+}
+
+void ComAdapter::processBlock(uint16_t streamId, QByteArray reply)
+{
+    if (!checkStream(streamId, "block"))
+        return;
+    const QByteArray block = m_blockStates.feed(streamId, reply);
+    if (m_queries.isEmpty(streamId)) {
+        if (IModel* model = m_streamModels.forward.value(streamId))
+            model->processReply(block);
+        return;
+    }
+    const Query& head = m_queries.head(streamId);
+    if (!head.discardReplies && head.model)
+        head.model->processReply(block);
+}
+
+void ComAdapter::processBlockLine(uint16_t streamId)
+{
+    if (!checkStream(streamId, "end of a block line"))
+        return;
+    m_blockStates.newline(streamId);
+    if (m_blockStates.isAccepted(streamId)) {
+        completeOpc(streamId);
+        return;
+    }
+    if (m_queries.isEmpty(streamId)) {
+        if (IModel* model = m_streamModels.forward.value(streamId))
+            model->processBlockLine();
+        return;
+    }
+    const Query& head = m_queries.head(streamId);
+    if (!head.discardReplies && head.model)
+        head.model->processBlockLine();
+}
+
+} // namespace gui::model

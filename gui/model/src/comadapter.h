@@ -1,0 +1,101 @@
+#pragma once
+
+#include "gui/com/multistream/src/streamidmanager.h"
+#include "gui/model/src/opcblockstate.h"
+#include "gui/model/src/queryqueue.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <cstdint>
+
+namespace gui::model {
+
+class IModel;
+
+// The GUI-thread half of one open connection. Each model gets a stream of its own on its first
+// request; requests that must wait for the instrument's "*opc?" answer hold their stream, and
+// what is issued meanwhile is queued behind them. Replies are routed back to the model that
+// waits for them.
+class ComAdapter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How long a caller waits for a stream of a deregistered model to be given back.
+    static constexpr int defaultReleaseTimeoutMs = 5000;
+
+    explicit ComAdapter(QSharedPointer<gui::com::IStreamIdManager> idManager);
+    ~ComAdapter() override;
+
+    void startFetching(IModel* model, QByteArray request);
+    void sendCopyQuery(IModel* model, QByteArray request);
+    void sendReadQuery(IModel* model, QByteArray request);
+    void sendCommand(IModel* model, QByteArray command);
+    void stopFetching(IModel* model);
+    void stopFetchingForFreezing(IModel* model);
+    // Queues a final "*opc?" on the model's stream and forgets the model; the stream is given
+    // back once that answer arrives. Returns the stream now pending release, or
+    // IStreamIdManager::noStreamId when the model held none.
+    uint16_t deregisterModel(IModel* model);
+
+    bool isReleasePending(uint16_t streamId) const;
+    // The model's stream, or IStreamIdManager::noStreamId.
+    uint16_t streamOf(IModel* model) const;
+
+    void setReleaseTimeout(int milliseconds) { m_releaseTimeoutMs = milliseconds; }
+    int releaseTimeout() const { return m_releaseTimeoutMs; }
+
+    // Runs a local event loop without user input until the stream is released, the adapter is
+    // destroyed or the release time limit is over. True when the stream is no longer pending.
+    static bool waitForRelease(ComAdapter* adapter, uint16_t streamId);
+
+signals:
+    void sendQuery(uint16_t streamId, QByteArray request);
+    void setupNewStream(uint16_t streamId, bool blockMode);
+    void resetStream(uint16_t streamId);
+    void streamFreed();
+
+protected slots:
+    void processLine(uint16_t streamId, QByteArray reply);
+    void processBlock(uint16_t streamId, QByteArray reply);
+    void processBlockLine(uint16_t streamId);
+
+private:
+    // Stream ids and their models, both ways. A stream of a deregistered model stays bound to
+    // no model until it is released.
+    struct StreamModelMap
+    {
+        QHash<uint16_t, IModel*> forward;
+        QHash<IModel*, uint16_t> reverse;
+
+        void bind(uint16_t streamId, IModel* model);
+        IModel* unbind(uint16_t streamId);
+    };
+
+    uint16_t streamIdFor(IModel* model);
+    uint16_t acquireStreamId();
+    uint16_t boundStreamOf(IModel* model) const;
+    void issue(uint16_t streamId, const Query& query);
+    void sendLine(const QByteArray& line, uint16_t replyStreamId);
+    void writeQuery(uint16_t streamId, const Query& query);
+    void queueDeregistrationOpc(IModel* model, uint16_t streamId);
+    void completeOpc(uint16_t streamId);
+    void release(uint16_t streamId);
+    // False when the reply is to be dropped: a late one for a stream already given back.
+    bool checkStream(uint16_t streamId, const char* what) const;
+
+    QSharedPointer<gui::com::IStreamIdManager> m_idManager;
+    StreamModelMap m_streamModels;
+    OpcBlockState m_blockStates;
+    QSet<uint16_t> m_releasePending;
+    QueryQueue m_queries;
+    // Streams given back and not handed out again; their late replies are dropped.
+    QSet<uint16_t> m_givenBack;
+    int m_releaseTimeoutMs = defaultReleaseTimeoutMs;
+};
+
+} // namespace gui::model

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "gui/common/src/configvariant.h"
+#include "gui/model/src/linemodel.h"
+
+#include <QList>
+#include <QString>
+
+namespace gui::model {
+
+// Writes settings to the writable measurands, reads every measurand back and checks the
+// written ones (configure); keeps the current values (save) and writes them back (restore).
+// Each operation ends with its completion signal; a failed one emits configFailed first, and
+// lastConfigFailed() tells the two apart afterwards.
+class ConfigurationModel : public LineModel
+{
+    Q_OBJECT
+
+public:
+    enum Mode {
+        Idle = 0,
+        Configuring = 1,
+        Saving = 2,
+        Restoring = 3,
+    };
+
+    explicit ConfigurationModel(QSharedPointer<ITimestampHandler> handler);
+    ~ConfigurationModel() override;
+
+    void setConfigValues(const QList<gui::common::ConfigVariant>& configValues);
+    const QList<gui::common::ConfigVariant>& configValues() const { return m_configValues; }
+    const QList<gui::common::ConfigVariant>& savedValues() const { return m_savedValues; }
+    int mode() const { return m_mode; }
+    // Whether the last completed operation reported configFailed before its completion signal.
+    bool lastConfigFailed() const { return m_lastFailed; }
+
+    void processReply(const QByteArray& reply) override;
+
+signals:
+    void saveComplete();
+    void configComplete();
+    void restoreComplete();
+    void configFailed(QString errorMessage);
+
+public slots:
+    void configureDevice();
+    void configureDevice(QList<gui::common::ConfigVariant> configValues);
+    void saveConfiguration();
+    void restoreConfiguration();
+
+protected:
+    void processValues(int64_t timestamp, const QByteArray& data) override;
+
+private:
+    void setMode(int mode);
+    // Stops fetching, requires an adapter and an idle model; nothing is sent before this.
+    ComAdapter* prepareOperation(int mode);
+    void sendConfiguration(ComAdapter* adapter, const QList<gui::common::ConfigVariant>& values);
+    // Reports the first setting that differs; false when the record does not match.
+    bool compare(const QByteArray& data, const QList<gui::common::ConfigVariant>& values);
+    bool store(const QByteArray& data);
+    void fail(const QString& message);
+    // Leaves the current mode and emits its completion signal.
+    void finishOperation();
+
+    int m_mode = Idle;
+    QList<gui::common::ConfigVariant> m_configValues;
+    QList<gui::common::ConfigVariant> m_savedValues;
+    bool m_lastFailed = false;
+};
+
+} // namespace gui::model

@@ -1,0 +1,309 @@
+#include "errorcheck.h"
+#include "modeltestsupport.h"
+
+#include "gui/common/src/logger.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using namespace gui::model;
+using testsupport::RecordingModel;
+using testsupport::TestAdapter;
+
+namespace {
+
+QSharedPointer<gui::com::IStreamIdManager> manager(bool p9)
+{
+    if (p9)
+        return QSharedPointer<gui::com::IStreamIdManager>(new gui::com::StreamIdManagerP9);
+    return QSharedPointer<gui::com::IStreamIdManager>(new gui::com::StreamIdManagerP7);
+}
+
+QList<QByteArray> sentLines(const QSignalSpy& spy)
+{
+    QList<QByteArray> lines;
+    for (const QList<QVariant>& call : spy)
+        lines.append(call.at(1).toByteArray());
+    return lines;
+}
+
+} // namespace
+
+class TestComAdapter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstRequestSetsUpStream_data();
+    void firstRequestSetsUpStream();
+    void copyHoldsStreamUntilOpc();
+    void opcOnlyCompletesWaitingQuery();
+    void stopFetchingAsksForOpc_data();
+    void stopFetchingAsksForOpc();
+    void stopFetchingForFreezing();
+    void deregisterReleasesStream();
+    void lateLineAfterReleaseIsDropped();
+    void unknownStreamStillFails();
+    void waitsForPendingRelease();
+    void pendingReleaseWaitIsLimited();
+    void noStreamFreeWithoutPendingRelease();
+    void unknownModel();
+    void blockLineOpc();
+};
+
+void TestComAdapter::firstRequestSetsUpStream_data()
+{
+    QTest::addColumn<bool>("p9");
+    QTest::addColumn<int>("stream");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("P7") << false << 0 << QByteArray("inim;p?\n");
+    QTest::newRow("P9") << true << 3 << QByteArray("inim;p? @> 3\n");
+}
+
+void TestComAdapter::firstRequestSetsUpStream()
+{
+    QFETCH(bool, p9);
+    QFETCH(int, stream);
+    QFETCH(QByteArray, line);
+    TestAdapter adapter(manager(p9));
+    RecordingModel model;
+    QList<QString> order;
+    connect(&adapter, &ComAdapter::setupNewStream, this, [&](uint16_t id, bool) { order << QStringLiteral("setup %1").arg(id); });
+    connect(&adapter, &ComAdapter::sendQuery, this, [&](uint16_t id, QByteArray) { order << QStringLiteral("query %1").arg(id); });
+    QSignalSpy sent(&adapter, &ComAdapter::sendQuery);
+
+    adapter.sendReadQuery(&model, "inim;p?");
+    adapter.sendReadQuery(&model, "inim;p?");
+    QCOMPARE(order, (QList<QString>{QStringLiteral("setup %1").arg(stream), "query 1", "query 1"}));
+    QCOMPARE(sentLines(sent).first(), line);
+
+    // A read does not hold the stream: its reply goes straight to the model, even "1".
+    adapter.processLine(uint16_t(stream), "abc");
+    adapter.processLine(uint16_t(stream), "1");
+    QCOMPARE(model.replies, (QList<QByteArray>{"abc", "1"}));
+
+    // A command goes out undecorated with a line feed appended.
+    adapter.sendCommand(&model, "urng 300");
+    QCOMPARE(sentLines(sent).last(), QByteArray("urng 300\n"));
+}
+
+void TestComAdapter::copyHoldsStreamUntilOpc()
+{
+    TestAdapter adapter(manager(true));
+    RecordingModel model;
+    QSignalSpy sent(&adapter, &ComAdapter::sendQuery);
+
+    adapter.sendCopyQuery(&model, "copy;p?");
+    adapter.sendReadQuery(&model, "inim;p?");
+    adapter.sendCommand(&model, "mode 1");
+    QCOMPARE(sentLines(sent), (QList<QByteArray>{"copy;p? @> 3\n", "*opc? @> 3\n"}));
+
+    adapter.processLine(3, "copied");
+    QCOMPARE(model.replies, QList<QByteArray>{"copied"});
+    adapter.processLine(3, "1");
+    QCOMPARE(sentLines(sent).mid(2), (QList<QByteArray>{"inim;p? @> 3\n", "mode 1\n"}));
+    QCOMPARE(model.replies, QList<QByteArray>{"copied"});
+}
+
+void TestComAdapter::opcOnlyCompletesWaitingQuery()
+{
+    TestAdapter adapter(manager(true));
+    RecordingModel model;
+    adapter.sendCopyQuery(&model, "copy;p?");
+    adapter.processLine(3, "1");
+    // Nothing waits any more: a further "1" is an OPC nobody asked for.
+    adapter.sendReadQuery(&model, "p?");
+    adapter.processLine(3, "1");
+    QCOMPARE(model.replies, QList<QByteArray>{"1"});
+}
+
+void TestComAdapter::stopFetchingAsksForOpc_data()
+{
+    QTest::addColumn<bool>("p9");
+    QTest::addColumn<int>("stream");
+    QTest::addColumn<QList<QByteArray>>("startLines");
+    QTest::addColumn<QList<QByteArray>>("stopLines");
+    QTest::newRow("P7") << false << 0 << QList<QByteArray>{"actn;p?\n", "cont on\n"}
+                        << QList<QByteArray>{"cont off\n", "*opc?\n"};
+    QTest::newRow("P9") << true << 3
+                        << QList<QByteArray>{"actn;p? @> 3\n", "actnam P3P @> 3\n", "actstr 3 @> 3\n", "cont P3P on  @> 3\n"}
+                        << QList<QByteArray>{"cont P3P off @> 3\n", "*opc? @> 3\n"};
+}
+
+void TestComAdapter::stopFetchingAsksForOpc()
+{
+    QFETCH(bool, p9);
+    QFETCH(int, stream);
+    QFETCH(QList<QByteArray>, startLines);
+    QFETCH(QList<QByteArray>, stopLines);
+    TestAdapter adapter(manager(p9));
+    RecordingModel model;
+    QSignalSpy sent(&adapter, &ComAdapter::sendQuery);
+
+    adapter.startFetching(&model, "actn;p?");
+    QCOMPARE(sentLines(sent), startLines);
+    adapter.processLine(uint16_t(stream), "r1");
+    adapter.stopFetching(&model);
+    QCOMPARE(sentLines(sent).mid(startLines.size()), stopLines);
+    // Records still in flight are dropped; the answer to the stop's "*opc?" frees the stream.
+    adapter.processLine(uint16_t(stream), "r2");
+    adapter.processLine(uint16_t(stream), "1");
+    adapter.sendReadQuery(&model, "p?");
+    adapter.processLine(uint16_t(stream), "r3");
+    QCOMPARE(model.replies, (QList<QByteArray>{"r1", "r3"}));
+}
+
+void TestComAdapter::stopFetchingForFreezing()
+{
+    TestAdapter adapter(manager(true));
+    RecordingModel model;
+    QSignalSpy sent(&adapter, &ComAdapter::sendQuery);
+    adapter.startFetching(&model, "actn;p?");
+    const qsizetype afterStart = sent.size();
+
+    // Without a queue nothing is sent, and replies keep reaching the model.
+    adapter.stopFetchingForFreezing(&model);
+    QCOMPARE(sent.size(), afterStart);
+    adapter.processLine(3, "r");
+    QCOMPARE(model.replies, QList<QByteArray>{"r"});
+    adapter.processLine(3, "1");
+
+    // A start queued behind a waiting copy is simply taken back.
+    adapter.sendCopyQuery(&model, "copy;p?");
+    adapter.startFetching(&model, "actn;p?");
+    const qsizetype beforeFreeze = sent.size();
+    adapter.stopFetchingForFreezing(&model);
+    adapter.processLine(3, "1");
+    QCOMPARE(sent.size(), beforeFreeze);
+}
+
+void TestComAdapter::deregisterReleasesStream()
+{
+    auto ids = manager(false);
+    TestAdapter adapter(ids);
+    RecordingModel model;
+    QSignalSpy sent(&adapter, &ComAdapter::sendQuery);
+    QSignalSpy freed(&adapter, &ComAdapter::streamFreed);
+
+    QCOMPARE(adapter.deregisterModel(&model), gui::com::IStreamIdManager::noStreamId);
+    QVERIFY(sent.isEmpty());
+
+    adapter.sendReadQuery(&model, "p?");
+    QCOMPARE(adapter.deregisterModel(&model), uint16_t(0));
+    QCOMPARE(sentLines(sent).last(), QByteArray("*opc?\n"));
+    QVERIFY(adapter.isReleasePending(0));
+    adapter.processLine(0, "late");
+    QVERIFY(model.replies.isEmpty());
+    adapter.processLine(0, "1");
+    QCOMPARE(freed.size(), 1);
+    QVERIFY(!adapter.isReleasePending(0));
+    QCOMPARE(ids->newStreamId(), uint16_t(0));
+}
+
+void TestComAdapter::lateLineAfterReleaseIsDropped()
+{
+    TestAdapter adapter(manager(true));
+    RecordingModel model;
+    adapter.sendReadQuery(&model, "p?");
+    adapter.deregisterModel(&model);
+    adapter.processLine(3, "1");
+
+    QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+    adapter.processLine(3, "late record");
+    adapter.processBlock(3, "late block");
+    adapter.processBlockLine(3);
+    QCOMPARE(logged.size(), 3);
+    QVERIFY(logged.first().first().toString().contains(QLatin1String("[Warning]")));
+    QVERIFY(model.replies.isEmpty());
+}
+
+void TestComAdapter::unknownStreamStillFails()
+{
+    TestAdapter adapter(manager(true));
+    QCOMPARE(testsupport::errorOf([&] { adapter.processLine(9, "x"); }), QStringLiteral("unknown stream id 9"));
+    QCOMPARE(testsupport::errorOf([&] { adapter.processBlockLine(9); }), QStringLiteral("unknown stream id 9"));
+}
+
+void TestComAdapter::waitsForPendingRelease()
+{
+    TestAdapter adapter(manager(false));
+    RecordingModel first(gui::common::TarvoP7);
+    RecordingModel second(gui::common::TarvoP7);
+    QSignalSpy setup(&adapter, &ComAdapter::setupNewStream);
+
+    adapter.sendReadQuery(&first, "p?");
+    adapter.deregisterModel(&first);
+    // The instrument answers the deregistration's "*opc?" while the second model waits.
+    QTimer::singleShot(20, &adapter, [&] { adapter.processLine(0, "1"); });
+    adapter.sendReadQuery(&second, "q?");
+    QCOMPARE(setup.size(), 2);
+    QCOMPARE(adapter.streamOf(&second), uint16_t(0));
+    adapter.processLine(0, "reply");
+    QCOMPARE(second.replies, QList<QByteArray>{"reply"});
+}
+
+void TestComAdapter::pendingReleaseWaitIsLimited()
+{
+    TestAdapter adapter(manager(false));
+    adapter.setReleaseTimeout(150);
+    RecordingModel first(gui::common::TarvoP7);
+    RecordingModel second(gui::common::TarvoP7);
+    adapter.sendReadQuery(&first, "p?");
+    adapter.deregisterModel(&first);
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(testsupport::errorOf([&] { adapter.sendReadQuery(&second, "q?"); }),
+             QStringLiteral("could not retrieve unused stream id"));
+    QVERIFY(timer.elapsed() >= 140);
+    QVERIFY(timer.elapsed() < 3000);
+}
+
+void TestComAdapter::noStreamFreeWithoutPendingRelease()
+{
+    TestAdapter adapter(manager(false));
+    RecordingModel first(gui::common::TarvoP7);
+    RecordingModel second(gui::common::TarvoP7);
+    adapter.sendReadQuery(&first, "p?");
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(testsupport::errorOf([&] { adapter.sendReadQuery(&second, "q?"); }),
+             QStringLiteral("could not retrieve unused stream id"));
+    QVERIFY(timer.elapsed() < 100);
+}
+
+void TestComAdapter::unknownModel()
+{
+    TestAdapter adapter(manager(true));
+    RecordingModel model;
+    const QString expected = QStringLiteral("unknown model %1").arg(reinterpret_cast<qintptr>(&model));
+    QCOMPARE(testsupport::errorOf([&] { adapter.stopFetching(&model); }), expected);
+    QCOMPARE(testsupport::errorOf([&] { adapter.stopFetchingForFreezing(&model); }), expected);
+    adapter.sendReadQuery(&model, "p?");
+    adapter.deregisterModel(&model);
+    QCOMPARE(testsupport::errorOf([&] { adapter.stopFetching(&model); }), expected);
+}
+
+void TestComAdapter::blockLineOpc()
+{
+    TestAdapter adapter(manager(true));
+    RecordingModel model;
+    adapter.sendCopyQuery(&model, "copy;p?");
+    adapter.processBlock(3, "data");
+    adapter.processBlockLine(3);
+    QCOMPARE(model.replies, QList<QByteArray>{"data"});
+    QCOMPARE(model.blockLines, 1);
+    // A line that is the single block "1" answers the OPC and reaches no model.
+    adapter.processBlock(3, "1");
+    adapter.processBlockLine(3);
+    QCOMPARE(model.blockLines, 1);
+    QCOMPARE(testsupport::errorOf([&] {
+                 adapter.processBlock(3, "1");
+                 adapter.processBlockLine(3);
+             }),
+             QStringLiteral("stream 3 sent us an OPC, but we didn't expect one!"));
+}
+
+QTEST_GUILESS_MAIN(TestComAdapter)
+#include "test_comadapter.moc"

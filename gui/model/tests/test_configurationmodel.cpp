@@ -1,0 +1,232 @@
+#include "errorcheck.h"
+#include "modeltestsupport.h"
+
+#include "gui/common/src/logger.h"
+#include "gui/model/src/configurationmodel.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace gui::model;
+using gui::common::ConfigVariant;
+using testsupport::le;
+using testsupport::TestAdapter;
+
+namespace {
+
+QList<QByteArray> sentLines(const QSignalSpy& spy)
+{
+    QList<QByteArray> lines;
+    for (const QList<QVariant>& call : spy)
+        lines.append(call.at(1).toByteArray());
+    return lines;
+}
+
+// Measurands urng (f32, writable), p (f32, read-only), mode (i64, writable) of a TarvoP9.
+QByteArray reply(float urng, float p, int64_t mode)
+{
+    return testsupport::record(5000, le<float>(urng) + le<float>(p) + le<int64_t>(mode));
+}
+
+// The order in which the model's signals arrive, as short words.
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(ConfigurationModel& model)
+    {
+        connect(&model, &ConfigurationModel::configFailed, this, [this](const QString& message) { events << "failed: " + message; });
+        connect(&model, &ConfigurationModel::configComplete, this, [this] { events << QStringLiteral("configComplete"); });
+        connect(&model, &ConfigurationModel::saveComplete, this, [this] { events << QStringLiteral("saveComplete"); });
+        connect(&model, &ConfigurationModel::restoreComplete, this, [this] { events << QStringLiteral("restoreComplete"); });
+        connect(&model, &IModel::dataArrived, this, [this] { events << QStringLiteral("dataArrived"); });
+    }
+    QStringList events;
+};
+
+} // namespace
+
+class TestConfigurationModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void configureChecksReadBack_data();
+    void configureChecksReadBack();
+    void secondOperationRefusedBeforeSending_data();
+    void secondOperationRefusedBeforeSending();
+    void saveAndRestoreRoundTrip();
+    void shortReplyFailsAndKeepsSavedValues_data();
+    void shortReplyFailsAndKeepsSavedValues();
+    void restoreWithoutSavedValues();
+    void noAdapter();
+    void idleReplyOnlyHandedOn();
+
+private:
+    QSharedPointer<gui::com::IStreamIdManager> m_ids;
+    TestAdapter* m_adapter = nullptr;
+    ConfigurationModel* m_model = nullptr;
+};
+
+void TestConfigurationModel::init()
+{
+    m_ids.reset(new gui::com::StreamIdManagerP9);
+    m_adapter = new TestAdapter(m_ids);
+    m_model = new ConfigurationModel(testsupport::handlerFor(gui::common::TarvoP9));
+    m_model->setMeasurands(testsupport::measurandsOf(gui::common::TarvoP9, {"urng", "p", "mode"}));
+    m_model->setComAdapter(m_adapter);
+}
+
+void TestConfigurationModel::cleanup()
+{
+    delete m_model;
+    delete m_adapter;
+}
+
+void TestConfigurationModel::configureChecksReadBack_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("all set") << reply(300.0f, 0.5f, 2) << QStringList{"configComplete", "dataArrived"} << false;
+    QTest::newRow("float within 1e-5") << reply(300.000001f, 0.5f, 2) << QStringList{"configComplete", "dataArrived"} << false;
+    QTest::newRow("second setting differs")
+        << reply(300.0f, 0.5f, 3)
+        << QStringList{"failed: configuration value 'mode' could not be set to '2'", "configComplete", "dataArrived"} << true;
+    QTest::newRow("only the first difference")
+        << reply(30.0f, 0.5f, 3)
+        << QStringList{"failed: configuration value 'urng' could not be set to '300'", "configComplete", "dataArrived"} << true;
+}
+
+void TestConfigurationModel::configureChecksReadBack()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, events);
+    QFETCH(bool, failed);
+    QSignalSpy sent(m_adapter, &ComAdapter::sendQuery);
+    SignalLog log(*m_model);
+
+    m_model->configureDevice({ConfigVariant(300.0f), ConfigVariant(int64_t(2))});
+    QCOMPARE(sentLines(sent), (QList<QByteArray>{"urng 300\nmode 2\n", "tsus?;urng?;p?;mode? @> 3\n"}));
+    QCOMPARE(m_model->mode(), int(ConfigurationModel::Configuring));
+    m_adapter->processLine(3, answer);
+    QCOMPARE(log.events, events);
+    QCOMPARE(m_model->lastConfigFailed(), failed);
+    QCOMPARE(m_model->mode(), int(ConfigurationModel::Idle));
+}
+
+void TestConfigurationModel::secondOperationRefusedBeforeSending_data()
+{
+    QTest::addColumn<int>("second");
+    QTest::newRow("configure") << 1;
+    QTest::newRow("save") << 2;
+    QTest::newRow("restore") << 3;
+}
+
+void TestConfigurationModel::secondOperationRefusedBeforeSending()
+{
+    QFETCH(int, second);
+    m_model->setConfigValues({ConfigVariant(300.0f), ConfigVariant(int64_t(2))});
+    m_model->saveConfiguration();
+    m_adapter->processLine(3, reply(60.0f, 0.5f, 1));
+    QSignalSpy sent(m_adapter, &ComAdapter::sendQuery);
+    m_model->saveConfiguration();
+    const qsizetype before = sent.size();
+
+    const QString error = testsupport::errorOf([&] {
+        if (second == 1)
+            m_model->configureDevice();
+        else if (second == 2)
+            m_model->saveConfiguration();
+        else
+            m_model->restoreConfiguration();
+    });
+    QCOMPARE(error, QStringLiteral("cannot move from non-default state (2) to non-default (%1)").arg(second));
+    QCOMPARE(sent.size(), before);
+    QCOMPARE(m_model->mode(), int(ConfigurationModel::Saving));
+}
+
+void TestConfigurationModel::saveAndRestoreRoundTrip()
+{
+    SignalLog log(*m_model);
+    m_model->saveConfiguration();
+    m_adapter->processLine(3, reply(60.0f, 0.5f, 1));
+    QCOMPARE(m_model->savedValues(), (QList<ConfigVariant>{ConfigVariant(60.0f), ConfigVariant(int64_t(1))}));
+
+    m_model->configureDevice({ConfigVariant(300.0f), ConfigVariant(int64_t(2))});
+    m_adapter->processLine(3, reply(300.0f, 0.5f, 2));
+
+    // Both restores write the saved values again and check them.
+    for (int round = 0; round < 2; ++round) {
+        QSignalSpy sent(m_adapter, &ComAdapter::sendQuery);
+        m_model->restoreConfiguration();
+        QCOMPARE(sentLines(sent).first(), QByteArray("urng 60\nmode 1\n"));
+        m_adapter->processLine(3, reply(60.0f, 0.5f, round == 0 ? 1 : 7));
+    }
+    QCOMPARE(log.events, (QStringList{"saveComplete", "dataArrived", "configComplete", "dataArrived", "restoreComplete",
+                                      "dataArrived", "failed: configuration value 'mode' could not be set to '1'",
+                                      "restoreComplete", "dataArrived"}));
+    QVERIFY(m_model->lastConfigFailed());
+}
+
+void TestConfigurationModel::shortReplyFailsAndKeepsSavedValues_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("values cut off") << reply(60.0f, 0.5f, 1).left(18);
+    QTest::newRow("timestamp cut off") << QByteArray("1234");
+    QTest::newRow("longer than asked") << reply(60.0f, 0.5f, 1) + "xx";
+}
+
+void TestConfigurationModel::shortReplyFailsAndKeepsSavedValues()
+{
+    QFETCH(QByteArray, answer);
+    m_model->saveConfiguration();
+    m_adapter->processLine(3, reply(60.0f, 0.5f, 1));
+    SignalLog log(*m_model);
+
+    m_model->saveConfiguration();
+    m_adapter->processLine(3, answer);
+    QCOMPARE(log.events.size(), 2);
+    QVERIFY(log.events.first().startsWith(QLatin1String("failed: configuration reply")));
+    QCOMPARE(log.events.last(), QStringLiteral("saveComplete"));
+    QVERIFY(m_model->lastConfigFailed());
+    QCOMPARE(m_model->savedValues(), (QList<ConfigVariant>{ConfigVariant(60.0f), ConfigVariant(int64_t(1))}));
+    QCOMPARE(m_model->mode(), int(ConfigurationModel::Idle));
+}
+
+void TestConfigurationModel::restoreWithoutSavedValues()
+{
+    QSignalSpy sent(m_adapter, &ComAdapter::sendQuery);
+    QSignalSpy restored(m_model, &ConfigurationModel::restoreComplete);
+    QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+    QElapsedTimer timer;
+    timer.start();
+    m_model->restoreConfiguration();
+    QCOMPARE(m_model->mode(), int(ConfigurationModel::Idle));
+    QVERIFY(restored.wait(2000));
+    QVERIFY(timer.elapsed() >= 90);
+    QVERIFY(sent.isEmpty());
+    QVERIFY(logged.first().first().toString().endsWith(QLatin1String("[Info] no configuration values to restore")));
+}
+
+void TestConfigurationModel::noAdapter()
+{
+    m_model->setComAdapter(nullptr);
+    QCOMPARE(testsupport::errorOf([&] { m_model->configureDevice(); }), QStringLiteral("no registered com adapter"));
+    QCOMPARE(testsupport::errorOf([&] { m_model->saveConfiguration(); }), QStringLiteral("no registered com adapter"));
+    QCOMPARE(m_model->mode(), int(ConfigurationModel::Idle));
+}
+
+void TestConfigurationModel::idleReplyOnlyHandedOn()
+{
+    SignalLog log(*m_model);
+    m_model->sendFetchQuery();
+    m_adapter->processLine(3, reply(60.0f, 0.5f, 1));
+    QCOMPARE(log.events, QStringList{"dataArrived"});
+    QVERIFY(m_model->savedValues().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestConfigurationModel)
+#include "test_configurationmodel.moc"
