@@ -234,7 +234,8 @@ void Session::handleLine(QByteArray line, uint16_t inStream)
             flush();
             const QByteArray text = identification(m_options).toLatin1() + '\n';
             if (m_options.fault == Fault::SlowIdn)
-                QTimer::singleShot(kSlowIdnDelayMs, this, [this, replyStream, text] {
+                // A coarse timer may fire 5 % early; the delay is what the client's time limit is tested with.
+                QTimer::singleShot(kSlowIdnDelayMs, Qt::PreciseTimer, this, [this, replyStream, text] {
                     if (!m_dead)
                         reply(replyStream, text);
                 });

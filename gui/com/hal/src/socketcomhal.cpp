@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <algorithm>
+#include <cstring>
 
 namespace gui::com {
 
@@ -35,11 +36,17 @@ void reportLostPeer(const Socket& socket, bool& established, const QString& desc
 }
 
 template <typename Socket>
-int socketRead(Socket& socket, char* data, int maxSize, int waitMs, bool& established, const QString& description,
-               bool disconnecting)
+int socketRead(Socket& socket, QByteArray& unread, char* data, int maxSize, int waitMs, bool& established,
+               const QString& description, bool disconnecting)
 {
     if (maxSize <= 0)
         return 0;
+    if (!unread.isEmpty()) {
+        const int count = static_cast<int>(std::min<qsizetype>(unread.size(), maxSize));
+        std::memcpy(data, unread.constData(), size_t(count));
+        unread.remove(0, count);
+        return count;
+    }
     if (socket.bytesAvailable() <= 0 && socket.isValid())
         socket.waitForReadyRead(waitMs);
     if (socket.bytesAvailable() <= 0) {
@@ -51,8 +58,8 @@ int socketRead(Socket& socket, char* data, int maxSize, int waitMs, bool& establ
 }
 
 template <typename Socket>
-int socketWrite(Socket& socket, const char* data, int size, bool& established, const QString& description,
-                bool disconnecting)
+int socketWrite(Socket& socket, QByteArray& unread, const char* data, int size, bool& established,
+                const QString& description, bool disconnecting)
 {
     if (size <= 0)
         return 0;
@@ -60,6 +67,10 @@ int socketWrite(Socket& socket, const char* data, int size, bool& established, c
         reportLostPeer(socket, established, description, disconnecting);
         return 0;
     }
+    // A write to a peer that has just closed makes Qt abort the socket and discard what it had
+    // received: the instrument's last replies. Keep them before writing.
+    socket.waitForReadyRead(0);
+    unread.append(socket.readAll());
     const qint64 count = socket.write(data, size);
     if (count < 0)
         return 0;
@@ -101,18 +112,19 @@ bool TCPComHAL::open(const IConnectionParameters& parameters)
 bool TCPComHAL::close()
 {
     m_socket.abort();
+    m_unread.clear();
     m_established = false;
     return true;
 }
 
 int TCPComHAL::read(char* data, int maxSize)
 {
-    return socketRead(m_socket, data, maxSize, 1, m_established, m_description, isDisconnecting());
+    return socketRead(m_socket, m_unread, data, maxSize, 1, m_established, m_description, isDisconnecting());
 }
 
 int TCPComHAL::write(const char* data, int size)
 {
-    return socketWrite(m_socket, data, size, m_established, m_description, isDisconnecting());
+    return socketWrite(m_socket, m_unread, data, size, m_established, m_description, isDisconnecting());
 }
 
 UnixComHAL::UnixComHAL() = default;
@@ -147,18 +159,19 @@ bool UnixComHAL::open(const IConnectionParameters& parameters)
 bool UnixComHAL::close()
 {
     m_socket.abort();
+    m_unread.clear();
     m_established = false;
     return true;
 }
 
 int UnixComHAL::read(char* data, int maxSize)
 {
-    return socketRead(m_socket, data, maxSize, 0, m_established, m_description, isDisconnecting());
+    return socketRead(m_socket, m_unread, data, maxSize, 0, m_established, m_description, isDisconnecting());
 }
 
 int UnixComHAL::write(const char* data, int size)
 {
-    return socketWrite(m_socket, data, size, m_established, m_description, isDisconnecting());
+    return socketWrite(m_socket, m_unread, data, size, m_established, m_description, isDisconnecting());
 }
 
 } // namespace gui::com

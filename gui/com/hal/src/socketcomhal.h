@@ -31,6 +31,7 @@ private:
     QTcpSocket m_socket;
     bool m_established = false;
     QString m_description;
+    QByteArray m_unread; // taken off the socket before a write that may fail and drop it
 };
 
 // Link over a QLocalSocket to a named local server; otherwise like TCPComHAL, but a read
@@ -56,6 +57,7 @@ private:
     QLocalSocket m_socket;
     bool m_established = false;
     QString m_description;
+    QByteArray m_unread; // taken off the socket before a write that may fail and drop it
 };
 
 } // namespace gui::com

@@ -128,6 +128,8 @@ private slots:
     void disconnectSendsGoToLocal();
     void lostPeerIsReported_data();
     void lostPeerIsReported();
+    void repliesSurviveAWriteToAClosedPeer_data();
+    void repliesSurviveAWriteToAClosedPeer();
     void openRefusesOtherParameters();
     void openFailsWhereNothingListens();
     void closedLinkReadsNothing();
@@ -243,6 +245,33 @@ void TestSocket::lostPeerIsReported()
     QCOMPARE(f.link->read(buffer, 0), 0);
     QVERIFY(f.link->disconnect());
     QVERIFY(!f.link->isOpen());
+}
+
+void TestSocket::repliesSurviveAWriteToAClosedPeer_data()
+{
+    exchange_data();
+}
+
+// The instrument answers and closes while the next request is on its way: the failed write must
+// not take the answers that had already arrived with it.
+void TestSocket::repliesSurviveAWriteToAClosedPeer()
+{
+    QFETCH(bool, tcp);
+    Fixture f;
+    QVERIFY(f.start(tcp));
+    f.peer.send("last words\n");
+    f.closePeer();
+    f.peer.socket.reset();
+
+    try {
+        f.link->write(QByteArray("*opc?\n"), 500);
+        f.link->write(QByteArray("*opc?\n"), 500);
+    } catch (const base::ErrorMessage&) {
+        // the lost peer may be noticed here already
+    }
+    QByteArray line(32, '\0');
+    QCOMPARE(f.link->readUntil(line, 2000, '\n'), 11);
+    QCOMPARE(line.left(11), QByteArray("last words\n"));
 }
 
 void TestSocket::openRefusesOtherParameters()
