@@ -4,7 +4,7 @@
 // and received, gaps in the counter, and the CPU time of this (the receiving) process.
 // Run once in the release build; QVN_ACQ_SECONDS shortens the default 60 s.
 #include "gui/controller/src/comcontroller.h"
-#include "gui/controller/tests/tarvosimprocess.h"
+#include "gui/com/tests/simulatorprocess.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/measurandvalidatorfactory.h"
 #include "gui/model/src/linemodel.h"
@@ -53,7 +53,7 @@ void BM_StreamLocalSocket(benchmark::State& state)
     const QStringList symbols{"cycr", "utrms", "udc", "uac", "upp", "urec", "umax", "umin", "ucf", "uff",
                               "itrms", "idc", "iac", "ipp", "irec", "imax", "imin", "icf", "iff", "p"};
     for (auto _ : state) {
-        TarvosimProcess simulator;
+        SimulatorProcess simulator;
         if (!simulator.start(QStringLiteral("local"), {"--model", "TarvoP9", "--rate", "1000"})) {
             state.SkipWithError("the simulator did not start");
             return;

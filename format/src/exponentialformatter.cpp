@@ -14,18 +14,6 @@ ExponentialFormatter<DoubleValue>::ExponentialFormatter(int precision)
 }
 
 template <int DoubleValue>
-size_t ExponentialFormatter<DoubleValue>::writeValue(const void* value, char* out)
-{
-    return write(value, out, false);
-}
-
-template <int DoubleValue>
-size_t ExponentialFormatter<DoubleValue>::writeDisplayValue(const void* value, char* out)
-{
-    return write(value, out, true);
-}
-
-template <int DoubleValue>
 size_t ExponentialFormatter<DoubleValue>::write(const void* value, char* out, bool display)
 {
     const Value v = classify(detail::readFloat<DoubleValue>(value));

@@ -13,11 +13,8 @@ public:
     ExponentialFormatter();
     explicit ExponentialFormatter(int precision);
 
-    size_t writeValue(const void* value, char* out) override;
-    size_t writeDisplayValue(const void* value, char* out) override;
-
 private:
-    size_t write(const void* value, char* out, bool display);
+    size_t write(const void* value, char* out, bool display) override;
 };
 
 extern template class ExponentialFormatter<0>;

@@ -45,6 +45,8 @@ public:
     void setFixedDecade(int decade);
     void setFlags(unsigned int flags);
 
+    size_t writeValue(const void* value, char* out) override { return write(value, out, false); }
+    size_t writeDisplayValue(const void* value, char* out) override { return write(value, out, true); }
     size_t writeInvalid(char* out) override;
 
     // The shared table, rows -9 to 14 (row index = e + 9); built on the first call.
@@ -70,6 +72,9 @@ protected:
         int decade;
         uint32_t mantissa;  // magnitude
     };
+
+    // The export text of the value, or with `display` its display text.
+    virtual size_t write(const void* value, char* out, bool display) = 0;
 
     Value classify(float v) const;
 

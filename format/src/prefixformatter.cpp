@@ -23,19 +23,13 @@ PrefixFormatter<DoubleValue>::PrefixFormatter(const char* unit)
 }
 
 template <int DoubleValue>
-size_t PrefixFormatter<DoubleValue>::writeValue(const void* value, char* out)
-{
-    const Value v = classify(detail::readFloat<DoubleValue>(value));
-    return size_t(writeAutomatic(v, false, out) - out);
-}
-
-template <int DoubleValue>
-size_t PrefixFormatter<DoubleValue>::writeDisplayValue(const void* value, char* out)
+size_t PrefixFormatter<DoubleValue>::write(const void* value, char* out, bool display)
 {
     const float f = detail::readFloat<DoubleValue>(value);
     const Value v = classify(f);
-    const int fixed = activeFixedDecade();
-    char* end = fixed == AutomaticDecade ? writeAutomatic(v, true, out) : writeFixed(f, v, fixed, out);
+    // A fixed decade shapes only the display column; the export keeps its own decade.
+    const int fixed = display ? activeFixedDecade() : AutomaticDecade;
+    char* end = fixed == AutomaticDecade ? writeAutomatic(v, display, out) : writeFixed(f, v, fixed, out);
     return size_t(end - out);
 }
 

@@ -13,10 +13,8 @@ class PrefixFormatter : public IFloatFormatter
 public:
     explicit PrefixFormatter(const char* unit);
 
-    size_t writeValue(const void* value, char* out) override;
-    size_t writeDisplayValue(const void* value, char* out) override;
-
 private:
+    size_t write(const void* value, char* out, bool display) override;
     char* writeAutomatic(const Value& value, bool display, char* out);
     char* writeFixed(float v, const Value& value, int fixed, char* out);
     char* writeSuffix(int decade, bool display, char* out) const;

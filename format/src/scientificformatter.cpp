@@ -8,18 +8,6 @@ template <int DoubleValue>
 ScientificFormatter<DoubleValue>::ScientificFormatter() = default;
 
 template <int DoubleValue>
-size_t ScientificFormatter<DoubleValue>::writeValue(const void* value, char* out)
-{
-    return write(value, out, false);
-}
-
-template <int DoubleValue>
-size_t ScientificFormatter<DoubleValue>::writeDisplayValue(const void* value, char* out)
-{
-    return write(value, out, true);
-}
-
-template <int DoubleValue>
 size_t ScientificFormatter<DoubleValue>::write(const void* value, char* out, bool display)
 {
     const Value v = classify(detail::readFloat<DoubleValue>(value));

@@ -12,11 +12,8 @@ class ScientificFormatter : public IFloatFormatter
 public:
     ScientificFormatter();
 
-    size_t writeValue(const void* value, char* out) override;
-    size_t writeDisplayValue(const void* value, char* out) override;
-
 private:
-    size_t write(const void* value, char* out, bool display);
+    size_t write(const void* value, char* out, bool display) override;
 };
 
 extern template class ScientificFormatter<0>;

@@ -38,7 +38,7 @@ public:
             arguments << QStringLiteral("--tcp") << QStringLiteral("0");
         } else if (link == QLatin1String("local")) {
             static int serial = 0;
-            m_address = QStringLiteral("tarvosim-com-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+            m_address = QStringLiteral("tarvosim-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
             arguments << QStringLiteral("--local") << m_address;
         } else {
             m_address = m_folder.filePath(QStringLiteral("tty"));

@@ -4,6 +4,7 @@
 #include "gui/com/hal/src/connectionparametersunix.h"
 #include "gui/com/src/comthread.h"
 #include "gui/com/src/streamprotocolfactory.h"
+#include "gui/common/tests/errorcheck.h"
 
 #include "fakelink.h"
 #include "workerharness.h"
@@ -342,13 +343,9 @@ void TestComObject::unknownStream()
     for (int id : streams)
         worker->setupNewStream(uint16_t(id), false);
     wire->send(InstrumentFramer(Protocol::P9Light).frame(4, "#11x\n"));
-    try {
-        worker->runPass();
-        QFAIL("data for a stream without filter was taken");
-    } catch (const base::ErrorMessage& error) {
-        const QString text = QString::fromUtf8(error.what()).trimmed();
-        QVERIFY2(QRegularExpression(pattern).match(text).hasMatch(), qPrintable(text));
-    }
+    const QString message = testsupport::errorOf([&] { worker->runPass(); });
+    QVERIFY2(!message.isNull(), "data for a stream without filter was taken");
+    QVERIFY2(QRegularExpression(pattern).match(message).hasMatch(), qPrintable(message));
 }
 
 void TestComObject::setupReplacesFilter()
@@ -395,12 +392,10 @@ void TestComObject::resetUnknownStream()
     QVERIFY(worker->openConnection());
     worker->resetStream(7);
     QVERIFY_THROWS_EXCEPTION(base::ErrorMessage, worker->runPass());
-    try {
-        worker->resetStream(7);
-        worker->runPass();
-    } catch (const base::ErrorMessage& error) {
-        QVERIFY(QString::fromUtf8(error.what()).trimmed().endsWith("stream filter error: unknown stream id 7"));
-    }
+    QVERIFY(testsupport::errorOf([&] {
+                worker->resetStream(7);
+                worker->runPass();
+            }).endsWith("stream filter error: unknown stream id 7"));
 }
 
 void TestComObject::runningError_data()

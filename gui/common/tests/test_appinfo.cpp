@@ -1,24 +1,16 @@
 #include "gui/common/src/applicationinfo.h"
 #include "gui/common/src/errormessage.h"
+#include "gui/common/tests/errorcheck.h"
+#include "gui/common/tests/xmlcheck.h"
 
 #include <QDomDocument>
 #include <QtTest>
-#include <functional>
 
 using namespace gui::common;
+using testsupport::errorOf;
+using testsupport::parse;
 
 namespace {
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const base::ErrorMessage& e) {
-        const QString text = QString::fromStdString(e.what());
-        return text.mid(text.indexOf(QStringLiteral("): ")) + 3).chopped(1);
-    }
-    return QStringLiteral("<no error>");
-}
 
 QString toXml(const IXmlSerializable& object)
 {
@@ -27,13 +19,6 @@ QString toXml(const IXmlSerializable& object)
     object.serializeChecked(element);
     document.appendChild(element);
     return document.toString(-1);
-}
-
-QDomElement parse(QDomDocument& document, const QString& xml)
-{
-    const auto result = document.setContent(xml);
-    Q_UNUSED(result);
-    return document.documentElement();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "gui/common/src/configvariant.h"
 #include "gui/common/src/errormessage.h"
+#include "gui/common/tests/errorcheck.h"
 
 #include <QtTest>
 
@@ -77,14 +78,10 @@ private slots:
 
     void printInvalidThrows()
     {
-        try {
-            printConfigVariant(ConfigVariant());
-            QFAIL("no exception");
-        } catch (const base::ErrorMessage& e) {
-            const QString text = QString::fromStdString(e.what());
-            QVERIFY2(text.startsWith(QStringLiteral("configvariant")), qPrintable(text));
-            QVERIFY(text.endsWith(QStringLiteral("): print called on an invalid variant!\n")));
-        }
+        const QString text = testsupport::whatOf([] { printConfigVariant(ConfigVariant()); });
+        QVERIFY2(!text.isNull(), "no exception");
+        QVERIFY2(text.startsWith(QStringLiteral("configvariant")), qPrintable(text));
+        QVERIFY(text.endsWith(QStringLiteral("): print called on an invalid variant!\n")));
     }
 
     void equality()

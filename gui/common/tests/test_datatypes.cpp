@@ -1,23 +1,15 @@
 #include "gui/common/src/configvariant.h"
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/tarvodatatypes.h"
+#include "gui/common/tests/errorcheck.h"
 
 #include <QtTest>
 #include <QThread>
-#include <functional>
 
 using namespace gui::common;
+using testsupport::whatOf;
 
 namespace {
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const base::ErrorMessage& e) {
-        return QString::fromStdString(e.what());
-    }
-    return QString();
-}
 
 class Sender : public QObject
 {
@@ -104,7 +96,7 @@ private slots:
     void rejectedTexts()
     {
         QFETCH(QString, text);
-        const QString message = errorOf([&] { TarvoDataTypeSerializer s(text); });
+        const QString message = whatOf([&] { TarvoDataTypeSerializer s(text); });
         QVERIFY2(message.startsWith(QStringLiteral("tarvodatatypes")), qPrintable(message));
         QVERIFY2(message.endsWith(
                      QStringLiteral(": TarvoDataTypeSerializer error: could not get enum value for string\n")),
@@ -121,10 +113,10 @@ private slots:
     void rejectedCodes()
     {
         QFETCH(int, code);
-        QVERIFY(errorOf([&] { TarvoDataTypeSerializer s(static_cast<TarvoDataType>(code)); })
+        QVERIFY(whatOf([&] { TarvoDataTypeSerializer s(static_cast<TarvoDataType>(code)); })
                     .endsWith(QStringLiteral(": TarvoDataTypeSerializer error: illegal enum value\n")));
         TarvoDataTypeSerializer s(Float32DataType);
-        QVERIFY(errorOf([&] { s.setValue(static_cast<TarvoDataType>(code)); })
+        QVERIFY(whatOf([&] { s.setValue(static_cast<TarvoDataType>(code)); })
                     .endsWith(QStringLiteral(": TarvoDataTypeSerializer error: illegal enum value\n")));
         QCOMPARE(s.value(), Float32DataType);
         QCOMPARE(s.byteSize(), 4);

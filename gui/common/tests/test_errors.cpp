@@ -1,5 +1,6 @@
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/tarvotypes.h"
+#include "gui/common/tests/errorcheck.h"
 
 #include <QtTest>
 #include <atomic>
@@ -7,18 +8,7 @@
 #include <vector>
 
 using namespace gui::common;
-
-namespace {
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const base::ErrorMessage& e) {
-        return QString::fromStdString(e.what());
-    }
-    return QString();
-}
-} // namespace
+using testsupport::whatOf;
 
 class TestErrors : public QObject
 {
@@ -28,7 +18,7 @@ private slots:
     {
         const base::ErrorMessage e("file.cpp", 42, "50% of %1 failed");
         QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("file.cpp(42): 50% of %1 failed\n"));
-        const QString fromMacro = errorOf([] { THROW_ERROR(QStringLiteral("boom")); });
+        const QString fromMacro = whatOf([] { THROW_ERROR(QStringLiteral("boom")); });
         QVERIFY2(fromMacro.startsWith(QStringLiteral("test_errors.cpp(")), qPrintable(fromMacro));
         QVERIFY(fromMacro.endsWith(QStringLiteral("): boom\n")));
     }
@@ -61,8 +51,8 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, expectedEnd);
         const QString message = text.isNull()
-            ? errorOf([&] { tarvoTypeToString(static_cast<TarvoType>(value)); })
-            : errorOf([&] { tarvoTypeFromString(text); });
+            ? whatOf([&] { tarvoTypeToString(static_cast<TarvoType>(value)); })
+            : whatOf([&] { tarvoTypeFromString(text); });
         QVERIFY2(message.endsWith(expectedEnd), qPrintable(message));
         QVERIFY(message.startsWith(QStringLiteral("tarvotypes.cpp(")));
     }

@@ -1,34 +1,24 @@
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/scpiidn.h"
 #include "gui/common/src/tarvotypes.h"
+#include "gui/common/tests/errorcheck.h"
 
 #include <QtTest>
-#include <functional>
 
 using namespace gui::common;
+using testsupport::errorOf;
 
 namespace {
-// The message of a thrown base::ErrorMessage without its "file(line): " prefix; empty if none.
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const base::ErrorMessage& e) {
-        const QString text = QString::fromStdString(e.what());
-        return text.mid(text.indexOf(QStringLiteral("): ")) + 3);
-    }
-    return QString();
-}
 
 void verifyInvalid(const ScpiIdn& idn)
 {
     QVERIFY(!idn.isValid());
-    QCOMPARE(errorOf([&] { idn.idn(); }), QStringLiteral("invalid idn string\n"));
-    QCOMPARE(errorOf([&] { idn.manufacturer(); }), QStringLiteral("invalid idn string\n"));
-    QCOMPARE(errorOf([&] { idn.model(); }), QStringLiteral("invalid idn string\n"));
-    QCOMPARE(errorOf([&] { idn.tarvoType(); }), QStringLiteral("invalid idn string\n"));
-    QCOMPARE(errorOf([&] { idn.serialNumber(); }), QStringLiteral("invalid idn string\n"));
-    QCOMPARE(errorOf([&] { idn.firmwareVersion(); }), QStringLiteral("invalid idn string\n"));
+    QCOMPARE(errorOf([&] { idn.idn(); }), QStringLiteral("invalid idn string"));
+    QCOMPARE(errorOf([&] { idn.manufacturer(); }), QStringLiteral("invalid idn string"));
+    QCOMPARE(errorOf([&] { idn.model(); }), QStringLiteral("invalid idn string"));
+    QCOMPARE(errorOf([&] { idn.tarvoType(); }), QStringLiteral("invalid idn string"));
+    QCOMPARE(errorOf([&] { idn.serialNumber(); }), QStringLiteral("invalid idn string"));
+    QCOMPARE(errorOf([&] { idn.firmwareVersion(); }), QStringLiteral("invalid idn string"));
 }
 } // namespace
 
@@ -81,20 +71,20 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("empty") << QByteArray() << "invalid idn string: ''\n";
-        QTest::newRow("blanks only") << QByteArray("  \t ") << "invalid idn string: '  \t '\n";
-        QTest::newRow("three fields") << QByteArray("a,TarvoP9,c\n") << "invalid idn string: 'a,TarvoP9,c\n'\n";
-        QTest::newRow("five fields") << QByteArray("a,TarvoP9,c,d,e") << "invalid idn string: 'a,TarvoP9,c,d,e'\n";
-        QTest::newRow("zero byte cuts fields") << QByteArray("a,TarvoP9\0,c,d", 15) << "invalid idn string: 'a,TarvoP9'\n";
-        QTest::newRow("only zero bytes") << QByteArray(8, '\0') << "invalid idn string: ''\n";
-        QTest::newRow("percent in reply") << QByteArray("%1%2,x") << "invalid idn string: '%1%2,x'\n";
+        QTest::newRow("empty") << QByteArray() << "invalid idn string: ''";
+        QTest::newRow("blanks only") << QByteArray("  \t ") << "invalid idn string: '  \t '";
+        QTest::newRow("three fields") << QByteArray("a,TarvoP9,c\n") << "invalid idn string: 'a,TarvoP9,c\n'";
+        QTest::newRow("five fields") << QByteArray("a,TarvoP9,c,d,e") << "invalid idn string: 'a,TarvoP9,c,d,e'";
+        QTest::newRow("zero byte cuts fields") << QByteArray("a,TarvoP9\0,c,d", 15) << "invalid idn string: 'a,TarvoP9'";
+        QTest::newRow("only zero bytes") << QByteArray(8, '\0') << "invalid idn string: ''";
+        QTest::newRow("percent in reply") << QByteArray("%1%2,x") << "invalid idn string: '%1%2,x'";
         QTest::newRow("blank before model")
-            << QByteArray("Maker, TarvoP9,1,2") << "invalid gui::common::TarvoType string value:  TarvoP9\n";
+            << QByteArray("Maker, TarvoP9,1,2") << "invalid gui::common::TarvoType string value:  TarvoP9";
         QTest::newRow("unknown model") << QByteArray("Maker,Other,1,2")
-                                       << "invalid gui::common::TarvoType string value: Other\n";
+                                       << "invalid gui::common::TarvoType string value: Other";
         QTest::newRow("lower-case model") << QByteArray("Maker,tarvop9,1,2")
-                                          << "invalid gui::common::TarvoType string value: tarvop9\n";
-        QTest::newRow("empty model") << QByteArray("Maker,,1,2") << "invalid gui::common::TarvoType string value: \n";
+                                          << "invalid gui::common::TarvoType string value: tarvop9";
+        QTest::newRow("empty model") << QByteArray("Maker,,1,2") << "invalid gui::common::TarvoType string value: ";
     }
 
     void parseInvalid()

@@ -2,26 +2,17 @@
 #include "gui/common/src/ixmlserializable.h"
 #include "gui/common/src/tpolymorphfactory.h"
 #include "gui/common/src/xmlhelper.h"
+#include "gui/common/tests/errorcheck.h"
+#include "gui/common/tests/xmlcheck.h"
 
 #include <QDomDocument>
 #include <QtTest>
-#include <functional>
 
 using namespace gui::common;
+using testsupport::errorOf;
+using testsupport::parse;
 
 namespace {
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const base::ErrorMessage& e) {
-        const QString text = QString::fromStdString(e.what());
-        // Drop the "file(line): " prefix and the line feed.
-        return text.mid(text.indexOf(QStringLiteral("): ")) + 3).chopped(1);
-    }
-    return QStringLiteral("<no error>");
-}
 
 // A small polymorphic family, shaped like the recording columns.
 class Shape : public IXmlSerializable
@@ -56,13 +47,6 @@ const TPolymorphFactory<Shape>& Shape::factory()
         return f;
     }();
     return factory;
-}
-
-QDomElement parse(QDomDocument& document, const QString& xml)
-{
-    const auto result = document.setContent(xml);
-    Q_UNUSED(result);
-    return document.documentElement();
 }
 
 } // namespace
@@ -168,7 +152,7 @@ private slots:
                 value = readTimeAttribute(element, name).toString(Qt::ISODate);
         });
         if (ok) {
-            QCOMPARE(error, QStringLiteral("<no error>"));
+            QVERIFY2(error.isNull(), qPrintable(error));
             QCOMPARE(value, expected);
         } else {
             QCOMPARE(error, expected);
@@ -183,8 +167,8 @@ private slots:
 
         QTest::newRow("two entries in order")
             << "<p><shapes><square size=\"2\"/><circle size=\"1\"/></shapes></p>"
-            << QStringList{"square:2", "circle:1"} << "<no error>";
-        QTest::newRow("empty collection") << "<p><shapes/></p>" << QStringList{} << "<no error>";
+            << QStringList{"square:2", "circle:1"} << QString();
+        QTest::newRow("empty collection") << "<p><shapes/></p>" << QStringList{} << QString();
         QTest::newRow("missing collection") << "<p><other/></p>" << QStringList{}
                                             << "error parsing polymorph collection node shapes";
         QTest::newRow("comment between entries")
@@ -207,8 +191,10 @@ private slots:
         QDomDocument document;
         const QDomElement parent = parse(document, xml);
         QList<QSharedPointer<Shape>> shapes{QSharedPointer<Shape>(new Circle)};
-        QCOMPARE(errorOf([&] { readPolymorphCollection(parent, QStringLiteral("shapes"), shapes); }), error);
-        if (error != QLatin1String("<no error>"))
+        const QString raised = errorOf([&] { readPolymorphCollection(parent, QStringLiteral("shapes"), shapes); });
+        QCOMPARE(raised.isNull(), error.isNull());
+        QCOMPARE(raised, error);
+        if (!error.isNull())
             return;
         QStringList got;
         for (const auto& shape : shapes)

@@ -1,8 +1,8 @@
 // The acquisition road end to end: controller, worker thread, ComAdapter, a line model and the
 // configuration model against the instrument simulator on each kind of link.
-#include "gui/model/tests/errorcheck.h"
+#include "gui/common/tests/errorcheck.h"
 #include "gui/model/tests/modeltestsupport.h"
-#include "tarvosimprocess.h"
+#include "gui/com/tests/simulatorprocess.h"
 
 #include "gui/controller/src/comcontroller.h"
 #include "gui/model/src/configurationmodel.h"
@@ -49,7 +49,7 @@ private slots:
 
 void TestAcquisitionEndToEnd::initTestCase()
 {
-    if (!TarvosimProcess::available())
+    if (!SimulatorProcess::available())
         QSKIP("the simulator is not built");
 }
 
@@ -68,7 +68,7 @@ void TestAcquisitionEndToEnd::streamsEveryRecord()
     QFETCH(QString, link);
     QFETCH(QString, model);
     const gui::common::TarvoType type = typeOf(model);
-    TarvosimProcess simulator;
+    SimulatorProcess simulator;
     QVERIFY(simulator.start(link, {"--model", model, "--rate", QString::number(rate)}));
     const auto parameters = simulator.parameters();
 
@@ -173,7 +173,7 @@ void TestAcquisitionEndToEnd::readBackMismatchReported()
 {
     QFETCH(QString, model);
     const gui::common::TarvoType type = typeOf(model);
-    TarvosimProcess simulator;
+    SimulatorProcess simulator;
     QVERIFY(simulator.start(QStringLiteral("tcp"), {"--model", model, "--fault", "readback-mismatch"}));
     ComController controller;
     auto config = QSharedPointer<ConfigurationModel>::create(testsupport::handlerFor(type));
@@ -199,7 +199,7 @@ void TestAcquisitionEndToEnd::copyAndReadQueriesInOrder()
     // Copies hold the stream until their OPC answer; reads issued meanwhile wait behind them.
     for (const QString& model : {QStringLiteral("TarvoP7"), QStringLiteral("TarvoP9")}) {
         const gui::common::TarvoType type = typeOf(model);
-        TarvosimProcess simulator;
+        SimulatorProcess simulator;
         QVERIFY(simulator.start(QStringLiteral("local"), {"--model", model}));
         ComController controller;
         controller.setupCommunication(*simulator.parameters());

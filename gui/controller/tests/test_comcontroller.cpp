@@ -1,6 +1,6 @@
-#include "gui/model/tests/errorcheck.h"
+#include "gui/common/tests/errorcheck.h"
 #include "gui/model/tests/modeltestsupport.h"
-#include "tarvosimprocess.h"
+#include "gui/com/tests/simulatorprocess.h"
 
 #include "gui/common/src/logger.h"
 #include "gui/controller/src/comcontroller.h"
@@ -72,9 +72,9 @@ void TestComController::registry()
 
 void TestComController::addOrReplaceHandsOverAdapter()
 {
-    if (!TarvosimProcess::available())
+    if (!SimulatorProcess::available())
         QSKIP("the simulator is not built");
-    TarvosimProcess simulator;
+    SimulatorProcess simulator;
     QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP9"}));
     ComController controller;
     controller.setupCommunication(*simulator.parameters());
@@ -117,9 +117,9 @@ void TestComController::failedAttemptThenConnect()
     QCOMPARE(model->comAdapter(), nullptr);
     controller.tearDownCommunication(); // nothing to end
 
-    if (!TarvosimProcess::available())
+    if (!SimulatorProcess::available())
         QSKIP("the simulator is not built");
-    TarvosimProcess simulator;
+    SimulatorProcess simulator;
     QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
     controller.setupCommunication(*simulator.parameters());
     QVERIFY(controller.isConnected());
@@ -129,10 +129,10 @@ void TestComController::failedAttemptThenConnect()
 
 void TestComController::otherParametersReconnect()
 {
-    if (!TarvosimProcess::available())
+    if (!SimulatorProcess::available())
         QSKIP("the simulator is not built");
-    TarvosimProcess p7;
-    TarvosimProcess p9;
+    SimulatorProcess p7;
+    SimulatorProcess p9;
     QVERIFY(p7.start(QStringLiteral("tcp"), {"--model", "TarvoP7", "--rate", "200"}));
     QVERIFY(p9.start(QStringLiteral("local"), {"--model", "TarvoP9"}));
     ComController controller;

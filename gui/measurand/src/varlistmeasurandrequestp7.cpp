@@ -2,7 +2,6 @@
 
 #include "gui/common/src/errormessage.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace gui::measurand {
@@ -19,12 +18,15 @@ uint32_t VarListMeasurandRequestP7::valueCount(const char* data) const
     float count = 0.0f;
     std::memcpy(&count, data, sizeof count);
     // A count the record cannot hold would make every reader walk off the end of the record.
-    if (!std::isfinite(count) || count < 0.0f || count != std::trunc(count)
-        || count > static_cast<float>(MaxValueCount))
+    // The range test comes first (it also refuses NaN), so the cast below is defined; comparing
+    // the cast back finds fractions without a call into the maths library on the record path.
+    const bool inRange = count >= 0.0f && count <= static_cast<float>(MaxValueCount);
+    const uint32_t whole = inRange ? static_cast<uint32_t>(count) : 0;
+    if (!inRange || static_cast<float>(whole) != count)
         THROW_ERROR(QStringLiteral("invalid element count %1 of variable length measurand '%2'")
                         .arg(static_cast<double>(count), 0, 'g', 9)
                         .arg(symbol()));
-    return static_cast<uint32_t>(count);
+    return whole;
 }
 
 uint32_t VarListMeasurandRequestP7::headerSize() const

@@ -1,4 +1,5 @@
 #include "gui/common/src/errormessage.h"
+#include "gui/common/tests/errorcheck.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/channelparametrizedmeasurandrequest.h"
 #include "gui/measurand/src/fakemeasurandrequest.h"
@@ -11,35 +12,19 @@
 #include <QDomDocument>
 #include <QTest>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <memory>
 
 using namespace gui::measurand;
 using gui::common::ConfigVariant;
 using gui::common::TarvoType;
+using testsupport::errorOf;
+using testsupport::whatOf;
 
 Q_DECLARE_METATYPE(PMeasurandRequest)
 Q_DECLARE_METATYPE(TarvoDataType)
 
 namespace {
-
-QString errorText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const base::ErrorMessage& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
-}
-
-// The message of an error without its "file(line): " prefix and the line feed.
-QString messageOf(const std::function<void()>& call)
-{
-    const QString text = errorText(call);
-    return text.section(QStringLiteral("): "), 1).chopped(text.isEmpty() ? 0 : 1);
-}
 
 Measurand make(TarvoType type, const PMeasurandRequest& request)
 {
@@ -175,15 +160,15 @@ void TestMeasurand::decodeValue()
 void TestMeasurand::decodeBadDataType()
 {
     const Measurand invalid = typed(InvalidDataType, new ChannelMeasurandRequest("x", 0));
-    QCOMPARE(messageOf([&] { invalid.decodeValue(QByteArray(8, '\0')); }),
+    QCOMPARE(errorOf([&] { invalid.decodeValue(QByteArray(8, '\0')); }),
              QStringLiteral("invalid datatype in variant conversion"));
-    QCOMPARE(messageOf([&] { invalid.matchesValue(ConfigVariant(1.0f), QByteArray(8, '\0')); }),
+    QCOMPARE(errorOf([&] { invalid.matchesValue(ConfigVariant(1.0f), QByteArray(8, '\0')); }),
              QStringLiteral("invalid datatype in variant conversion"));
     Measurand unknown = typed(Float32DataType, new ChannelMeasurandRequest("x", 0));
     MeasurandData data = unknown.data();
     data.dataType = static_cast<TarvoDataType>(42);
     unknown = Measurand(unknown.request(), data);
-    QCOMPARE(messageOf([&] { unknown.decodeValue(QByteArray(8, '\0')); }),
+    QCOMPARE(errorOf([&] { unknown.decodeValue(QByteArray(8, '\0')); }),
              QStringLiteral("unknown format '42' in config-variant conversion"));
 }
 
@@ -218,23 +203,23 @@ void TestMeasurand::shortRepliesRejected()
     QFETCH(QString, sizes);
     const Measurand measurand = typed(type, request);
     const QString expected = QStringLiteral("reply of measurand '%1' is too short: %2").arg(measurand.symbol(), sizes);
-    QCOMPARE(messageOf([&] { measurand.decodeValue(raw); }), expected);
-    QCOMPARE(messageOf([&] { measurand.matchesValue(ConfigVariant(1.0f), raw); }), expected);
+    QCOMPARE(errorOf([&] { measurand.decodeValue(raw); }), expected);
+    QCOMPARE(errorOf([&] { measurand.matchesValue(ConfigVariant(1.0f), raw); }), expected);
 }
 
 void TestMeasurand::badCountInReply()
 {
     const Measurand measurand = make(gui::common::TarvoP7, new VarListMeasurandRequestP7("uils", 0));
-    const QString error = messageOf([&] { measurand.decodeValue(varList(-2.0f, {1.0f, 2.0f})); });
+    const QString error = errorOf([&] { measurand.decodeValue(varList(-2.0f, {1.0f, 2.0f})); });
     QVERIFY2(error.startsWith("invalid element count -2 of variable length measurand 'uils'"), qPrintable(error));
-    QVERIFY(!errorText([&] { measurand.decodeValue(varList(std::numeric_limits<float>::quiet_NaN(), {})); }).isEmpty());
+    QVERIFY(!whatOf([&] { measurand.decodeValue(varList(std::numeric_limits<float>::quiet_NaN(), {})); }).isEmpty());
 }
 
 void TestMeasurand::byteSize()
 {
     const Measurand none;
     QVERIFY(!none.isWritable());
-    QCOMPARE(messageOf([&] { none.byteSize(nullptr); }), QStringLiteral("measurand data error: invalid data type"));
+    QCOMPARE(errorOf([&] { none.byteSize(nullptr); }), QStringLiteral("measurand data error: invalid data type"));
 
     QCOMPARE(make(gui::common::TarvoP9, new ChannelMeasurandRequest("utrms", 1)).byteSize(nullptr), 4u);
     QCOMPARE(make(gui::common::TarvoP9, new ChannelMeasurandRequest("mode", 0)).byteSize(nullptr), 8u);
@@ -246,7 +231,7 @@ void TestMeasurand::byteSize()
     QCOMPARE(ranges.byteSize(varList(3.0f, {}).constData()), 16u);
     QCOMPARE(ranges.valueCount(varList(3.0f, {}).constData()), 3u);
     QCOMPARE(ranges.byteSize(varList(0.0f, {}).constData()), 4u);
-    QVERIFY(errorText([&] { ranges.byteSize(nullptr); }).contains("is of variable length"));
+    QVERIFY(whatOf([&] { ranges.byteSize(nullptr); }).contains("is of variable length"));
 }
 
 void TestMeasurand::byteSizeWithinRecord()
@@ -254,14 +239,14 @@ void TestMeasurand::byteSizeWithinRecord()
     const Measurand ranges = make(gui::common::TarvoP7, new VarListMeasurandRequestP7("uils", 0));
     const QByteArray record = varList(2.0f, {1.0f, 2.0f});
     QCOMPARE(ranges.byteSize(record.constData(), size_t(record.size())), 12u);
-    QCOMPARE(messageOf([&] { ranges.byteSize(record.constData(), 11); }),
+    QCOMPARE(errorOf([&] { ranges.byteSize(record.constData(), 11); }),
              QStringLiteral("measurand 'uils' needs 12 bytes but the record holds only 11"));
     // The count itself is not read when it lies outside the record.
-    QCOMPARE(messageOf([&] { ranges.byteSize(record.constData(), 3); }),
+    QCOMPARE(errorOf([&] { ranges.byteSize(record.constData(), 3); }),
              QStringLiteral("measurand 'uils' needs 4 header bytes but the record holds only 3"));
     const Measurand fixed = make(gui::common::TarvoP9, new ChannelMeasurandRequest("utrms", 1));
     QCOMPARE(fixed.byteSize(nullptr, 4), 4u);
-    QVERIFY(!errorText([&] { fixed.byteSize(nullptr, 3); }).isEmpty());
+    QVERIFY(!whatOf([&] { fixed.byteSize(nullptr, 3); }).isEmpty());
 }
 
 void TestMeasurand::setCommand()
@@ -273,7 +258,7 @@ void TestMeasurand::setCommand()
 
     const Measurand voltage = make(gui::common::TarvoP9, new ChannelMeasurandRequest("utrms", 1));
     QVERIFY(!voltage.isWritable());
-    QCOMPARE(messageOf([&] { voltage.setCommand(ConfigVariant(1.0f)); }),
+    QCOMPARE(errorOf([&] { voltage.setCommand(ConfigVariant(1.0f)); }),
              QStringLiteral("trying to set value for read-only measurand 'utrms'"));
 
     // Writable, but list and fixed-text requests have no set text.
@@ -379,7 +364,7 @@ void TestMeasurand::xmlFailures()
     QDomDocument doc;
     QVERIFY(doc.setContent(xml));
     Measurand target = make(gui::common::TarvoP9, new ChannelMeasurandRequest("p", 3));
-    QCOMPARE(messageOf([&] { target.deserializeChecked(doc.documentElement()); }), message);
+    QCOMPARE(errorOf([&] { target.deserializeChecked(doc.documentElement()); }), message);
     // The request is only replaced by a complete read.
     QCOMPARE(target.queryCommand(), QByteArray("p3?"));
 }
@@ -390,7 +375,7 @@ void TestMeasurand::varListMeasurandNotStored()
     QDomDocument doc;
     QDomElement e = doc.createElement("measurand");
     doc.appendChild(e);
-    QCOMPARE(messageOf([&] { ranges.serializeChecked(e); }),
+    QCOMPARE(errorOf([&] { ranges.serializeChecked(e); }),
              QStringLiteral("variable length list measurand request does not support serialization"));
 }
 

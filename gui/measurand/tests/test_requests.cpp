@@ -1,4 +1,5 @@
 #include "gui/common/src/errormessage.h"
+#include "gui/common/tests/errorcheck.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/channelparametrizedmeasurandrequest.h"
 #include "gui/measurand/src/fakemeasurandrequest.h"
@@ -10,11 +11,11 @@
 #include <QMap>
 #include <QTest>
 #include <cstring>
-#include <functional>
 #include <limits>
 
 using namespace gui::measurand;
 using gui::common::ConfigVariant;
+using testsupport::whatOf;
 
 Q_DECLARE_METATYPE(PMeasurandRequest)
 
@@ -37,16 +38,6 @@ QDomElement written(QDomDocument& doc, const T& request)
     request.serializeChecked(e);
     doc.appendChild(e);
     return e;
-}
-
-QString errorText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const base::ErrorMessage& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
 }
 
 // The base with a numeric parameter, which no concrete kind of this generation sends.
@@ -205,7 +196,7 @@ void TestRequests::listRequest()
 
 void TestRequests::listRangeRejected()
 {
-    QCOMPARE(errorText([] { ListMeasurandRequest("x", 1, 5, 3, -1); }).section(": ", 1),
+    QCOMPARE(whatOf([] { ListMeasurandRequest("x", 1, 5, 3, -1); }).section(": ", 1),
              QStringLiteral("list measurand lower index cannot be greater than upper index 5 > 3\n"));
 }
 
@@ -298,10 +289,10 @@ void TestRequests::setTextRejectsUnsendableCharacters()
     QFETCH(ConfigVariant, value);
     QFETCH(QString, code);
     const ChannelMeasurandRequest channel("sctrac", 0);
-    const QString message = errorText([&] { channel.setCommand(value); });
+    const QString message = whatOf([&] { channel.setCommand(value); });
     QVERIFY2(message.contains("cannot be sent") && message.contains(code), qPrintable(message));
     const VarListMeasurandRequestP7 varList("sctrac", 0);
-    QVERIFY(!errorText([&] { varList.setCommand(value); }).isEmpty());
+    QVERIFY(!whatOf([&] { varList.setCommand(value); }).isEmpty());
 }
 
 void TestRequests::valuesEqual_data()
@@ -419,7 +410,7 @@ void TestRequests::xmlMissingNumbers()
     QDomDocument doc;
     const QDomElement e = element(doc, tag, map);
     const QByteArray before = request->queryCommand();
-    const QString error = errorText([&] { request->deserializeChecked(e); });
+    const QString error = whatOf([&] { request->deserializeChecked(e); });
     QVERIFY2(error.endsWith(message + "\n"), qPrintable(error));
     // A failed read leaves the request as it was.
     QCOMPARE(request->queryCommand(), before);
@@ -441,7 +432,7 @@ void TestRequests::xmlReversedListRejected()
 {
     QDomDocument doc;
     ListMeasurandRequest request("huam", 1, 0, 13, -1);
-    const QString error = errorText([&] {
+    const QString error = whatOf([&] {
         request.deserializeChecked(element(doc, "listMeasurandRequest",
                                            {{"symbol", "huam"}, {"channel", "1"}, {"listMin", "7"}, {"listMax", "3"}}));
     });
@@ -566,10 +557,10 @@ void TestRequests::varListBadCount()
 {
     QFETCH(float, count);
     const VarListMeasurandRequestP7 request("uils", 0);
-    const QString error = errorText([&] { request.valueCount(countBytes(count).constData()); });
+    const QString error = whatOf([&] { request.valueCount(countBytes(count).constData()); });
     QVERIFY2(error.contains("invalid element count") && error.contains("'uils'"), qPrintable(error));
 
-    QCOMPARE(errorText([&] { request.valueCount(nullptr); }).section(": ", 1),
+    QCOMPARE(whatOf([&] { request.valueCount(nullptr); }).section(": ", 1),
              QStringLiteral("dataPtr is NULL and measurand 'uils' is of variable length\n"));
 }
 
@@ -579,10 +570,10 @@ void TestRequests::varListNotStored()
     QDomElement e = doc.createElement("varlistMeasurandRequest");
     const VarListMeasurandRequestP7 request("uils", 0);
     const QString message = QStringLiteral("variable length list measurand request does not support serialization\n");
-    QVERIFY(errorText([&] { request.serializeChecked(e); }).endsWith(message));
+    QVERIFY(whatOf([&] { request.serializeChecked(e); }).endsWith(message));
     QVERIFY(e.attributes().isEmpty());
     VarListMeasurandRequestP7 target("iils", 0);
-    QVERIFY(errorText([&] { target.deserializeChecked(e); }).endsWith(message));
+    QVERIFY(whatOf([&] { target.deserializeChecked(e); }).endsWith(message));
 }
 
 void TestRequests::parametrizedRequest()

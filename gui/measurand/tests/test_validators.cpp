@@ -1,5 +1,6 @@
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/logger.h"
+#include "gui/common/tests/errorcheck.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/listmeasurandrequest.h"
 #include "gui/measurand/src/measurandvalidatorfactory.h"
@@ -11,11 +12,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <functional>
 #include <memory>
 
 using namespace gui::measurand;
 using gui::common::TarvoType;
+using testsupport::errorOf;
 
 namespace {
 
@@ -24,16 +25,6 @@ using Validator = std::unique_ptr<IMeasurandValidator>;
 Validator create(TarvoType type)
 {
     return Validator(MeasurandValidatorFactory::create(type));
-}
-
-QString messageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const base::ErrorMessage& e) {
-        return QString::fromUtf8(e.what()).section(QStringLiteral("): "), 1).chopped(1);
-    }
-    return QString();
 }
 
 PMeasurandRequest channel(const QString& symbol, uint number = 0)
@@ -131,8 +122,8 @@ void TestValidators::factory()
 
 void TestValidators::unsupportedDevice()
 {
-    QCOMPARE(messageOf([] { create(gui::common::InvalidTarvoType); }), QStringLiteral("unsupported device"));
-    QCOMPARE(messageOf([] { create(TarvoType(99)); }), QStringLiteral("unsupported device"));
+    QCOMPARE(errorOf([] { create(gui::common::InvalidTarvoType); }), QStringLiteral("unsupported device"));
+    QCOMPARE(errorOf([] { create(TarvoType(99)); }), QStringLiteral("unsupported device"));
 }
 
 void TestValidators::p7Table()
@@ -291,8 +282,8 @@ void TestValidators::unknownSymbol()
 {
     const Validator p7 = create(gui::common::TarvoP7);
     QVERIFY(!p7->knows(channel("udc", 2)));
-    QCOMPARE(messageOf([&] { p7->createMeasurand(channel("udc", 2)); }), QStringLiteral("unknown measurand request 'udc2?'"));
-    QCOMPARE(messageOf([&] { p7->createMeasurand(PMeasurandRequest(new ListMeasurandRequest("tsus", 0, 1, 2, -1))); }),
+    QCOMPARE(errorOf([&] { p7->createMeasurand(channel("udc", 2)); }), QStringLiteral("unknown measurand request 'udc2?'"));
+    QCOMPARE(errorOf([&] { p7->createMeasurand(PMeasurandRequest(new ListMeasurandRequest("tsus", 0, 1, 2, -1))); }),
              QStringLiteral("unknown measurand request 'tsus? (1:2)'"));
     const Validator p9 = create(gui::common::TarvoP9);
     QVERIFY(p9->knows(channel("udc", 2)));
@@ -332,7 +323,7 @@ void TestValidators::createMeasurandsLogsFailure()
     const Validator validator = create(gui::common::TarvoP7);
     QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
     QList<Measurand> result{Measurand()};
-    const QString message = messageOf(
+    const QString message = errorOf(
         [&] { result = validator->createMeasurands(QList<PMeasurandRequest>{channel("p"), channel("udc", 1)}); });
     QCOMPARE(message, QStringLiteral("unknown measurand request 'udc1?'"));
     QCOMPARE(result.size(), 1); // nothing assigned

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QSharedPointer>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QtEndian>
 #include <memory>
@@ -42,6 +43,15 @@ QByteArray le(T value)
 inline QByteArray record(int64_t timestampUs, const QByteArray& values)
 {
     return le<int64_t>(timestampUs) + values;
+}
+
+// The lines a spy on ComAdapter::sendQuery saw going to the worker, in order.
+inline QList<QByteArray> sentLines(const QSignalSpy& spy)
+{
+    QList<QByteArray> lines;
+    for (const QList<QVariant>& call : spy)
+        lines.append(call.at(1).toByteArray());
+    return lines;
 }
 
 // Records every reply handed to it.

@@ -1,4 +1,4 @@
-#include "errorcheck.h"
+#include "gui/common/tests/errorcheck.h"
 #include "modeltestsupport.h"
 
 #include "gui/common/src/logger.h"
@@ -9,6 +9,7 @@
 
 using namespace gui::model;
 using testsupport::RecordingModel;
+using testsupport::sentLines;
 using testsupport::TestAdapter;
 
 namespace {
@@ -18,14 +19,6 @@ QSharedPointer<gui::com::IStreamIdManager> manager(bool p9)
     if (p9)
         return QSharedPointer<gui::com::IStreamIdManager>(new gui::com::StreamIdManagerP9);
     return QSharedPointer<gui::com::IStreamIdManager>(new gui::com::StreamIdManagerP7);
-}
-
-QList<QByteArray> sentLines(const QSignalSpy& spy)
-{
-    QList<QByteArray> lines;
-    for (const QList<QVariant>& call : spy)
-        lines.append(call.at(1).toByteArray());
-    return lines;
 }
 
 } // namespace

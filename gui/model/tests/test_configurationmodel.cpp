@@ -1,4 +1,4 @@
-#include "errorcheck.h"
+#include "gui/common/tests/errorcheck.h"
 #include "modeltestsupport.h"
 
 #include "gui/common/src/logger.h"
@@ -10,17 +10,10 @@
 using namespace gui::model;
 using gui::common::ConfigVariant;
 using testsupport::le;
+using testsupport::sentLines;
 using testsupport::TestAdapter;
 
 namespace {
-
-QList<QByteArray> sentLines(const QSignalSpy& spy)
-{
-    QList<QByteArray> lines;
-    for (const QList<QVariant>& call : spy)
-        lines.append(call.at(1).toByteArray());
-    return lines;
-}
 
 // Measurands urng (f32, writable), p (f32, read-only), mode (i64, writable) of a TarvoP9.
 QByteArray reply(float urng, float p, int64_t mode)

@@ -1,4 +1,4 @@
-#include "errorcheck.h"
+#include "gui/common/tests/errorcheck.h"
 #include "modeltestsupport.h"
 
 #include "gui/model/src/querybuilder.h"
@@ -9,19 +9,8 @@
 
 using namespace gui::model;
 using testsupport::RecordingModel;
+using testsupport::sentLines;
 using testsupport::TestAdapter;
-
-namespace {
-
-QList<QByteArray> sentLines(const QSignalSpy& spy)
-{
-    QList<QByteArray> lines;
-    for (const QList<QVariant>& call : spy)
-        lines.append(call.at(1).toByteArray());
-    return lines;
-}
-
-} // namespace
 
 class TestIModel : public QObject
 {

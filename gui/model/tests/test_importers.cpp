@@ -1,7 +1,7 @@
 #include "gui/model/src/textimporter.h"
 #include "gui/model/src/textlineimporter.h"
 
-#include "errorcheck.h"
+#include "gui/common/tests/errorcheck.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/listmeasurandrequest.h"
 

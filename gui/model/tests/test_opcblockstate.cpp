@@ -1,6 +1,6 @@
 #include "gui/model/src/opcblockstate.h"
 
-#include "errorcheck.h"
+#include "gui/common/tests/errorcheck.h"
 
 #include <QtTest>
 

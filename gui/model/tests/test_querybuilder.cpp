@@ -1,6 +1,6 @@
 #include "gui/model/src/querybuilder.h"
 
-#include "errorcheck.h"
+#include "gui/common/tests/errorcheck.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/fakemeasurandrequest.h"
 

@@ -3,7 +3,7 @@
 #include "gui/model/src/p9timestamphandler.h"
 #include "gui/model/src/timestamphandlerfactory.h"
 
-#include "errorcheck.h"
+#include "gui/common/tests/errorcheck.h"
 #include "gui/common/src/logger.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/fakemeasurandrequest.h"

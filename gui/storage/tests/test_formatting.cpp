@@ -1,6 +1,7 @@
 #include "format/src/integerformatter.h"
 #include "format/src/prefixformatter.h"
 #include "format/src/timestampformatter.h"
+#include "gui/common/tests/errorcheck.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/channelparametrizedmeasurandrequest.h"
 #include "gui/measurand/src/fakemeasurandrequest.h"
@@ -18,18 +19,14 @@ using namespace gui::measurand;
 using gui::storage::FormattedValueSource;
 using gui::storage::VarCurrentValueSource;
 using testing::bytesOf;
-using testing::messageOf;
+using testing::channel;
 using testing::RecordListSource;
 using testing::typed;
+using testsupport::errorOf;
 
 Q_DECLARE_METATYPE(TarvoDataType)
 
 namespace {
-
-PMeasurandRequest channel(const QString& symbol, uint ch = 0)
-{
-    return PMeasurandRequest(new ChannelMeasurandRequest(symbol, ch));
-}
 
 IMeasurandRequest* vdim(const QString& symbol, int ch = 0)
 {
@@ -83,7 +80,7 @@ void TestFormatting::invalidFormatTypes_data()
 void TestFormatting::invalidFormatTypes()
 {
     QFETCH(int, formatType);
-    QCOMPARE(messageOf([&] { QStringFormatAdapter(formatType, QStringLiteral("W")); }),
+    QCOMPARE(errorOf([&] { QStringFormatAdapter(formatType, QStringLiteral("W")); }),
              QStringLiteral("invalid format type: %1").arg(formatType));
 }
 
@@ -138,7 +135,7 @@ void TestFormatting::floatAdapterFromMeasurand()
     QCOMPARE(prefix->unit, std::string("W"));
     QCOMPARE(prefix->flags, 1u);
 
-    QCOMPARE(messageOf([] { QStringFormatAdapter(typed(InvalidDataType, new ChannelMeasurandRequest), -1); }),
+    QCOMPARE(errorOf([] { QStringFormatAdapter(typed(InvalidDataType, new ChannelMeasurandRequest), -1); }),
              QStringLiteral("invalid format type: -1"));
     // A chosen format type overrides the data type's default.
     const QStringFormatAdapter exponential(typed(InvalidDataType, new ChannelMeasurandRequest), 7);
@@ -194,7 +191,7 @@ void TestFormatting::textsFollowTheRequestsQueryText()
 
 void TestFormatting::unknownRequestsAndAGoneSource()
 {
-    QCOMPARE(messageOf([] { FormattedValueSource(nullptr); }), QStringLiteral("source not available"));
+    QCOMPARE(errorOf([] { FormattedValueSource(nullptr); }), QStringLiteral("source not available"));
 
     auto source = std::make_unique<VarCurrentValueSource>(
         QList<Measurand>{typed(Float32DataType, new ListMeasurandRequest(QStringLiteral("harm"), 0, 0, 1, -1))});
@@ -202,9 +199,9 @@ void TestFormatting::unknownRequestsAndAGoneSource()
     source->appendValues(1, bytesOf<float>({1.0f, 2.0f}));
     const PMeasurandRequest own = source->measurands().first().request();
     const PMeasurandRequest stranger = channel(QStringLiteral("freq"));
-    QCOMPARE(messageOf([&] { texts.valueText(stranger, 0); }),
+    QCOMPARE(errorOf([&] { texts.valueText(stranger, 0); }),
              QStringLiteral("request freq? cannot be found in formatter map"));
-    QCOMPARE(messageOf([&] { texts.lastValueTexts(stranger); }),
+    QCOMPARE(errorOf([&] { texts.lastValueTexts(stranger); }),
              QStringLiteral("request freq? cannot be found in formatter map"));
 
     source.reset();
@@ -216,8 +213,8 @@ void TestFormatting::unknownRequestsAndAGoneSource()
     QCOMPARE(texts.joinedValueText(QStringLiteral("\n"), own, 0), QString());
     QCOMPARE(texts.valueTexts(own, 0), QStringList());
     QCOMPARE(texts.lastValueTexts(own), QStringList());
-    QCOMPARE(messageOf([&] { texts.valueCount(); }), QStringLiteral("source not available"));
-    QCOMPARE(messageOf([&] { texts.measurands(); }), QStringLiteral("source not available"));
+    QCOMPARE(errorOf([&] { texts.valueCount(); }), QStringLiteral("source not available"));
+    QCOMPARE(errorOf([&] { texts.measurands(); }), QStringLiteral("source not available"));
 }
 
 void TestFormatting::decadeFromCompanion_data()
@@ -280,7 +277,7 @@ void TestFormatting::companionOfAnotherTypeFails()
                                   typed(Float32DataType, vdim(QStringLiteral("u")))});
     FormattedValueSource texts(&source);
     source.appendValues(1, bytesOf<float>({1.0f, -3.0f}));
-    QCOMPARE(messageOf([&] { texts.valueText(channel(QStringLiteral("u")), 0); }),
+    QCOMPARE(errorOf([&] { texts.valueText(channel(QStringLiteral("u")), 0); }),
              QStringLiteral("measurand types not compatible: qlonglong given but measurand has type f32!"));
 }
 
@@ -292,7 +289,7 @@ void TestFormatting::listElementTexts()
     source.appendValues(1, bytesOf<float>({1.0f, 2.0f, 3.0f, 4.0f}));
     const PMeasurandRequest harm = source.measurands().first().request();
     QCOMPARE(texts.listValueText(harm, 3, 0), viewText(4.0f, "V", INT_MAX));
-    QCOMPARE(messageOf([&] { texts.listValueText(harm, 4, 0); }),
+    QCOMPARE(errorOf([&] { texts.listValueText(harm, 4, 0); }),
              QStringLiteral("list index 4 out of range: the value holds 4 elements"));
     QCOMPARE(texts.lastValueTexts(harm).size(), 4);
 }
@@ -302,10 +299,10 @@ void TestFormatting::lastValueTextOfAnEmptySource()
     VarCurrentValueSource source({typed(Float32DataType, new ChannelMeasurandRequest(QStringLiteral("u"), 0))});
     FormattedValueSource texts(&source);
     const PMeasurandRequest u = channel(QStringLiteral("u"));
-    QCOMPARE(messageOf([&] { texts.lastValueText(u); }), QStringLiteral("current values list empty!"));
-    QCOMPARE(messageOf([&] { texts.lastValueTexts(u); }), QStringLiteral("current values list empty!"));
+    QCOMPARE(errorOf([&] { texts.lastValueText(u); }), QStringLiteral("current values list empty!"));
+    QCOMPARE(errorOf([&] { texts.lastValueTexts(u); }), QStringLiteral("current values list empty!"));
     // Other reads pass on the source's own failure.
-    QCOMPARE(messageOf([&] { texts.valueText(u, 0); }), QStringLiteral("source does not contain any values"));
+    QCOMPARE(errorOf([&] { texts.valueText(u, 0); }), QStringLiteral("source does not contain any values"));
 }
 
 void TestFormatting::timestampText()

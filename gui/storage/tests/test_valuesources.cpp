@@ -1,3 +1,4 @@
+#include "gui/common/tests/errorcheck.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/listmeasurandrequest.h"
 #include "gui/measurand/src/varlistmeasurandrequestp7.h"
@@ -10,19 +11,15 @@ using namespace gui::measurand;
 using gui::storage::IMeasuringValueSource;
 using gui::storage::VarCurrentValueSource;
 using testing::bytesOf;
-using testing::messageOf;
+using testing::channel;
 using testing::RecordListSource;
 using testing::typed;
+using testsupport::errorOf;
 
 Q_DECLARE_METATYPE(PMeasurandRequest)
 Q_DECLARE_METATYPE(TarvoDataType)
 
 namespace {
-
-PMeasurandRequest channel(const QString& symbol, uint ch = 0)
-{
-    return PMeasurandRequest(new ChannelMeasurandRequest(symbol, ch));
-}
 
 PMeasurandRequest list(const QString& symbol, uint from, uint to, int parameter = -1)
 {
@@ -201,9 +198,9 @@ void TestValueSources::listParts()
     if (!contained) {
         const QString expected = QStringLiteral("request '%1' is not part of the measurand set")
                                      .arg(QString::fromLatin1(request->queryCommand()));
-        QCOMPARE(messageOf([&] { source.valueOffset(request); }), expected);
-        QCOMPARE(messageOf([&] { source.measurand(request); }), expected);
-        QCOMPARE(messageOf([&] { source.valuePointers(request, 1); }), expected);
+        QCOMPARE(errorOf([&] { source.valueOffset(request); }), expected);
+        QCOMPARE(errorOf([&] { source.measurand(request); }), expected);
+        QCOMPARE(errorOf([&] { source.valuePointers(request, 1); }), expected);
         return;
     }
     QCOMPARE(source.measurand(request).queryCommand(), QByteArray("harm? (0:9)"));
@@ -228,10 +225,10 @@ void TestValueSources::requestOutsideTheSetFails()
     const PMeasurandRequest stranger = channel(QStringLiteral("freq"), 2);
     const QString expected = QStringLiteral("request 'freq2?' is not part of the measurand set");
     QVERIFY(!source.contains(stranger));
-    QCOMPARE(messageOf([&] { source.valueOffset(stranger); }), expected);
-    QCOMPARE(messageOf([&] { source.rawValue(stranger, 0); }), expected);
-    QCOMPARE(messageOf([&] { source.lastValues<float>(stranger); }), expected);
-    QCOMPARE(messageOf([&] { source.checkMeasurandType<float>(stranger); }), expected);
+    QCOMPARE(errorOf([&] { source.valueOffset(stranger); }), expected);
+    QCOMPARE(errorOf([&] { source.rawValue(stranger, 0); }), expected);
+    QCOMPARE(errorOf([&] { source.lastValues<float>(stranger); }), expected);
+    QCOMPARE(errorOf([&] { source.checkMeasurandType<float>(stranger); }), expected);
 }
 
 void TestValueSources::shortLivedRequestObjects()
@@ -277,8 +274,8 @@ void TestValueSources::checkMeasurandType()
     data.dataType = dataType;
     const PMeasurandRequest request = channel(QStringLiteral("x"));
     RecordListSource source({Measurand(request, data)}, false);
-    const QString message = asFloat ? messageOf([&] { source.checkMeasurandType<float>(request); })
-                                    : messageOf([&] { source.checkMeasurandType<int64_t>(request); });
+    const QString message = asFloat ? errorOf([&] { source.checkMeasurandType<float>(request); })
+                                    : errorOf([&] { source.checkMeasurandType<int64_t>(request); });
     QCOMPARE(message, error);
 }
 
@@ -286,7 +283,7 @@ void TestValueSources::setMeasurandsWithTheHeldListRebuildsOffsets()
 {
     RecordListSource source(listSet(), false);
     const PMeasurandRequest u = channel(QStringLiteral("u"));
-    QVERIFY(!messageOf([&] { source.valueOffset(u); }).isEmpty());
+    QVERIFY(!errorOf([&] { source.valueOffset(u); }).isEmpty());
     source.setMeasurands(source.measurands());
     QCOMPARE(source.valueOffset(u), size_t(48));
 
@@ -299,7 +296,7 @@ void TestValueSources::setMeasurandsWithTheHeldListRebuildsOffsets()
 void TestValueSources::baseOffsetsFailForVariableLists()
 {
     RecordListSource source(varSet(), false);
-    QCOMPARE(messageOf([&] { source.updateOffsets(); }),
+    QCOMPARE(errorOf([&] { source.updateOffsets(); }),
              QStringLiteral("dataPtr is NULL and measurand 'rng' is of variable length"));
 }
 
@@ -327,7 +324,7 @@ void TestValueSources::currentSourceEmptyReadsFail()
     QCOMPARE(source.valueCount(), size_t(0));
     const QString expected = operation == 8 ? QStringLiteral("current values list empty!")
                                             : QStringLiteral("source does not contain any values");
-    QCOMPARE(messageOf(calls[operation]), expected);
+    QCOMPARE(errorOf(calls[operation]), expected);
     QVERIFY(source.contains(u));
     QCOMPARE(source.measurand(u).dataType(), Float32DataType);
 }
@@ -411,12 +408,12 @@ void TestValueSources::currentSourceRejectsRecordsThatDoNotFit()
     const PMeasurandRequest b = channel(QStringLiteral("b"));
 
     // Without a record held, a rejected one leaves the source empty.
-    QVERIFY(!messageOf([&] { source.appendValues(1, record); }).isEmpty());
+    QVERIFY(!errorOf([&] { source.appendValues(1, record); }).isEmpty());
     QCOMPARE(source.valueCount(), size_t(0));
 
     const QByteArray good = varRecord(1.0f, {10.0f, 20.0f}, 2.0f);
     source.appendValues(100, good);
-    const QString message = messageOf([&] { source.appendValues(200, record); });
+    const QString message = errorOf([&] { source.appendValues(200, record); });
     if (!error.isEmpty())
         QCOMPARE(message, error);
     else
@@ -435,7 +432,7 @@ void TestValueSources::currentSourceSurvivesItsOwnBytesAsInput()
     // The list's elements read as a shorter record of the same set: 10 as the first scalar,
     // a count of 20 that the bytes cannot hold.
     const char* own = source.lastRawValue(channel(QStringLiteral("a")));
-    QVERIFY(!messageOf([&] { source.appendValues(2, own + 8, 16); }).isEmpty());
+    QVERIFY(!errorOf([&] { source.appendValues(2, own + 8, 16); }).isEmpty());
     const QByteArray shorter = varRecord(7.0f, {8.0f}, 9.0f);
     source.appendValues(3, shorter);
     source.appendValues(4, source.lastRawValue(channel(QStringLiteral("a"))), size_t(shorter.size()));

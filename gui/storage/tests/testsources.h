@@ -1,11 +1,11 @@
 #pragma once
 
 #include "gui/common/src/errormessage.h"
+#include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/measurand.h"
 #include "gui/storage/src/measuringvaluesourcebase.h"
 
 #include <QByteArray>
-#include <functional>
 #include <vector>
 
 namespace testing {
@@ -57,17 +57,9 @@ private:
     std::vector<Record> m_records;
 };
 
-// The message of an error without its "file(line): " prefix and the line feed; empty when
-// nothing was thrown.
-inline QString messageOf(const std::function<void()>& call)
+inline gui::measurand::PMeasurandRequest channel(const QString& symbol, uint ch = 0)
 {
-    try {
-        call();
-    } catch (const base::ErrorMessage& e) {
-        const QString text = QString::fromUtf8(e.what());
-        return text.section(QStringLiteral("): "), 1).chopped(1);
-    }
-    return QString();
+    return gui::measurand::PMeasurandRequest(new gui::measurand::ChannelMeasurandRequest(symbol, ch));
 }
 
 inline gui::measurand::Measurand typed(TarvoDataType type, gui::measurand::IMeasurandRequest* request,

@@ -2,7 +2,7 @@
 #include "gui/com/hal/src/icomhal.h"
 #include "gui/com/hal/src/timeoutthread.h"
 #include "gui/common/src/logger.h"
-#include "halerrors.h"
+#include "gui/common/tests/errorcheck.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "gui/com/hal/src/connectionparametersusbtmc.h"
 #include "gui/com/hal/src/icomhal.h"
 #include "gui/common/src/logger.h"
-#include "halerrors.h"
+#include "gui/common/tests/errorcheck.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 #include "gui/com/hal/src/rs232comhal.h"
 #include "gui/com/hal/src/serialport.h"
 #include "gui/common/src/logger.h"
-#include "halerrors.h"
+#include "gui/common/tests/errorcheck.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "gui/com/hal/src/connectionparametersunix.h"
 #include "gui/com/hal/src/socketcomhal.h"
 #include "gui/common/src/logger.h"
-#include "halerrors.h"
+#include "gui/common/tests/errorcheck.h"
 
 #include <QDomDocument>
 #include <QElapsedTimer>

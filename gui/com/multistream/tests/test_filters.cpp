@@ -1,11 +1,12 @@
 #include "gui/com/multistream/src/streamfilter.h"
+#include "gui/common/tests/errorcheck.h"
 #include "testhelpers.h"
 
 #include <QScopedPointer>
 #include <QTest>
 
 using namespace gui::com;
-using testhelpers::errorOf;
+using testsupport::errorOf;
 
 namespace {
 

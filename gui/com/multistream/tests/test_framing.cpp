@@ -1,5 +1,6 @@
 #include "gui/com/multistream/src/demux.h"
 #include "gui/com/multistream/src/mux.h"
+#include "gui/common/tests/errorcheck.h"
 #include "testhelpers.h"
 
 #include <QScopedPointer>
@@ -10,8 +11,8 @@
 
 using namespace gui::com;
 using testhelpers::bytes;
-using testhelpers::errorOf;
 using testhelpers::WorkerLoop;
+using testsupport::errorOf;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "gui/com/multistream/src/demux.h"
 #include "gui/com/multistream/src/mux.h"
+#include "gui/common/tests/errorcheck.h"
 #include "testhelpers.h"
 
 #include <QRegularExpression>
@@ -105,16 +106,13 @@ public:
         else
             demux = std::make_unique<DemuxP9Full>();
         WorkerLoop loop(*demux, mode);
-        QString error;
-        try {
+        const QString error = testsupport::errorOf([&] {
             for (qsizetype pos = 0; pos < wire.size();) {
                 const int piece = 1 + upTo(300);
                 loop.read(wire.mid(pos, piece));
                 pos += piece;
             }
-        } catch (const base::ErrorMessage& e) {
-            error = testhelpers::messageOf(e);
-        }
+        });
         if (output)
             *output = loop.output;
         return error;

@@ -9,34 +9,9 @@
 #include <QHash>
 #include <QList>
 #include <QSharedPointer>
-#include <QString>
 #include <QTemporaryDir>
-#include <functional>
 
 namespace testhelpers {
-
-// The message of an error, without the "file(line): " prefix and the final line feed.
-inline QString messageOf(const std::exception& error)
-{
-    QString text = QString::fromStdString(error.what());
-    const qsizetype start = text.indexOf(QStringLiteral("): "));
-    if (start >= 0)
-        text = text.mid(start + 3);
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text;
-}
-
-// Runs the call and returns the message of the base::ErrorMessage it throws ("" when none).
-inline QString errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const base::ErrorMessage& error) {
-        return messageOf(error);
-    }
-    return QString();
-}
 
 inline QByteArray bytes(std::initializer_list<int> values)
 {
