@@ -56,7 +56,7 @@ bool GPIBComHAL::open(const IConnectionParameters& parameters)
 
 bool GPIBComHAL::close()
 {
-    if (m_descriptor == -1)
+    if (m_descriptor < 0)
         return true;
     ni488::ibloc(m_descriptor);
     ni488::ibonl(m_descriptor, 0);
@@ -83,10 +83,12 @@ int GPIBComHAL::write(const char* data, int size)
 
 int GPIBComHAL::lastCount(int requested)
 {
+    // Taken first: looking for a missing ThreadIbcnt overwrites the published copies.
+    const long published = ni488::ibcntl();
     long count = ni488::ThreadIbcnt();
     // A library without the per-thread count: take the count it published for the call.
     if (count == ni488::missingThreadValue)
-        count = ni488::isLoaded() ? ni488::ibcntl() : 0;
+        count = ni488::isLoaded() ? published : 0;
     return static_cast<int>(std::clamp<long>(count, 0, requested));
 }
 

@@ -1,5 +1,6 @@
 // A stand-in for an NI-488.2 driver library: one board ("gpib0") with one instrument that
 // listens at a primary address and echoes what it was sent, prefixed by "echo:".
+// Built with FAKE_WITHOUT_THREAD_COUNT it lacks ThreadIbcnt, like older drivers.
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -85,7 +86,8 @@ FAKE_EXPORT int ibdev(int board, int pad, int sad, int tmo, int eot, int eos)
          + std::to_string(tmo) + "," + std::to_string(eot) + "," + std::to_string(eos) + ")");
     if (board != 0 || pad < 0 || pad > 30) {
         finish(ERR, EDVR, 0);
-        return -1;
+        // Callers may rely only on the sign of a failed descriptor.
+        return board == 1 ? -2 : -1;
     }
     openDescriptor = firstDescriptor + pad;
     finish(0, 0, 0);
@@ -207,7 +209,9 @@ FAKE_EXPORT int ThreadIberr()
     return threadError;
 }
 
+#ifndef FAKE_WITHOUT_THREAD_COUNT
 FAKE_EXPORT int ThreadIbcnt()
 {
     return threadCount;
 }
+#endif

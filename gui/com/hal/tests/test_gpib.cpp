@@ -156,7 +156,9 @@ void TestGpib::failedIbdev()
     QVERIFY(!link.connect(gpibParameters(1, 7)));
     QCOMPARE(journal(), QStringLiteral("ibdev(1,7,0,9,1,0);"));
     QVERIFY(!link.clearDevice());
+    // The fake answers -2 here: any negative descriptor is none, so nothing is released.
     QVERIFY(link.close());
+    QCOMPARE(journal(), QStringLiteral("ibdev(1,7,0,9,1,0);"));
 }
 
 void TestGpib::listenerDetection()
