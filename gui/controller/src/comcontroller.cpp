@@ -54,7 +54,16 @@ void ComController::setupCommunication(const com::IConnectionParameters& connPar
     m_comThread = QSharedPointer<QThread>(new QThread);
     m_comObject = new com::ComObject;
     m_comObject->moveToThread(m_comThread.data());
-    connect(m_comObject, &com::ComObject::fatalError, this, &ComController::comThreadError, Qt::QueuedConnection);
+    const quint64 attempt = ++m_attempt;
+    m_lastError.clear();
+    connect(m_comObject, &com::ComObject::errorOccurred, this, [this, attempt](const QString& reason) {
+        if (attempt == m_attempt)
+            m_lastError = reason;
+    }, Qt::QueuedConnection);
+    connect(m_comObject, &com::ComObject::fatalError, this, [this, attempt] {
+        if (attempt == m_attempt)
+            comThreadError();
+    }, Qt::QueuedConnection);
     m_comObject->setConnectionParameters(connParams);
     connect(m_comThread.data(), &QThread::started, m_comObject, &com::ComObject::run, Qt::QueuedConnection);
 
@@ -98,7 +107,13 @@ void ComController::tearDownCommunication()
     const QHash<QString, model::PModel> models = m_models;
     for (const model::PModel& model : models)
         model->stopFetching(false);
+    dropConnection();
+}
 
+void ComController::dropConnection()
+{
+    if (!m_comThread)
+        return;
     QPointer<com::ComObject> worker(m_comObject);
     connect(m_comObject, &com::ComObject::stopped, m_comObject, &QObject::deleteLater);
     m_comObject->stop();
@@ -147,9 +162,26 @@ void ComController::addOrReplaceModel(QString name, model::PModel model)
     insertModel(name, model);
 }
 
+// The worker has already stopped and closed its link; what is left is to forget the connection
+// and tell the window. Records delivered before stay with their models.
 void ComController::comThreadError()
 {
-    THROW_ERROR("com thread fatal error");
+    const QString reason = m_lastError.isEmpty() ? QStringLiteral("unknown error") : m_lastError;
+    gui::common::Logger* logger = gui::common::Logger::instance();
+    logger->log(gui::common::Error, QStringLiteral("com thread fatal error: %1").arg(reason));
+    if (!m_idn.isValid())
+        return;
+    const QHash<QString, model::PModel> models = m_models;
+    for (const model::PModel& model : models) {
+        try {
+            model->stopFetching(false);
+        } catch (const std::exception& e) {
+            logger->log(gui::common::Error, QStringLiteral("stopping a model after the connection ended failed: %1")
+                                                .arg(QString::fromStdString(e.what()).trimmed()));
+        }
+    }
+    dropConnection();
+    emit connectionLost(reason);
 }
 
 bool ComController::isConnected() const

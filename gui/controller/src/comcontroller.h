@@ -49,10 +49,18 @@ public slots:
     void removeModel(QString name);
     void addOrReplaceModel(QString name, model::PModel model);
 
+signals:
+    // The running connection ended on an error of the instrument or the link (lost peer,
+    // framing, checksum...); it has been torn down. The program goes on.
+    void connectionLost(QString reason);
+
 protected slots:
     void comThreadError();
 
 private:
+    // Ends the worker and its thread and forgets the connection; the models are left alone.
+    void dropConnection();
+
     // Ends the thread of a failed attempt and deletes its worker.
     void releaseFailedAttempt();
 
@@ -61,6 +69,10 @@ private:
     QSharedPointer<model::ComAdapter> m_comAdapter;
     QHash<QString, model::PModel> m_models;
     gui::common::ScpiIdn m_idn;
+    // Counts connection attempts, so that a late signal of an ended worker cannot act on a newer
+    // connection.
+    quint64 m_attempt = 0;
+    QString m_lastError;
 };
 
 } // namespace gui::controller

@@ -41,6 +41,7 @@ private slots:
     void notConnected();
     void failedAttemptThenConnect();
     void otherParametersReconnect();
+    void lostInstrumentEndsOnlyTheConnection();
 };
 
 void TestComController::registry()
@@ -144,10 +145,48 @@ void TestComController::otherParametersReconnect()
     line->startFetching();
     QVERIFY(arrived.wait(5000));
 
+    // The same parameters again: the connection stays, and the fetching model is not stopped.
+    const ComAdapter* adapter = controller.comAdapter().data();
+    controller.setupCommunication(*p7.parameters());
+    QVERIFY(line->isFetching());
+    QCOMPARE(line->comAdapter(), adapter);
+    QVERIFY(arrived.wait(5000));
+
     // Connecting elsewhere stops the fetching model and hands it the new connection's adapter.
     controller.setupCommunication(*p9.parameters());
     QVERIFY(!line->isFetching());
     QCOMPARE(controller.deviceType(), int(gui::common::TarvoP9));
+    QCOMPARE(line->comAdapter(), controller.comAdapter().data());
+}
+
+// A link that breaks while streaming is reported and torn down; the program (this test) goes on
+// and can connect again.
+void TestComController::lostInstrumentEndsOnlyTheConnection()
+{
+    if (!SimulatorProcess::available())
+        QSKIP("the simulator is not built");
+    SimulatorProcess simulator;
+    QVERIFY(simulator.start(QStringLiteral("tcp"),
+                            {"--model", "TarvoP7", "--rate", "200", "--fault", "disconnect", "--fault-after", "5"}));
+    ComController controller;
+    auto line = QSharedPointer<LineModel>::create(testsupport::handlerFor(gui::common::TarvoP7));
+    line->setMeasurands(testsupport::measurandsOf(gui::common::TarvoP7, {"cycr"}));
+    controller.addModel(QStringLiteral("didaradTest"), line);
+    controller.setupCommunication(*simulator.parameters());
+    QSignalSpy arrived(line.data(), &IModel::dataArrived);
+    QSignalSpy lost(&controller, &ComController::connectionLost);
+    line->startFetching();
+
+    QVERIFY(lost.wait(10000));
+    QVERIFY(!lost.first().first().toString().isEmpty());
+    QVERIFY(!controller.isConnected());
+    QVERIFY(!controller.comAdapter());
+    QVERIFY(!line->isFetching());
+    QVERIFY(arrived.size() >= 1);
+
+    // The simulator serves the next connection; the controller can open it.
+    controller.setupCommunication(*simulator.parameters());
+    QVERIFY(controller.isConnected());
     QCOMPARE(line->comAdapter(), controller.comAdapter().data());
 }
 
