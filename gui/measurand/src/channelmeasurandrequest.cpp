@@ -4,7 +4,10 @@
 
 namespace gui::measurand {
 
-ChannelMeasurandRequest::ChannelMeasurandRequest() = default;
+ChannelMeasurandRequest::ChannelMeasurandRequest()
+{
+    m_queryCommand = buildQuery(m_symbol, m_channel);
+}
 
 ChannelMeasurandRequest::ChannelMeasurandRequest(const QString& symbol, uint channel)
     : m_symbol(symbol.toLower())

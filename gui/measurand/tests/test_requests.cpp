@@ -138,6 +138,13 @@ void TestRequests::queryAndSetTexts_data()
     QTest::newRow("parametrized channel")
         << PMeasurandRequest(new ChannelParametrizedMeasurandRequest("vdim", 2, "huam")) << ConfigVariant(int64_t(4))
         << QByteArray("vdim2? 'huam'") << QByteArray("vdim2 4");
+    // Made by the XML factory before reading: the cached query already fits the empty fields.
+    QTest::newRow("channel default") << PMeasurandRequest(new ChannelMeasurandRequest) << ConfigVariant(int64_t(1))
+                                     << QByteArray("?") << QByteArray(" 1");
+    QTest::newRow("group default") << PMeasurandRequest(new GroupMeasurandRequest) << ConfigVariant(int64_t(1))
+                                   << QByteArray("?") << QByteArray(" 1");
+    QTest::newRow("list default") << PMeasurandRequest(new ListMeasurandRequest) << ConfigVariant(int64_t(1))
+                                  << QByteArray("? (0:0)") << QByteArray();
 }
 
 void TestRequests::queryAndSetTexts()
