@@ -4,8 +4,9 @@
 
 namespace gui::common {
 
-// The instrument model. Its text is the model field of the identification reply.
-enum TarvoType {
+// The instrument model. Its text is the model field of the identification reply. Fixed to int:
+// any int may reach the conversions (and must get the enum-value failure, not undefined behaviour).
+enum TarvoType : int {
     InvalidTarvoType = -1,
     TarvoS1x = 1,
     TarvoS1 = 2,

@@ -4,22 +4,13 @@
 
 namespace gui::common {
 
-namespace {
-
-[[noreturn]] void throwParseError(const char* typeName, const QString& text)
-{
-    THROW_ERROR(QStringLiteral("error parsing xml text to %1: '%2'").arg(QLatin1String(typeName), text));
-}
-
-} // namespace
-
 uint readUIntAttribute(const QDomElement& element, const QString& name)
 {
     const QString text = element.attribute(name, QString());
     bool ok = false;
     const uint value = text.toUInt(&ok, 10);
     if (!ok)
-        throwParseError("uint", text);
+        throwXmlParseError("uint", text);
     return value;
 }
 
@@ -29,7 +20,7 @@ int readIntAttribute(const QDomElement& element, const QString& name)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok)
-        throwParseError("int", text);
+        throwXmlParseError("int", text);
     return value;
 }
 
@@ -39,7 +30,7 @@ int64_t readInt64Attribute(const QDomElement& element, const QString& name)
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok, 10);
     if (!ok)
-        throwParseError("int64_t", text);
+        throwXmlParseError("int64_t", text);
     return value;
 }
 
@@ -49,7 +40,7 @@ uint16_t readUInt16Attribute(const QDomElement& element, const QString& name)
     bool ok = false;
     const uint value = text.toUInt(&ok, 10);
     if (!ok || value > std::numeric_limits<uint16_t>::max())
-        throwParseError("uint16_t", text);
+        throwXmlParseError("uint16_t", text);
     return static_cast<uint16_t>(value);
 }
 
@@ -59,7 +50,7 @@ float readFloatAttribute(const QDomElement& element, const QString& name)
     bool ok = false;
     const float value = text.toFloat(&ok);
     if (!ok)
-        throwParseError("float", text);
+        throwXmlParseError("float", text);
     return value;
 }
 
@@ -70,7 +61,7 @@ QDate readDateAttribute(const QDomElement& element, const QString& name)
     if (!date.isValid())
         date = QDate::fromString(text, QStringLiteral("yyyy/M/d"));
     if (!date.isValid())
-        throwParseError("date", text);
+        throwXmlParseError("date", text);
     return date;
 }
 
@@ -79,18 +70,8 @@ QTime readTimeAttribute(const QDomElement& element, const QString& name)
     const QString text = element.attribute(name, QString());
     const QTime time = QTime::fromString(text, QStringLiteral("hh:mm:ss"));
     if (!time.isValid())
-        throwParseError("time", text);
+        throwXmlParseError("time", text);
     return time;
-}
-
-void throwPolymorphCollectionMissing(const QString& collectionName)
-{
-    THROW_ERROR(QStringLiteral("error parsing polymorph collection node %1").arg(collectionName));
-}
-
-void throwPolymorphNodeInvalid()
-{
-    THROW_ERROR("error parsing polymorph xml nodes");
 }
 
 } // namespace gui::common

@@ -26,8 +26,21 @@ QDate readDateAttribute(const QDomElement& element, const QString& name);
 // "hh:mm:ss".
 QTime readTimeAttribute(const QDomElement& element, const QString& name);
 
-[[noreturn]] void throwPolymorphCollectionMissing(const QString& collectionName);
-[[noreturn]] void throwPolymorphNodeInvalid();
+// Defined here so that these failures name "xmlhelper.h" as their source, like the readers'.
+[[noreturn]] inline void throwXmlParseError(const char* typeName, const QString& text)
+{
+    THROW_ERROR(QStringLiteral("error parsing xml text to %1: '%2'").arg(QLatin1String(typeName), text));
+}
+
+[[noreturn]] inline void throwPolymorphCollectionMissing(const QString& collectionName)
+{
+    THROW_ERROR(QStringLiteral("error parsing polymorph collection node %1").arg(collectionName));
+}
+
+[[noreturn]] inline void throwPolymorphNodeInvalid()
+{
+    THROW_ERROR("error parsing polymorph xml nodes");
+}
 
 // Reads the objects held by the child element `collectionName` of `parent`, in document
 // order, each recreated by `factory` (which also reads its fields). The list is emptied first.

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -44,14 +45,20 @@ private slots:
         QTest::newRow("placeholder in text") << "%1%2" << 0 << "): invalid gui::common::TarvoType string value: %1%2\n";
         QTest::newRow("value 7") << QString() << 7 << "): invalid gui::common::TarvoType enum value: 7\n";
         QTest::newRow("value -2") << QString() << -2 << "): invalid gui::common::TarvoType enum value: -2\n";
+        // Far outside the members' range: a well-defined value, not undefined behaviour.
+        QTest::newRow("value 1000") << QString() << 1000 << "): invalid gui::common::TarvoType enum value: 1000\n";
+        QTest::newRow("value INT_MIN") << QString() << std::numeric_limits<int>::min()
+                                       << "): invalid gui::common::TarvoType enum value: -2147483648\n";
     }
     void conversionFailures()
     {
         QFETCH(QString, text);
         QFETCH(int, value);
         QFETCH(QString, expectedEnd);
+        // Held in a variable, as callers hold a type they got from elsewhere.
+        const TarvoType type = static_cast<TarvoType>(value);
         const QString message = text.isNull()
-            ? whatOf([&] { tarvoTypeToString(static_cast<TarvoType>(value)); })
+            ? whatOf([&] { tarvoTypeToString(type); })
             : whatOf([&] { tarvoTypeFromString(text); });
         QVERIFY2(message.endsWith(expectedEnd), qPrintable(message));
         QVERIFY(message.startsWith(QStringLiteral("tarvotypes.cpp(")));

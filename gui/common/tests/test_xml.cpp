@@ -202,6 +202,28 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    void failuresNameTheirSource_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("attribute reader") << "<p><shapes><circle size=\"x\"/></shapes></p>" << "xmlhelper.h(";
+        QTest::newRow("missing collection") << "<p/>" << "xmlhelper.h(";
+        QTest::newRow("comment in collection") << "<p><shapes><!-- x --></shapes></p>" << "xmlhelper.h(";
+        QTest::newRow("unregistered type") << "<p><shapes><triangle/></shapes></p>" << "tpolymorphfactory.h(";
+    }
+
+    void failuresNameTheirSource()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, source);
+        QDomDocument document;
+        const QDomElement parent = parse(document, xml);
+        QList<QSharedPointer<Shape>> shapes;
+        const QString what =
+            testsupport::whatOf([&] { readPolymorphCollection(parent, QStringLiteral("shapes"), shapes); });
+        QVERIFY2(what.startsWith(source), qPrintable(what));
+    }
+
     void factoryRegistration()
     {
         TPolymorphFactory<Shape> factory;
