@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <variant>
 
@@ -63,10 +64,21 @@ public:
     // would silently become a bool.
     template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
     ConfigVariant(T v) : ConfigVariantBase(static_cast<int64_t>(v)) {}
-    ConfigVariant(double v) : ConfigVariantBase(static_cast<float>(v)) {}
+    ConfigVariant(double v) : ConfigVariantBase(narrowToFloat(v)) {}
     ConfigVariant(const char* v) : ConfigVariantBase(QString::fromUtf8(v)) {}
 
     int which() const { return static_cast<int>(index()); }
+
+    // A double beyond the float range becomes an infinity of its sign (a plain cast is undefined).
+    static float narrowToFloat(double v)
+    {
+        constexpr double largest = std::numeric_limits<float>::max();
+        if (v > largest)
+            return std::numeric_limits<float>::infinity();
+        if (v < -largest)
+            return -std::numeric_limits<float>::infinity();
+        return static_cast<float>(v);
+    }
 
     const ConfigVariantBase& base() const { return *this; }
     bool operator==(const ConfigVariant& other) const { return base() == other.base(); }

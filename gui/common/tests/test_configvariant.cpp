@@ -52,6 +52,9 @@ private slots:
         QTest::newRow("float 1234567") << ConfigVariant(1234567.f) << "1.23457e+06";
         QTest::newRow("float 1e-5") << ConfigVariant(1e-5f) << "1e-05";
         QTest::newRow("float -2.5") << ConfigVariant(-2.5f) << "-2.5";
+        QTest::newRow("double beyond float") << ConfigVariant(1e300) << "inf";
+        QTest::newRow("double beyond -float") << ConfigVariant(-1e300) << "-inf";
+        QTest::newRow("double 0.25") << ConfigVariant(0.25) << "0.25";
         QTest::newRow("int64 min") << ConfigVariant(std::numeric_limits<int64_t>::min()) << "-9223372036854775808";
         QTest::newRow("int64 0") << ConfigVariant(int64_t(0)) << "0";
         QTest::newRow("text") << ConfigVariant(QStringLiteral("abc")) << "\"abc\"";
