@@ -11,10 +11,27 @@ VarListMeasurandRequestP7::VarListMeasurandRequestP7(const QString& symbol, uint
 {
 }
 
+namespace {
+
+// Out of line, so that building the message costs the record path nothing.
+[[noreturn]] Q_NEVER_INLINE void throwNoData(const QString& symbol)
+{
+    THROW_ERROR(QStringLiteral("dataPtr is NULL and measurand '%1' is of variable length").arg(symbol));
+}
+
+[[noreturn]] Q_NEVER_INLINE void throwInvalidCount(float count, const QString& symbol)
+{
+    THROW_ERROR(QStringLiteral("invalid element count %1 of variable length measurand '%2'")
+                    .arg(static_cast<double>(count), 0, 'g', 9)
+                    .arg(symbol));
+}
+
+} // namespace
+
 uint32_t VarListMeasurandRequestP7::valueCount(const char* data) const
 {
     if (!data)
-        THROW_ERROR(QStringLiteral("dataPtr is NULL and measurand '%1' is of variable length").arg(symbol()));
+        throwNoData(symbol());
     float count = 0.0f;
     std::memcpy(&count, data, sizeof count);
     // A count the record cannot hold would make every reader walk off the end of the record.
@@ -23,9 +40,7 @@ uint32_t VarListMeasurandRequestP7::valueCount(const char* data) const
     const bool inRange = count >= 0.0f && count <= static_cast<float>(MaxValueCount);
     const uint32_t whole = inRange ? static_cast<uint32_t>(count) : 0;
     if (!inRange || static_cast<float>(whole) != count)
-        THROW_ERROR(QStringLiteral("invalid element count %1 of variable length measurand '%2'")
-                        .arg(static_cast<double>(count), 0, 'g', 9)
-                        .arg(symbol()));
+        throwInvalidCount(count, symbol());
     return whole;
 }
 
