@@ -286,6 +286,33 @@ char* IFloatFormatter::writeDisplaySpecial(const Value& value, char* out) const
     }
 }
 
+size_t IFloatFormatter::writeExponentForm(const Value& v, char* out, bool display, bool engineering)
+{
+    char* o = out;
+    switch (v.kind) {
+    case Kind::NotANumber:
+        if (display)
+            return writeInvalid(out);
+        std::memcpy(out, notANumberText, 7);
+        return 7;
+    case Kind::Number: {
+        const int p = digits();
+        const DecadeEntry& row = decadeTable()[v.decade - MinDecade];
+        const std::string& exponent = engineering ? row.engineeringExponentText : row.exponentText;
+        o = writeSign(v.negative, o);
+        o = writeDigits(v.mantissa, p, engineering ? row.decimals + p - 6 : p - 1, false, o);
+        std::memcpy(o, exponent.data(), exponent.size());
+        o += exponent.size();
+        break;
+    }
+    default:
+        o = display ? writeDisplaySpecial(v, o) : writeExportSpecial(v, o);
+        break;
+    }
+    o = writeUnit(o);
+    return size_t(o - out);
+}
+
 char* IFloatFormatter::writeUnit(char* out) const
 {
     return copy(out, unit.data(), unit.size());

@@ -95,6 +95,9 @@ protected:
     // Display texts of the special cases (not for NotANumber); zero aligns to the fixed decade.
     char* writeDisplaySpecial(const Value& value, char* out) const;
     char* writeUnit(char* out) const;
+    // The whole text in exponent form: with `engineering` one to three digits before the point
+    // and an exponent that is a multiple of three, else one digit before the point.
+    size_t writeExponentForm(const Value& value, char* out, bool display, bool engineering);
 
     static const char* const notANumberText;
 };
