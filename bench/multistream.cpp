@@ -5,9 +5,10 @@
 // buffer, hand each stream's data over and consume it). Baseline: one CRC-32 over the same
 // bytes plus one memcpy of them.
 //
-// Filtering: 16 MiB of block lines of one block each (256 or 4096 bytes a line with header and
-// line feed) fed to a BinaryFilter in 2048-byte pieces and drained line by line. Baseline: a
-// memcpy of the same pieces.
+// Filtering: 16 MiB of block lines of one block each (256, 1024 or 4096 bytes a line with header
+// and line feed) fed to a BinaryFilter in 2048-byte pieces and drained line by line as the
+// worker does. Baseline: a memcpy of the same pieces. For reference, what handing every line
+// over as a QByteArray of its own costs by itself: allocate, copy, release.
 
 #include "gui/com/multistream/src/demux.h"
 #include "gui/com/multistream/src/mux.h"
@@ -113,10 +114,24 @@ void BM_BinaryFilter(benchmark::State& state)
             const QByteArray piece = QByteArray::fromRawData(stream.constData() + pos,
                                                              std::min<qsizetype>(readSize, stream.size() - pos));
             filter.parse(piece);
-            while (filter.hasLines()) {
-                delivered += filter.firstLine().size();
-                filter.popLine();
-            }
+            while (filter.hasLines())
+                delivered += filter.takeLine().size();
+        }
+        benchmark::DoNotOptimize(delivered);
+    }
+    state.SetBytesProcessed(state.iterations() * stream.size());
+}
+
+void BM_LineHandOver(benchmark::State& state)
+{
+    const QByteArray& stream = blockLineStream(int(state.range(0)));
+    const qsizetype lineSize = state.range(0);
+    for (auto _ : state) {
+        qsizetype delivered = 0;
+        for (qsizetype pos = 0; pos + lineSize <= stream.size(); pos += lineSize) {
+            const QByteArray line(stream.constData() + pos, lineSize);
+            benchmark::DoNotOptimize(line.constData());
+            delivered += line.size();
         }
         benchmark::DoNotOptimize(delivered);
     }
@@ -142,7 +157,8 @@ void BM_FilterBaseline(benchmark::State& state)
 
 BENCHMARK(BM_DemuxP9Full)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemuxBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BinaryFilter)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterBaseline)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryFilter)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterBaseline)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineHandOver)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -369,10 +369,8 @@ void ComObject::dispatch(uint16_t streamId)
 void ComObject::drainFilter(uint16_t streamId, IFilter& filter)
 {
     if (!filter.blockMode()) {
-        while (filter.hasLines()) {
-            emit lineComplete(streamId, filter.firstLine());
-            filter.popLine();
-        }
+        while (filter.hasLines())
+            emit lineComplete(streamId, filter.takeLine());
         return;
     }
     for (;;) {

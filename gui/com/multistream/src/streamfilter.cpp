@@ -56,6 +56,17 @@ void IFilter::popLine()
     m_lines.removeFirst();
 }
 
+QByteArray IFilter::takeLine()
+{
+    if (!hasLines())
+        THROW_ERROR("no filtered lines available");
+    const int count = m_lines.first().blockCount;
+    QByteArray line = count == 1 ? std::move(m_blocks.first()) : firstLine();
+    m_blocks.remove(0, count);
+    m_lines.removeFirst();
+    return line;
+}
+
 QByteArray IFilter::firstBlock() const
 {
     if (m_blocks.isEmpty())
@@ -193,6 +204,15 @@ void BinaryFilter::completeBlock()
     m_state = 4;
 }
 
+void BinaryFilter::startData(qsizetype available)
+{
+    m_state = 3;
+    if (m_blockLength == 0)
+        completeBlock();
+    else if (m_blockData.isEmpty() && available < m_blockLength)
+        m_blockData.reserve(std::min(m_blockLength, maxBlockReserve));
+}
+
 int BinaryFilter::parse(const QByteArray& data)
 {
     const char* const bytes = data.constData();
@@ -207,7 +227,7 @@ int BinaryFilter::parse(const QByteArray& data)
             m_state = 1;
             ++pos;
             break;
-        case 1:
+        case 1: {
             if (c < '1' || c > '9')
                 fail(data, pos);
             m_digitCount = c - '0';
@@ -215,7 +235,25 @@ int BinaryFilter::parse(const QByteArray& data)
             m_blockLength = 0;
             m_state = 2;
             ++pos;
+            // The usual case, all length digits at hand: read them without a pass per byte.
+            if (size - pos >= m_digitCount) {
+                int length = 0;
+                qsizetype i = pos;
+                for (const qsizetype end = pos + m_digitCount; i < end; ++i) {
+                    const char d = bytes[i];
+                    if (d < '0' || d > '9')
+                        break;
+                    length = length * 10 + (d - '0');
+                }
+                if (i == pos + m_digitCount && length <= maxBlockLength) {
+                    pos = i;
+                    m_blockLength = length;
+                    m_digitsRead = m_digitCount;
+                    startData(size - pos);
+                }
+            }
             break;
+        }
         case 2:
             if (c < '0' || c > '9')
                 fail(data, pos);
@@ -224,11 +262,7 @@ int BinaryFilter::parse(const QByteArray& data)
             if (++m_digitsRead == m_digitCount) {
                 if (m_blockLength > maxBlockLength)
                     fail(data, pos);
-                m_state = 3;
-                if (m_blockLength == 0)
-                    completeBlock();
-                else if (m_blockData.isEmpty() && size - (pos + 1) < m_blockLength)
-                    m_blockData.reserve(std::min(m_blockLength, maxBlockReserve));
+                startData(size - (pos + 1));
             }
             ++pos;
             break;

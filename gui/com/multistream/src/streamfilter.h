@@ -31,6 +31,8 @@ public:
     bool hasLines() const;
     QByteArray firstLine() const;
     void popLine();
+    // firstLine and popLine in one, handing a one-block line over without copying it.
+    QByteArray takeLine();
 
     bool hasBlocks() const { return !m_blocks.isEmpty(); }
     QByteArray firstBlock() const;
@@ -82,6 +84,8 @@ public:
 private:
     [[noreturn]] void fail(const QByteArray& data, qsizetype position);
     void completeBlock();
+    // The length is known; `available` bytes of this call follow it.
+    void startData(qsizetype available);
 
     int m_state = 0; // 0 '#', 1 digit count, 2 length digits, 3 data, 4 after a block, -1 failed
     int m_digitCount = 0;

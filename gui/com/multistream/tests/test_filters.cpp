@@ -10,7 +10,7 @@ using testsupport::errorOf;
 
 namespace {
 
-// Drains like the worker in line mode.
+// Drains line by line with firstLine and popLine.
 QList<QByteArray> takeLines(IFilter& filter)
 {
     QList<QByteArray> lines;
@@ -134,6 +134,14 @@ void TestFilters::binaryLines()
     BinaryFilter filter;
     QCOMPARE(filter.parse(input), int(input.size()));
     QCOMPARE(takeLines(filter), lines);
+
+    // Taking lines in one step, as the worker does, gives the same lines.
+    BinaryFilter taken;
+    taken.parse(input);
+    QList<QByteArray> got;
+    while (taken.hasLines())
+        got.append(taken.takeLine());
+    QCOMPARE(got, lines);
 }
 
 void TestFilters::binaryBlockMode()
@@ -212,6 +220,8 @@ void TestFilters::binaryErrors_data()
         << QByteArray() << QByteArray("#11a\r\n") << QStringLiteral("binary parser error on char #4('\\r'): '#11a\\r\\n'");
     QTest::newRow("position within this call")
         << QByteArray("#11a\n#11b") << QByteArray("\n\x01") << QStringLiteral("binary parser error on char #1('\\d[1]'): '\\n\\d[1]'");
+    QTest::newRow("non-digit among length digits at hand")
+        << QByteArray() << QByteArray("#31a2xyz\n") << QStringLiteral("binary parser error on char #3('a'): '#31a2xyz\\n'");
     QTest::newRow("length above 16 MiB")
         << QByteArray() << QByteArray("#816777217") << QStringLiteral("binary parser error on char #9('7'): '#816777217'");
 }
@@ -283,6 +293,7 @@ void TestFilters::drainingOutOfTurnIsRefused()
     QVERIFY(filter.hasBlocks());
     QCOMPARE(errorOf([&] { filter.firstLine(); }), QStringLiteral("no filtered lines available"));
     QCOMPARE(errorOf([&] { filter.popLine(); }), QStringLiteral("no filtered lines available"));
+    QCOMPARE(errorOf([&] { filter.takeLine(); }), QStringLiteral("no filtered lines available"));
     filter.popBlock();
     QCOMPARE(errorOf([&] { filter.popBlock(); }), QStringLiteral("no filtered blocks available"));
 

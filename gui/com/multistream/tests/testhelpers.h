@@ -74,10 +74,8 @@ private:
         m_demux.consume(id, uint32_t(filter->parse(data)));
         QList<QByteArray>& out = output[id];
         if (m_mode == Lines) {
-            while (filter->hasLines()) {
-                out.append(filter->firstLine());
-                filter->popLine();
-            }
+            while (filter->hasLines())
+                out.append(filter->takeLine());
             return;
         }
         for (;;) {
