@@ -6,8 +6,11 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  libqt6uitools6 libgl-dev
+  libqt6uitools6 libqt6opengl6-dev libgl-dev
   libboost-dev libbenchmark-dev
+  texlive-latex-base texlive-latex-recommended texlive-lang-german texlive-fonts-recommended
+  poppler-utils
+  qt6-qpa-plugins xvfb xauth imagemagick fonts-dejavu-core xdg-utils
 )
 
 missing=()

@@ -3,6 +3,8 @@
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/xmlhelper.h"
 
+#include <limits>
+
 namespace gui::measurand {
 
 ListMeasurandRequest::ListMeasurandRequest()
@@ -26,6 +28,11 @@ void ListMeasurandRequest::checkRange(uint listMin, uint listMax)
 {
     if (listMin > listMax)
         THROW_ERROR(QStringLiteral("list measurand lower index cannot be greater than upper index %1 > %2")
+                        .arg(listMin)
+                        .arg(listMax));
+    // The element count listMax - listMin + 1 must fit its 32 bits; 0:4294967295 would wrap to 0.
+    if (listMax - listMin == std::numeric_limits<uint>::max())
+        THROW_ERROR(QStringLiteral("list measurand range %1:%2 holds more values than can be counted")
                         .arg(listMin)
                         .arg(listMax));
 }
@@ -67,7 +74,8 @@ void ListMeasurandRequest::deserialize(const QDomElement& element)
     int parameter = m_parameter;
     if (element.hasAttribute(QStringLiteral("parameter")))
         parameter = readIntAttribute(element, QStringLiteral("parameter"));
-    // A reversed range would give a wrapped-around element count and reads far past a record.
+    // A reversed or whole-width range would give a wrapped-around element count and reads far
+    // past a record.
     checkRange(listMin, listMax);
     m_symbol = symbol;
     m_channel = channel;

@@ -35,13 +35,10 @@ uint32_t VarListMeasurandRequestP7::valueCount(const char* data) const
     float count = 0.0f;
     std::memcpy(&count, data, sizeof count);
     // A count the record cannot hold would make every reader walk off the end of the record.
-    // The range test comes first (it also refuses NaN), so the cast below is defined; comparing
-    // the cast back finds fractions without a call into the maths library on the record path.
-    const bool inRange = count >= 0.0f && count <= static_cast<float>(MaxValueCount);
-    const uint32_t whole = inRange ? static_cast<uint32_t>(count) : 0;
-    if (!inRange || static_cast<float>(whole) != count)
+    // The range test comes first (it also refuses NaN), so the truncating cast below is defined.
+    if (!(count >= 0.0f && count <= static_cast<float>(MaxValueCount)))
         throwInvalidCount(count, symbol());
-    return whole;
+    return static_cast<uint32_t>(count);
 }
 
 uint32_t VarListMeasurandRequestP7::headerSize() const

@@ -14,8 +14,8 @@ public:
 
     VarListMeasurandRequestP7(const QString& symbol, uint channel);
 
-    // Reads the count at `data`. Throws for null data and for a count that is not a number,
-    // negative, not whole or above MaxValueCount.
+    // Reads the count at `data`, dropping a fraction. Throws for null data and for a count that
+    // is not a number, negative or above MaxValueCount.
     uint32_t valueCount(const char* data) const override;
     // 4: the count in front of the elements.
     uint32_t headerSize() const override;

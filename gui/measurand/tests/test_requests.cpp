@@ -79,6 +79,7 @@ private slots:
     void xmlMissingNumbers();
     void xmlListWithoutParameter();
     void xmlReversedListRejected();
+    void listCountOverflowRejected();
 
     void keysGoByQueryText();
     void keysWithCollidingHashesStayApart();
@@ -448,6 +449,23 @@ void TestRequests::xmlReversedListRejected()
     QCOMPARE(request.queryCommand(), QByteArray("huam1? (0:13)"));
 }
 
+void TestRequests::listCountOverflowRejected()
+{
+    QDomDocument doc;
+    ListMeasurandRequest request("huam", 1, 0, 13, -1);
+    const QString error = whatOf([&] {
+        request.deserializeChecked(element(doc, "listMeasurandRequest",
+                                           {{"symbol", "huam"}, {"channel", "1"}, {"listMin", "0"}, {"listMax", "4294967295"}}));
+    });
+    QVERIFY2(error.endsWith("list measurand range 0:4294967295 holds more values than can be counted\n"), qPrintable(error));
+    QCOMPARE(request.valueCount(nullptr), 14u);
+
+    // One short of the whole width still counts.
+    request.deserializeChecked(element(doc, "listMeasurandRequest",
+                                       {{"symbol", "huam"}, {"channel", "1"}, {"listMin", "1"}, {"listMax", "4294967295"}}));
+    QCOMPARE(request.valueCount(nullptr), 4294967295u);
+}
+
 void TestRequests::keysGoByQueryText()
 {
     const PMeasurandRequest a(new ChannelMeasurandRequest("utrms", 1));
@@ -538,6 +556,8 @@ void TestRequests::varListCount_data()
     QTest::newRow("3") << 3.0f << 3u;
     QTest::newRow("0") << 0.0f << 0u;
     QTest::newRow("negative zero") << -0.0f << 0u;
+    QTest::newRow("fraction truncated") << 2.9f << 2u;
+    QTest::newRow("below one") << 0.5f << 0u;
     QTest::newRow("largest") << float(VarListMeasurandRequestP7::MaxValueCount) << VarListMeasurandRequestP7::MaxValueCount;
 }
 
@@ -555,7 +575,6 @@ void TestRequests::varListBadCount_data()
     QTest::newRow("nan") << std::numeric_limits<float>::quiet_NaN();
     QTest::newRow("infinity") << std::numeric_limits<float>::infinity();
     QTest::newRow("negative") << -1.0f;
-    QTest::newRow("not whole") << 2.9f;
     QTest::newRow("too large") << float(VarListMeasurandRequestP7::MaxValueCount) * 2.0f;
     QTest::newRow("beyond 32 bits") << 5e9f;
 }

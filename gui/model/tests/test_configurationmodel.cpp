@@ -84,7 +84,11 @@ void TestConfigurationModel::configureChecksReadBack_data()
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<bool>("failed");
     QTest::newRow("all set") << reply(300.0f, 0.5f, 2) << QStringList{"configComplete", "dataArrived"} << false;
-    QTest::newRow("float within 1e-5") << reply(300.000001f, 0.5f, 2) << QStringList{"configComplete", "dataArrived"} << false;
+    // 1e-5 of 300 is 0.003: these read-backs differ from 300.0f as floats, one inside, one outside.
+    QTest::newRow("float within 1e-5") << reply(300.002f, 0.5f, 2) << QStringList{"configComplete", "dataArrived"} << false;
+    QTest::newRow("float just beyond 1e-5")
+        << reply(300.004f, 0.5f, 2)
+        << QStringList{"failed: configuration value 'urng' could not be set to '300'", "configComplete", "dataArrived"} << true;
     QTest::newRow("second setting differs")
         << reply(300.0f, 0.5f, 3)
         << QStringList{"failed: configuration value 'mode' could not be set to '2'", "configComplete", "dataArrived"} << true;
