@@ -4,35 +4,33 @@
 
 namespace didarad::standards {
 
-using didarad::common::Failed;
-using didarad::common::Ok;
 using gui::measurand::ChannelMeasurandRequest;
-using gui::storage::IMeasuringValueSource;
-
-namespace {
-
-bool usagePasses(double usage)
-{
-    return usage > 2.0 && usage < 100.0;
-}
-
-QString usageText(double usage)
-{
-    return QStringLiteral("%1% < %2% < %3%")
-        .arg(QStringLiteral("2"), QString::number(usage, 'f', 2), QStringLiteral("100"));
-}
-
-} // namespace
 
 QString RangeUsageTest::name() const
 {
     return tr("Range usage");
 }
 
-VoltageRangeUsageTest::VoltageRangeUsageTest(int channel)
+RangeUsageLeafTest::RangeUsageLeafTest(const QString& symbol, int channel)
+    : SingleValueTest(symbol, channel)
 {
-    addMeasurandRequest(QStringLiteral("ovru"), new ChannelMeasurandRequest(QStringLiteral("ovru"), uint(channel)));
-    m_request = measurandRequest(QStringLiteral("ovru"));
+}
+
+bool RangeUsageLeafTest::passes(float usage) const
+{
+    return usage > 2.0f && usage < 100.0f;
+}
+
+QString RangeUsageLeafTest::valueText(float usage) const
+{
+    // The same text whether or not the usage passes.
+    return QStringLiteral("%1% < %2% < %3%")
+        .arg(QStringLiteral("2"), QString::number(double(usage), 'f', 2), QStringLiteral("100"));
+}
+
+VoltageRangeUsageTest::VoltageRangeUsageTest(int channel)
+    : RangeUsageLeafTest(QStringLiteral("ovru"), channel)
+{
 }
 
 QString VoltageRangeUsageTest::name() const
@@ -40,43 +38,14 @@ QString VoltageRangeUsageTest::name() const
     return tr("Voltage range usage");
 }
 
-bool VoltageRangeUsageTest::check(const IMeasuringValueSource& source, size_t index)
-{
-    m_usage = floatValue(source, m_request, index);
-    detailsChanged();
-    const bool passed = usagePasses(m_usage);
-    setState(passed ? Ok : Failed);
-    return passed;
-}
-
-QString VoltageRangeUsageTest::detailsText() const
-{
-    return usageText(m_usage);
-}
-
 CurrentRangeUsageTest::CurrentRangeUsageTest(int channel)
+    : RangeUsageLeafTest(QStringLiteral("ovri"), channel)
 {
-    addMeasurandRequest(QStringLiteral("ovri"), new ChannelMeasurandRequest(QStringLiteral("ovri"), uint(channel)));
-    m_request = measurandRequest(QStringLiteral("ovri"));
 }
 
 QString CurrentRangeUsageTest::name() const
 {
     return tr("Current range usage");
-}
-
-bool CurrentRangeUsageTest::check(const IMeasuringValueSource& source, size_t index)
-{
-    m_usage = floatValue(source, m_request, index);
-    detailsChanged();
-    const bool passed = usagePasses(m_usage);
-    setState(passed ? Ok : Failed);
-    return passed;
-}
-
-QString CurrentRangeUsageTest::detailsText() const
-{
-    return usageText(m_usage);
 }
 
 MonitoredValuesTest::MonitoredValuesTest(int channel)
@@ -85,7 +54,7 @@ MonitoredValuesTest::MonitoredValuesTest(int channel)
         addMeasurandRequest(QLatin1String(symbol), new ChannelMeasurandRequest(QLatin1String(symbol), uint(channel)));
     for (const char* symbol : {"cycr", "urng", "irng"})
         addMeasurandRequest(QLatin1String(symbol), new ChannelMeasurandRequest(QLatin1String(symbol), 0));
-    setState(Ok);
+    setState(didarad::common::Ok);
 }
 
 QString MonitoredValuesTest::name() const
@@ -93,7 +62,7 @@ QString MonitoredValuesTest::name() const
     return tr("Monitored values");
 }
 
-bool MonitoredValuesTest::check(const IMeasuringValueSource&, size_t)
+bool MonitoredValuesTest::check(const gui::storage::IMeasuringValueSource&, size_t)
 {
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/singlevaluetest.h"
 
 namespace didarad::standards {
 
@@ -15,38 +15,33 @@ public:
     QString name() const override;
 };
 
-class VoltageRangeUsageTest : public ICompositeMeasurementTest
+// A usage in % of the range, read from the symbol's measurand.
+class RangeUsageLeafTest : public SingleValueTest
+{
+    Q_OBJECT
+
+protected:
+    RangeUsageLeafTest(const QString& symbol, int channel);
+    bool passes(float usage) const override;
+    QString valueText(float usage) const override;
+};
+
+class VoltageRangeUsageTest : public RangeUsageLeafTest
 {
     Q_OBJECT
 
 public:
     explicit VoltageRangeUsageTest(int channel);
     QString name() const override;
-    bool check(const gui::storage::IMeasuringValueSource& source, size_t index) override;
-
-protected:
-    QString detailsText() const override;
-
-private:
-    gui::measurand::PMeasurandRequest m_request;
-    float m_usage = 0;
 };
 
-class CurrentRangeUsageTest : public ICompositeMeasurementTest
+class CurrentRangeUsageTest : public RangeUsageLeafTest
 {
     Q_OBJECT
 
 public:
     explicit CurrentRangeUsageTest(int channel);
     QString name() const override;
-    bool check(const gui::storage::IMeasuringValueSource& source, size_t index) override;
-
-protected:
-    QString detailsText() const override;
-
-private:
-    gui::measurand::PMeasurandRequest m_request;
-    float m_usage = 0;
 };
 
 // Only asks the instrument for further quantities, recorded and shown but not judged.

@@ -1,7 +1,6 @@
 #include "didarad/standards/src/supplytests.h"
 
 #include "gui/common/src/errormessage.h"
-#include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/listmeasurandrequest.h"
 
 #include <QChar>
@@ -12,8 +11,6 @@ namespace didarad::standards {
 
 using didarad::common::Failed;
 using didarad::common::Ok;
-using gui::measurand::ChannelMeasurandRequest;
-using gui::measurand::ListMeasurandRequest;
 using gui::storage::IMeasuringValueSource;
 
 namespace {
@@ -55,12 +52,11 @@ QString SupplyVoltageTest::name() const
 // ---- SupplyUtrmsTest ----
 
 SupplyUtrmsTest::SupplyUtrmsTest(int channel, float ratedVoltage)
-    : m_rated(ratedVoltage)
+    : SingleValueTest(QStringLiteral("utrms"), channel)
+    , m_rated(ratedVoltage)
     , m_lower(float(double(ratedVoltage) * 0.99))
     , m_upper(float(double(ratedVoltage) * 1.01))
 {
-    addMeasurandRequest(QStringLiteral("utrms"), new ChannelMeasurandRequest(QStringLiteral("utrms"), uint(channel)));
-    m_request = measurandRequest(QStringLiteral("utrms"));
 }
 
 QString SupplyUtrmsTest::name() const
@@ -68,34 +64,29 @@ QString SupplyUtrmsTest::name() const
     return tr("Voltage trms");
 }
 
-bool SupplyUtrmsTest::check(const IMeasuringValueSource& source, size_t index)
+bool SupplyUtrmsTest::passes(float voltage) const
 {
-    m_voltage = floatValue(source, m_request, index);
-    detailsChanged();
-    const bool passed = m_lower <= m_voltage && m_voltage <= m_upper;
-    setState(passed ? Ok : Failed);
-    return passed;
+    return m_lower <= voltage && voltage <= m_upper;
 }
 
-QString SupplyUtrmsTest::detailsText() const
+QString SupplyUtrmsTest::valueText(float voltage) const
 {
     const double rated = m_rated;
-    if (std::isnan(m_voltage))
+    if (std::isnan(voltage))
         return QStringLiteral("NaN != (%1 V %2 1%)").arg(fixed2(rated), plusMinus);
-    if (m_voltage > m_upper)
-        return QStringLiteral("%1 V > %2 V").arg(fixed2(m_voltage), fixed2(rated * 1.01));
-    if (m_voltage < m_lower)
-        return QStringLiteral("%1 V < %2 V").arg(fixed2(m_voltage), fixed2(rated * 0.99));
-    return QStringLiteral("%1 V (%2 V %3 1%)").arg(fixed2(m_voltage), fixed2(rated), plusMinus);
+    if (voltage > m_upper)
+        return QStringLiteral("%1 V > %2 V").arg(fixed2(voltage), fixed2(rated * 1.01));
+    if (voltage < m_lower)
+        return QStringLiteral("%1 V < %2 V").arg(fixed2(voltage), fixed2(rated * 0.99));
+    return QStringLiteral("%1 V (%2 V %3 1%)").arg(fixed2(voltage), fixed2(rated), plusMinus);
 }
 
 // ---- SupplyFrequencyTest ----
 
 SupplyFrequencyTest::SupplyFrequencyTest(int channel, float ratedFrequency)
-    : m_rated(ratedFrequency)
+    : SingleValueTest(QStringLiteral("freq"), channel)
+    , m_rated(ratedFrequency)
 {
-    addMeasurandRequest(QStringLiteral("freq"), new ChannelMeasurandRequest(QStringLiteral("freq"), uint(channel)));
-    m_request = measurandRequest(QStringLiteral("freq"));
 }
 
 QString SupplyFrequencyTest::name() const
@@ -103,26 +94,17 @@ QString SupplyFrequencyTest::name() const
     return tr("Voltage frequency");
 }
 
-bool SupplyFrequencyTest::passes(double frequency) const
+bool SupplyFrequencyTest::passes(float frequency) const
 {
     const double rated = m_rated;
-    return std::fabs(frequency - rated) <= 0.01 * rated;
+    return std::fabs(double(frequency) - rated) <= 0.01 * rated;
 }
 
-bool SupplyFrequencyTest::check(const IMeasuringValueSource& source, size_t index)
+QString SupplyFrequencyTest::valueText(float frequency) const
 {
-    m_frequency = floatValue(source, m_request, index);
-    detailsChanged();
-    const bool passed = passes(m_frequency);
-    setState(passed ? Ok : Failed);
-    return passed;
-}
-
-QString SupplyFrequencyTest::detailsText() const
-{
-    const double f = m_frequency;
+    const double f = frequency;
     const double rated = m_rated;
-    if (passes(f))
+    if (passes(frequency))
         return QStringLiteral("%1 Hz (%2 Hz %3 1%)").arg(fixed2(f), fixed2(rated), plusMinus);
     if (f > rated)
         return QStringLiteral("%1 Hz > %2 Hz").arg(fixed2(f), fixed2(rated * 1.01));
@@ -134,9 +116,8 @@ QString SupplyFrequencyTest::detailsText() const
 // ---- SupplyMinimumCrestFactorTest ----
 
 SupplyMinimumCrestFactorTest::SupplyMinimumCrestFactorTest(int channel)
+    : SingleValueTest(QStringLiteral("flcn"), channel)
 {
-    addMeasurandRequest(QStringLiteral("flcn"), new ChannelMeasurandRequest(QStringLiteral("flcn"), uint(channel)));
-    m_request = measurandRequest(QStringLiteral("flcn"));
 }
 
 QString SupplyMinimumCrestFactorTest::name() const
@@ -144,18 +125,14 @@ QString SupplyMinimumCrestFactorTest::name() const
     return tr("Minimum crest factor");
 }
 
-bool SupplyMinimumCrestFactorTest::check(const IMeasuringValueSource& source, size_t index)
+bool SupplyMinimumCrestFactorTest::passes(float crestFactor) const
 {
-    m_crestFactor = floatValue(source, m_request, index);
-    detailsChanged();
-    const bool passed = std::isfinite(m_crestFactor) && m_crestFactor >= minimumCrestFactor;
-    setState(passed ? Ok : Failed);
-    return passed;
+    return std::isfinite(crestFactor) && crestFactor >= minimumCrestFactor;
 }
 
-QString SupplyMinimumCrestFactorTest::detailsText() const
+QString SupplyMinimumCrestFactorTest::valueText(float crestFactor) const
 {
-    const double c = m_crestFactor;
+    const double c = crestFactor;
     if (std::isnan(c) || (std::isinf(c) && c > 0))
         return fixed2(c);
     const char* const form = minimumCrestFactor > c ? "%1 < %2" : "%1 > %2";
@@ -165,9 +142,8 @@ QString SupplyMinimumCrestFactorTest::detailsText() const
 // ---- SupplyMaximumCrestFactorTest ----
 
 SupplyMaximumCrestFactorTest::SupplyMaximumCrestFactorTest(int channel)
+    : SingleValueTest(QStringLiteral("flcx"), channel)
 {
-    addMeasurandRequest(QStringLiteral("flcx"), new ChannelMeasurandRequest(QStringLiteral("flcx"), uint(channel)));
-    m_request = measurandRequest(QStringLiteral("flcx"));
 }
 
 QString SupplyMaximumCrestFactorTest::name() const
@@ -175,18 +151,14 @@ QString SupplyMaximumCrestFactorTest::name() const
     return tr("Maximum crest factor");
 }
 
-bool SupplyMaximumCrestFactorTest::check(const IMeasuringValueSource& source, size_t index)
+bool SupplyMaximumCrestFactorTest::passes(float crestFactor) const
 {
-    m_crestFactor = floatValue(source, m_request, index);
-    detailsChanged();
-    const bool passed = std::isfinite(m_crestFactor) && m_crestFactor <= maximumCrestFactor;
-    setState(passed ? Ok : Failed);
-    return passed;
+    return std::isfinite(crestFactor) && crestFactor <= maximumCrestFactor;
 }
 
-QString SupplyMaximumCrestFactorTest::detailsText() const
+QString SupplyMaximumCrestFactorTest::valueText(float crestFactor) const
 {
-    const double c = m_crestFactor;
+    const double c = crestFactor;
     if (std::isnan(c) || (std::isinf(c) && c < 0))
         return fixed2(c);
     const char* const form = c > maximumCrestFactor ? "%1 > %2" : "%1 < %2";
@@ -197,8 +169,8 @@ QString SupplyMaximumCrestFactorTest::detailsText() const
 
 SupplyUthd13Test::SupplyUthd13Test(int channel)
 {
-    addMeasurandRequest(QStringLiteral("huam"),
-                        new ListMeasurandRequest(QStringLiteral("huam"), uint(channel), 0, harmonicCount - 1, -1));
+    addMeasurandRequest(QStringLiteral("huam"), new gui::measurand::ListMeasurandRequest(
+                                                    QStringLiteral("huam"), uint(channel), 0, harmonicCount - 1, -1));
     m_request = measurandRequest(QStringLiteral("huam"));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/singlevaluetest.h"
 
 #include <QList>
 
@@ -18,79 +18,65 @@ public:
     QString name() const override;
 };
 
-class SupplyUtrmsTest : public ICompositeMeasurementTest
+class SupplyUtrmsTest : public SingleValueTest
 {
     Q_OBJECT
 
 public:
     SupplyUtrmsTest(int channel, float ratedVoltage);
     QString name() const override;
-    bool check(const gui::storage::IMeasuringValueSource& source, size_t index) override;
 
 protected:
-    QString detailsText() const override;
+    bool passes(float voltage) const override;
+    QString valueText(float voltage) const override;
 
 private:
     float m_rated;
     // The band, inclusive: a voltage exactly 1 % off passes.
     float m_lower;
     float m_upper;
-    gui::measurand::PMeasurandRequest m_request;
-    float m_voltage = 0;
 };
 
-class SupplyFrequencyTest : public ICompositeMeasurementTest
+class SupplyFrequencyTest : public SingleValueTest
 {
     Q_OBJECT
 
 public:
     SupplyFrequencyTest(int channel, float ratedFrequency);
     QString name() const override;
-    bool check(const gui::storage::IMeasuringValueSource& source, size_t index) override;
 
 protected:
-    QString detailsText() const override;
+    bool passes(float frequency) const override;
+    QString valueText(float frequency) const override;
 
 private:
-    bool passes(double frequency) const;
-
     float m_rated;
-    gui::measurand::PMeasurandRequest m_request;
-    float m_frequency = 0;
 };
 
-class SupplyMinimumCrestFactorTest : public ICompositeMeasurementTest
+class SupplyMinimumCrestFactorTest : public SingleValueTest
 {
     Q_OBJECT
 
 public:
     explicit SupplyMinimumCrestFactorTest(int channel);
     QString name() const override;
-    bool check(const gui::storage::IMeasuringValueSource& source, size_t index) override;
 
 protected:
-    QString detailsText() const override;
-
-private:
-    gui::measurand::PMeasurandRequest m_request;
-    float m_crestFactor = 0;
+    bool passes(float crestFactor) const override;
+    QString valueText(float crestFactor) const override;
 };
 
-class SupplyMaximumCrestFactorTest : public ICompositeMeasurementTest
+class SupplyMaximumCrestFactorTest : public SingleValueTest
 {
     Q_OBJECT
 
 public:
     explicit SupplyMaximumCrestFactorTest(int channel);
     QString name() const override;
-    bool check(const gui::storage::IMeasuringValueSource& source, size_t index) override;
 
 protected:
-    QString detailsText() const override;
-
-private:
-    gui::measurand::PMeasurandRequest m_request;
-    float m_crestFactor = 0;
+    bool passes(float crestFactor) const override;
+    QString valueText(float crestFactor) const override;
 };
 
 class SupplyUthd13Test : public ICompositeMeasurementTest
