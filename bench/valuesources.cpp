@@ -6,46 +6,13 @@
 #include "gui/measurand/src/varlistmeasurandrequestp7.h"
 #include "gui/storage/src/varcurrentvaluesource.h"
 
+#include "bench/allocationcount.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<size_t> allocations{0};
-
-} // namespace
-
-// Every allocation of the program, Qt's containers included (they call malloc directly, not
-// operator new), goes through these.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-
-void* malloc(size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-void* calloc(size_t count, size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* p, size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-}
 
 namespace {
 
@@ -104,25 +71,8 @@ const Fixture& fixture()
     return f;
 }
 
-// Allocations made inside the measured loops only, not by the benchmark framework around them.
-class AllocationCount
-{
-public:
-    void start() { m_start = allocations.load(); }
-    void stop() { m_counted += allocations.load() - m_start; }
-    size_t counted() const { return m_counted; }
-
-private:
-    size_t m_start = 0;
-    size_t m_counted = 0;
-};
-
-void report(benchmark::State& state, const AllocationCount& count, size_t operationsPerIteration, const char* name)
-{
-    const double operations = double(state.iterations()) * double(operationsPerIteration);
-    state.SetItemsProcessed(int64_t(operations));
-    state.counters[name] = double(count.counted()) / operations;
-}
+using benchsupport::AllocationCount;
+using benchsupport::reportAllocations;
 
 void BM_Append_Baseline_memcpy(benchmark::State& state)
 {
@@ -138,7 +88,7 @@ void BM_Append_Baseline_memcpy(benchmark::State& state)
         }
         count.stop();
     }
-    report(state, count, kRecords, "allocs/append");
+    reportAllocations(state, count, kRecords, "allocs/append");
 }
 BENCHMARK(BM_Append_Baseline_memcpy)->Unit(benchmark::kMillisecond);
 
@@ -156,7 +106,7 @@ void BM_Append_CurrentValueSource(benchmark::State& state)
             source.appendValues(int64_t(n), f.records[n % kShapes]);
         count.stop();
     }
-    report(state, count, kRecords, "allocs/append");
+    reportAllocations(state, count, kRecords, "allocs/append");
 }
 BENCHMARK(BM_Append_CurrentValueSource)->Unit(benchmark::kMillisecond);
 
@@ -185,7 +135,7 @@ void BM_Read_Baseline_pointers(benchmark::State& state)
         }
         count.stop();
     }
-    report(state, count, kRecords * kScalars, "allocs/read");
+    reportAllocations(state, count, kRecords * kScalars, "allocs/read");
 }
 BENCHMARK(BM_Read_Baseline_pointers)->Unit(benchmark::kMillisecond);
 
@@ -212,7 +162,7 @@ void readAll(benchmark::State& state, const std::vector<PMeasurandRequest>& requ
         }
         count.stop();
     }
-    report(state, count, kRecords * kScalars, "allocs/read");
+    reportAllocations(state, count, kRecords * kScalars, "allocs/read");
 }
 
 void BM_Read_CurrentValueSource_ownRequests(benchmark::State& state)
@@ -256,7 +206,7 @@ void BM_Record_Baseline_memcpyAndPointers(benchmark::State& state)
         }
         count.stop();
     }
-    report(state, count, kRecords, "allocs/record");
+    reportAllocations(state, count, kRecords, "allocs/record");
 }
 BENCHMARK(BM_Record_Baseline_memcpyAndPointers)->Unit(benchmark::kMillisecond);
 
@@ -283,7 +233,7 @@ void BM_Record_CurrentValueSource(benchmark::State& state)
         }
         count.stop();
     }
-    report(state, count, kRecords, "allocs/record");
+    reportAllocations(state, count, kRecords, "allocs/record");
 }
 BENCHMARK(BM_Record_CurrentValueSource)->Unit(benchmark::kMillisecond);
 
@@ -291,16 +241,7 @@ BENCHMARK(BM_Record_CurrentValueSource)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The counter must see Qt's own allocations, or its zero proves nothing.
-    const size_t before = allocations.load();
-    {
-        QByteArray probe(1000, 'x');
-        benchmark::DoNotOptimize(probe.data());
-        auto* object = new int(1);
-        benchmark::DoNotOptimize(object);
-        delete object;
-    }
-    if (allocations.load() - before < 2) {
+    if (!benchsupport::allocationCounterWorks()) {
         std::fprintf(stderr, "allocation counter does not see allocations\n");
         return 1;
     }
