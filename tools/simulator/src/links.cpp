@@ -358,7 +358,7 @@ Simulator::Simulator(const Options& options, QObject* parent)
     : QObject(parent)
     , m_options(options)
     , m_clock(options.speed)
-    , m_instrument(*options.model, options.scenario, options.power)
+    , m_instrument(*options.model, options.conditions, options.profile.get())
 {
 }
 
