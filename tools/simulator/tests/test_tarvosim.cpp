@@ -322,7 +322,7 @@ std::unique_ptr<Client> connectTo(const QString& link, const Simulator& simulato
 // The P7 timestamp of a record that begins with the blocks of "*tst? 21;*tst? 20".
 int64_t p7Timestamp(const QList<QByteArray>& record)
 {
-    return int64_t(uint32_t(i32(record.at(0)))) | (int64_t(i32(record.at(1))) << 32);
+    return int64_t(uint64_t(uint32_t(i32(record.at(0)))) | (uint64_t(uint32_t(i32(record.at(1)))) << 32));
 }
 
 // The values of a P7 record by symbol; "huam" holds the orders 0 to 13.
@@ -417,6 +417,12 @@ private slots:
     void faultIdnNoNewline();
     void clientGoneEndsTheSession_data();
     void clientGoneEndsTheSession();
+
+private:
+    // One simulator for all rows of rangeUsage, the values without options for all rows of
+    // optionsChangeOnlyTheirValues: a process start is slow under the sanitizers.
+    std::unique_ptr<Simulator> m_rangeSimulator;
+    Values m_defaults;
 };
 
 void TestTarvosim::helpListsTheCommandLine()
@@ -540,13 +546,13 @@ void TestTarvosim::recordPerQuery()
     QCOMPARE(record.at(4).size(), 4 + 4 * ranges);
     QCOMPARE(record.at(5).size(), 4);
     QCOMPARE(f32(record.at(6)), 1.0f);
-    const int64_t first = int64_t(uint32_t(i32(record.at(0)))) | (int64_t(i32(record.at(1))) << 32);
+    const int64_t first = p7Timestamp(record);
 
     QVERIFY(client->write("copy;*tst? 21;*tst? 20;simcount?\n*opc?\n"));
     const QList<QByteArray> copy = client->blocks();
     QCOMPARE(copy.size(), 3);
     QCOMPARE(f32(copy.at(2)), 2.0f);
-    const int64_t second = int64_t(uint32_t(i32(copy.at(0)))) | (int64_t(i32(copy.at(1))) << 32);
+    const int64_t second = p7Timestamp(copy);
     QVERIFY(second > first);
     QCOMPARE(client->line(), QByteArray("#111\n"));
 
@@ -623,7 +629,7 @@ void TestTarvosim::streamingStartAndStop()
         const QList<QByteArray> values = client->blocks();
         QCOMPARE(values.size(), 4);
         QCOMPARE(f32(values.at(2)), float(record + 2)); // the counter goes on over queries and records
-        const int64_t timestamp = int64_t(uint32_t(i32(values.at(0)))) | (int64_t(i32(values.at(1))) << 32);
+        const int64_t timestamp = p7Timestamp(values);
         if (previous >= 0)
             QCOMPARE(timestamp - previous, int64_t(100000)); // 10 records per second of instrument time
         previous = timestamp;
@@ -1053,9 +1059,11 @@ void TestTarvosim::rangeUsage()
 {
     QFETCH(QByteArray, command);
     QFETCH(float, range);
-    Simulator simulator;
-    QVERIFY(simulator.start({"--tcp", "0"}));
-    auto client = tcpClient(simulator.port);
+    if (!m_rangeSimulator) {
+        m_rangeSimulator = std::make_unique<Simulator>();
+        QVERIFY(m_rangeSimulator->start({"--tcp", "0"}));
+    }
+    auto client = tcpClient(m_rangeSimulator->port);
     QVERIFY(client);
     QVERIFY(client->open());
     const bool voltage = command.startsWith('u');
@@ -1144,9 +1152,10 @@ void TestTarvosim::optionsChangeOnlyTheirValues()
         values = valuesOf(client->blocks());
         QCOMPARE(values.size(), kValueSymbols.size());
     };
-    Values defaults;
+    if (m_defaults.isEmpty())
+        read({}, m_defaults);
+    const Values defaults = m_defaults;
     Values values;
-    read({}, defaults);
     read(options, values);
     if (QTest::currentTestFailed())
         return;
