@@ -67,7 +67,7 @@ void TestComSimulator::connectExchangeDisconnect()
         // Line mode: a reply line, whatever its blocks, arrives whole.
         setUpStream(worker, lineStream, false);
         sendRequest(worker, lineStream, "*opc?\n");
-        sendRequest(worker, lineStream, "cycr?;utrms?\n");
+        sendRequest(worker, lineStream, "simcount?;utrms?\n");
         QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, 10000);
         QCOMPARE(events.at(1), QStringLiteral("line %1 1").arg(lineStream));
         QVERIFY(events.at(2).startsWith(QStringLiteral("line %1 ").arg(lineStream)));
@@ -80,7 +80,7 @@ void TestComSimulator::connectExchangeDisconnect()
         // streams side by side; the P7 has its one stream set up anew.
         const uint16_t blockStream = p9 ? streamIds->newStreamId() : lineStream;
         setUpStream(worker, blockStream, true);
-        sendRequest(worker, blockStream, "cycr?;utrms?;p?\n");
+        sendRequest(worker, blockStream, "simcount?;utrms?;p?\n");
         if (p9)
             sendRequest(worker, lineStream, "*opc?\n");
         const int expectedEvents = p9 ? 8 : 7;
