@@ -39,6 +39,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -294,7 +295,7 @@ inline std::function<void(QWidget*)> chooseFile(const QString& path)
             return;
         }
         dialog->selectFile(path);
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept() checks the name and may ask
     };
 }
 
