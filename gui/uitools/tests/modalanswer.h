@@ -294,6 +294,9 @@ inline std::function<void(QWidget*)> chooseFile(const QString& path)
             dialog->reject();
             return;
         }
+        // selectFile() leaves the name field alone while it has the focus.
+        if (QWidget* focus = dialog->focusWidget())
+            focus->clearFocus();
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept() checks the name and may ask
     };
