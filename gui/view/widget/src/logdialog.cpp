@@ -78,6 +78,15 @@ protected:
             followTimer.start();
     }
 
+    // A row that is not laid out yet is drawn by the coming layout; passing its change on would
+    // cost a repaint of the list per line.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
+    {
+        if (pendingFirst >= 0 && topLeft.parent() == rootIndex() && topLeft.row() >= pendingFirst)
+            return;
+        QListView::dataChanged(topLeft, bottomRight, roles);
+    }
+
     void showEvent(QShowEvent* event) override
     {
         QListView::showEvent(event);
