@@ -7,6 +7,11 @@
 #   A Qt Test executable registered with CTest, run with its own temporary home and data folders.
 # qvn_add_benchmark(<name> <source> [LIBS <targets>...])
 #   A Google Benchmark executable; not a test, run by hand in the release preset.
+# qvn_add_data_dir(<folder> [FOR <targets>...])
+#   Copies the repository folder <folder> (e.g. dialogs) to bin/<folder> in every build and
+#   refreshes it when a file in it changes, appears or goes. Any module may call it for the same
+#   folder; FOR makes the given targets depend on the copy, so building one of them alone brings
+#   the files along.
 
 function(qvn_add_module target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -35,4 +40,28 @@ function(qvn_add_benchmark name source)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+endfunction()
+
+function(qvn_add_data_dir folder)
+  cmake_parse_arguments(ARG "" "" "FOR" ${ARGN})
+  string(MAKE_C_IDENTIFIER "qvn_data_${folder}" target)
+  if(NOT TARGET ${target})
+    set(source ${PROJECT_SOURCE_DIR}/${folder})
+    set(destination ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${folder})
+    set(stamp ${CMAKE_BINARY_DIR}/data-stamps/${target}.stamp)
+    # CONFIGURE_DEPENDS re-runs the glob at build time, so an added or removed file counts too.
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${source}/*)
+    # Emptied first, so a file deleted from the repository does not linger beside the program.
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${destination}
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${source} ${destination}
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${files} ${source}
+      COMMENT "Copying ${folder} beside the executables"
+      VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${stamp})
+  endif()
+  foreach(dependent IN LISTS ARG_FOR)
+    add_dependencies(${dependent} ${target})
+  endforeach()
 endfunction()
