@@ -1,7 +1,6 @@
 // The GPIB search against the test driver library (gui/com/hal/tests/fakegpib.cpp), which the
 // binding loads like the real driver.
 #include "gui/com/hal/src/connectionparametersgpib.h"
-#include "gui/com/hal/src/connectionparametersunix.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/common/src/logger.h"
 #include "gui/searchcom/src/gpibinterfacedetector.h"
@@ -172,17 +171,14 @@ void TestGpibSearch::searchReachesTheSimulator()
     if (!SimulatorProcess::available())
         QSKIP("the instrument simulator has not been built");
     SimulatorProcess simulator;
-    QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP9"}));
-    const QString server = static_cast<gui::com::ConnectionParametersUnix&>(*simulator.parameters()).serverName();
+    QVERIFY(simulator.start(QStringLiteral("gpib"), {"--model", "TarvoP9"}));
     setUpDriver(QStringLiteral("0:5"));
-    qputenv("QVN_FAKE_GPIB_SIMULATOR", "9:" + server.toLocal8Bit());
 
     Search search;
     QSignalSpy found(&search, &Search::deviceFound);
     QSignalSpy finished(&search, &Search::searchFinished);
     search.start();
     QVERIFY(finished.wait(30000));
-    qunsetenv("QVN_FAKE_GPIB_SIMULATOR");
 
     // The echoing listener at 5 answers no identification.
     QCOMPARE(found.size(), 1);
