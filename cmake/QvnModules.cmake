@@ -7,6 +7,9 @@
 #   A Qt Test executable registered with CTest, run with its own temporary home and data folders,
 #   an empty list of serial ports and a GPIB driver that does not exist, so that no test reaches
 #   the machine's own ports or boards unless it names them itself.
+# qvn_depend_on_simulator(<targets>...)
+#   The targets are built after the instrument simulator tarvosim, whose folder joins the build
+#   after the modules that test against it.
 # qvn_add_benchmark(<name> <source> [LIBS <targets>...])
 #   A Google Benchmark executable; not a test, run by hand in the release preset.
 
@@ -37,4 +40,17 @@ function(qvn_add_benchmark name source)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+endfunction()
+
+function(qvn_depend_on_simulator)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL qvn_add_simulator_dependencies ${ARGN})")
+endfunction()
+
+function(qvn_add_simulator_dependencies)
+  if(TARGET tarvosim)
+    foreach(target IN LISTS ARGN)
+      add_dependencies(${target} tarvosim)
+    endforeach()
+  endif()
 endfunction()

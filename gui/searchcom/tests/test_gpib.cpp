@@ -1,23 +1,14 @@
-// The GPIB search against the test driver library (gui/com/hal/tests/fakegpib.cpp), which the
-// binding loads like the real driver.
+// The GPIB search against the test driver library, which the binding loads like the real driver.
 #include "gui/com/hal/src/connectionparametersgpib.h"
+#include "gui/com/hal/tests/fakegpib.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/common/src/logger.h"
 #include "gui/searchcom/src/gpibinterfacedetector.h"
-#include "gui/searchcom/src/search.h"
+#include "gui/searchcom/tests/recordedsearch.h"
 
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-// Controls of the test driver.
-extern "C" {
-void fake_reset(int listener);
-void fake_addListener(int board, int address, const char* idn);
-void fake_failSendIFC(int board, int fail);
-void fake_forceFindLstn(int board, int count, const unsigned short* entries, int size);
-void fake_journal(char* out, int size);
-}
 
 using gui::com::ConnectableDevice;
 using gui::com::ConnectionParametersGPIB;
@@ -25,13 +16,6 @@ using gui::com::PConnectionParameters;
 using namespace gui::searchcom;
 
 namespace {
-
-QString journal()
-{
-    char text[8192];
-    fake_journal(text, sizeof text);
-    return QString::fromLatin1(text);
-}
 
 QString listed(const QList<PConnectionParameters>& interfaces)
 {
@@ -94,7 +78,7 @@ void TestGpibSearch::withoutDriver()
 {
     GPIBInterfaceDetector detector;
     QVERIFY(detector.enumerateInterfaces().isEmpty());
-    QVERIFY(journal().isEmpty());
+    QVERIFY(fakeGpibJournal().isEmpty());
     qputenv("QVN_GPIB_LIBRARY", FAKE_GPIB_LIBRARY);
 }
 
@@ -129,7 +113,7 @@ void TestGpibSearch::listeners()
     GPIBInterfaceDetector detector;
     const QList<PConnectionParameters> found = detector.enumerateInterfaces();
     QCOMPARE(listed(found), interfaces);
-    QCOMPARE(journal(), calls);
+    QCOMPARE(fakeGpibJournal(), calls);
     for (const PConnectionParameters& interface : found)
         QCOMPARE(detector.makeParameterSets(interface), QList<PConnectionParameters>{interface});
 }
@@ -148,19 +132,13 @@ void TestGpibSearch::searchProbesEveryListener()
             warnings << line;
     });
 
-    Search search;
-    QSignalSpy found(&search, &Search::deviceFound);
-    QSignalSpy finishedInterfaces(&search, &Search::interfacesFinished);
-    QSignalSpy finished(&search, &Search::searchFinished);
-    search.start();
-    QVERIFY(finished.wait(30000));
-
-    QCOMPARE(found.size(), 1);
-    const auto device = found.first().first().value<ConnectableDevice>();
-    QCOMPARE(device.connectionParameters()->describe(), QStringLiteral("GPIB connection, board 0 primary address 5"));
-    QCOMPARE(device.idn().serialNumber(), QStringLiteral("555"));
-    QCOMPARE(finishedInterfaces.last().first().toInt(), 4);
-    QCOMPARE(finishedInterfaces.size(), 5);
+    RecordedSearch search;
+    QVERIFY(search.run(30000));
+    QCOMPARE(search.found.size(), 1);
+    QCOMPARE(search.device(0).connectionParameters()->describe(), QStringLiteral("GPIB connection, board 0 primary address 5"));
+    QCOMPARE(search.device(0).idn().serialNumber(), QStringLiteral("555"));
+    QCOMPARE(search.finishedInterfaces.last().first().toInt(), 4);
+    QCOMPARE(search.finishedInterfaces.size(), 5);
     QTRY_COMPARE(warnings.size(), 6);
     QCOMPARE(warnings.filter(QStringLiteral("primary address 7: 'QVN,TarvoP9,777\\n'")).size(), 3);
     QCOMPARE(warnings.filter(QStringLiteral("primary address 9: 'QVN,TarvoX9,999,1.0\\n'")).size(), 3);
@@ -174,17 +152,12 @@ void TestGpibSearch::searchReachesTheSimulator()
     QVERIFY(simulator.start(QStringLiteral("gpib"), {"--model", "TarvoP9"}));
     setUpDriver(QStringLiteral("0:5"));
 
-    Search search;
-    QSignalSpy found(&search, &Search::deviceFound);
-    QSignalSpy finished(&search, &Search::searchFinished);
-    search.start();
-    QVERIFY(finished.wait(30000));
-
+    RecordedSearch search;
+    QVERIFY(search.run(30000));
     // The echoing listener at 5 answers no identification.
-    QCOMPARE(found.size(), 1);
-    const auto device = found.first().first().value<ConnectableDevice>();
-    QCOMPARE(device.connectionParameters()->describe(), QStringLiteral("GPIB connection, board 0 primary address 9"));
-    QCOMPARE(device.idn().model(), QStringLiteral("TarvoP9"));
+    QCOMPARE(search.found.size(), 1);
+    QCOMPARE(search.device(0).connectionParameters()->describe(), QStringLiteral("GPIB connection, board 0 primary address 9"));
+    QCOMPARE(search.device(0).idn().model(), QStringLiteral("TarvoP9"));
 }
 
 QTEST_GUILESS_MAIN(TestGpibSearch)

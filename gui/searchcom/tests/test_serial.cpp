@@ -5,12 +5,11 @@
 #include "gui/common/src/logger.h"
 #include "gui/searchcom/src/idevicedetector.h"
 #include "gui/searchcom/src/rs232interfacedetector.h"
-#include "gui/searchcom/src/search.h"
 #include "gui/searchcom/src/serialports.h"
+#include "gui/searchcom/tests/recordedsearch.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -213,21 +212,15 @@ void TestSerial::searchFindsTheAnsweringPort()
     SerialPortsSetting environment;
     environment.set(silentPort + QLatin1Char(':') + answeringPort);
 
-    Search search;
-    QSignalSpy found(&search, &Search::deviceFound);
-    QSignalSpy finishedInterfaces(&search, &Search::interfacesFinished);
-    QSignalSpy finished(&search, &Search::searchFinished);
-    search.start();
-    QVERIFY(finished.wait(60000));
-
-    QCOMPARE(found.size(), 1);
-    const auto device = found.first().first().value<ConnectableDevice>();
-    QCOMPARE(device.idn().model(), QStringLiteral("TarvoP9"));
+    RecordedSearch search;
+    QVERIFY(search.run(60000));
+    QCOMPARE(search.found.size(), 1);
+    QCOMPARE(search.device(0).idn().model(), QStringLiteral("TarvoP9"));
     // Found at the first set, reported with its rate and the handshake a connection uses.
-    QCOMPARE(device.connectionParameters()->describe(),
+    QCOMPARE(search.device(0).connectionParameters()->describe(),
              QStringLiteral("RS232 connection, %1, 115200 baud, RTS/CTS").arg(answeringPort));
-    QCOMPARE(finishedInterfaces.last().first().toInt(), 2);
-    QCOMPARE(finishedInterfaces.size(), 3);
+    QCOMPARE(search.finishedInterfaces.last().first().toInt(), 2);
+    QCOMPARE(search.finishedInterfaces.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestSerial)
