@@ -1,8 +1,8 @@
 #include "gui/searchcom/src/interfacetester.h"
 
 #include "gui/searchcom/src/iinterfacedetector.h"
-#include "gui/searchcom/src/parametertester.h"
 #include "gui/common/src/logger.h"
+#include "gui/searchcom/src/parametertester.h"
 
 namespace gui::searchcom {
 
@@ -10,12 +10,7 @@ using gui::com::PConnectionParameters;
 
 InterfaceTester::InterfaceTester(IInterfaceDetector* detector) : m_detector(detector) {}
 
-InterfaceTester::~InterfaceTester()
-{
-    // Testers before their threads: each lives in its thread's data until it is gone.
-    m_parameterTesters.clear();
-    m_threads.clear();
-}
+InterfaceTester::~InterfaceTester() = default;
 
 void InterfaceTester::start()
 {

@@ -27,8 +27,6 @@ public:
     // Only once start() has returned (or never ran).
     ~InterfaceTester() override;
 
-    IInterfaceDetector* detector() const { return m_detector.get(); }
-
 public slots:
     // Ends with testingFinished(). An interface whose opening or probe fails is logged at
     // Warning and counts as finished; the others go on.
@@ -52,8 +50,8 @@ private:
 
     std::unique_ptr<IInterfaceDetector> m_detector;
     std::atomic<bool> m_aborted{false};
-    std::vector<std::unique_ptr<ParameterTester>> m_parameterTesters;
     std::vector<std::unique_ptr<QThread>> m_threads;
+    std::vector<std::unique_ptr<ParameterTester>> m_parameterTesters;
 };
 
 } // namespace gui::searchcom

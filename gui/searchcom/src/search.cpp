@@ -15,8 +15,6 @@ Search::~Search()
     if (isRunning())
         abort();
     wait();
-    m_testers.clear();
-    m_threads.clear();
 }
 
 QList<IInterfaceDetector*> Search::defaultDetectors()

@@ -72,8 +72,8 @@ private:
     std::atomic<int> m_finishedCount{0};
     std::atomic<bool> m_aborted{false};
     // Kept until the search goes, in its owner's thread, where abort() is called.
-    std::vector<std::unique_ptr<InterfaceTester>> m_testers;
     std::vector<std::unique_ptr<QThread>> m_threads;
+    std::vector<std::unique_ptr<InterfaceTester>> m_testers;
 };
 
 } // namespace gui::searchcom
