@@ -229,13 +229,13 @@ void TestSearch::scenario()
 
     Script script;
     const QRegularExpression token(QStringLiteral("^([a-z])(\\+(\\d)?)?(!)?(~)?$"));
-    const auto kindNames = [&](const QString& kind, QString spec) {
-        if (spec.startsWith(QLatin1Char('?'))) {
+    const auto kindNames = [&](const QString& kind, QString tokens) {
+        if (tokens.startsWith(QLatin1Char('?'))) {
             script.gates[QStringLiteral("list:") + kind] = std::make_unique<Gate>();
-            spec.remove(0, 1);
+            tokens.remove(0, 1);
         }
         QStringList names;
-        for (const QString& text : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QString& text : tokens.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QRegularExpressionMatch match = token.match(text);
             Interface interface{match.captured(1), match.hasCaptured(2), match.captured(3).toInt(), match.hasCaptured(4),
                                 match.hasCaptured(5)};
@@ -247,9 +247,9 @@ void TestSearch::scenario()
         return names;
     };
     QList<std::pair<QString, QStringList>> kinds;
-    for (const auto& [kind, spec] : {std::pair{QStringLiteral("rs232"), rs232}, std::pair{QStringLiteral("gpib"), gpib}})
-        if (spec != QLatin1String("-"))
-            kinds.append({kind, kindNames(kind, spec)});
+    for (const auto& [kind, tokens] : {std::pair{QStringLiteral("rs232"), rs232}, std::pair{QStringLiteral("gpib"), gpib}})
+        if (tokens != QLatin1String("-"))
+            kinds.append({kind, kindNames(kind, tokens)});
 
     QStringList logWarnings;
     QObject recorder;
