@@ -4,7 +4,12 @@
 #   A static library of the sources in ./src; headers are included from the source root,
 #   e.g. #include "gui/common/src/errormessage.h".
 # qvn_add_qtest(<name> <source> [LIBS <targets>...] [TIMEOUT <s>])
-#   A Qt Test executable registered with CTest, run with its own temporary home and data folders.
+#   A Qt Test executable registered with CTest, run with its own temporary home and data folders,
+#   an empty list of serial ports and a GPIB driver that does not exist, so that no test reaches
+#   the machine's own ports or boards unless it names them itself.
+# qvn_depend_on_simulator(<targets>...)
+#   The targets are built after the instrument simulator tarvosim, whose folder joins the build
+#   after the modules that test against it.
 # qvn_add_benchmark(<name> <source> [LIBS <targets>...])
 #   A Google Benchmark executable; not a test, run by hand in the release preset.
 # qvn_add_data_dir(<folder> [FOR <targets>...])
@@ -33,7 +38,7 @@ function(qvn_add_qtest name source)
     set(ARG_TIMEOUT 120)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/.ci/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
+    "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QVN_SERIAL_PORTS=;QVN_GPIB_LIBRARY=${CMAKE_BINARY_DIR}/no-gpib-driver/libgpib.so;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/.ci/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
 endfunction()
 
 function(qvn_add_benchmark name source)
@@ -64,4 +69,17 @@ function(qvn_add_data_dir folder)
   foreach(dependent IN LISTS ARG_FOR)
     add_dependencies(${dependent} ${target})
   endforeach()
+endfunction()
+
+function(qvn_depend_on_simulator)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL qvn_add_simulator_dependencies ${ARGN})")
+endfunction()
+
+function(qvn_add_simulator_dependencies)
+  if(TARGET tarvosim)
+    foreach(target IN LISTS ARGN)
+      add_dependencies(${target} tarvosim)
+    endforeach()
+  endif()
 endfunction()

@@ -1,5 +1,5 @@
 // The communication worker in its own thread against the instrument simulator, for both
-// generations over TCP, a local socket and a pseudo-terminal.
+// generations over TCP, a local socket, a pseudo-terminal and the test GPIB driver.
 #include "gui/com/src/comthread.h"
 #include "gui/common/src/tarvotypes.h"
 
@@ -25,6 +25,7 @@ void TestComSimulator::initTestCase()
 {
     if (!SimulatorProcess::available())
         QSKIP("the instrument simulator has not been built");
+    qputenv("QVN_GPIB_LIBRARY", FAKE_GPIB_LIBRARY);
 }
 
 void TestComSimulator::connectExchangeDisconnect_data()
@@ -32,7 +33,7 @@ void TestComSimulator::connectExchangeDisconnect_data()
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("link");
     for (const char* model : {"TarvoP7", "TarvoP9"})
-        for (const char* link : {"tcp", "local", "pty"})
+        for (const char* link : {"tcp", "local", "pty", "gpib"})
             QTest::addRow("%s over %s", model, link) << QString(model) << QString(link);
 }
 
