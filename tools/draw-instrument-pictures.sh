@@ -19,6 +19,8 @@ draw() {
     fi
     right=$((5 + display))
     {
+        # Laid out on 96 x 54 and drawn smaller, so that the label's text fits beside it.
+        echo "scale 0.8333,0.8333"
         echo "fill '#3c434b' roundrectangle 0,0 95,53 6,6"
         echo "fill '#dfe3e8' roundrectangle 2,2 93,51 5,5"
         echo "fill '#c4cad1' rectangle 3,47 92,50"
@@ -44,7 +46,7 @@ draw() {
             x=$((x + 10))
         done
     } > "$mvg"
-    convert -size 96x54 xc:none -draw "$(cat "$mvg")" "$mvg.png"
+    convert -size 80x45 xc:none -draw "$(cat "$mvg")" "$mvg.png"
     if [ "$state" = on ]; then
         convert "$mvg.png" -depth 8 -define png:color-type=6 "$base.png"
     else
