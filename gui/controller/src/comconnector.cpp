@@ -232,6 +232,13 @@ Search* ComConnector::startSearch(QProgressBar* progressBar)
         progressBar->setValue(0);
         connect(search, &Search::interfacesToSearch, progressBar, &QProgressBar::setMaximum, Qt::QueuedConnection);
         connect(search, &Search::interfacesFinished, progressBar, &QProgressBar::setValue, Qt::QueuedConnection);
+        // With nothing to search the range stays 0..0, which a bar shows as busy for ever.
+        connect(search, &Search::searchFinished, progressBar, [progressBar] {
+            if (progressBar->maximum() == 0) {
+                progressBar->setRange(0, 1);
+                progressBar->setValue(1);
+            }
+        }, Qt::QueuedConnection);
     }
     // Devices of an earlier search may still be on their way; the list is the latest search's.
     const QPointer<Search> guarded(search);

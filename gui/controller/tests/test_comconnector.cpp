@@ -146,6 +146,7 @@ private slots:
     void disconnect();
 
     void searchFillsTheList();
+    void nothingToSearchFillsTheBar();
     void abortedSearchIsNotRelayed();
     void newSearchTakesTheList();
 
@@ -492,6 +493,19 @@ void TestComConnector::searchFillsTheList()
     QCOMPARE(bar.maximum(), 2);
     QTRY_VERIFY(!search); // it deletes itself
     QCOMPARE(c.signalCount(), 1);
+}
+
+void TestComConnector::nothingToSearchFillsTheBar()
+{
+    testsupport::Script script;
+    script.addKind(QStringLiteral("rs232"), QString());
+    Connector c;
+    c.connector.setSearchDetectors(script.detectors());
+    QProgressBar bar;
+    c.connector.startSearch(&bar);
+    QVERIFY(c.finished.wait(10000));
+    QCOMPARE(bar.maximum(), 1);
+    QCOMPARE(bar.value(), 1);
 }
 
 void TestComConnector::abortedSearchIsNotRelayed()
