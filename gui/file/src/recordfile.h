@@ -42,6 +42,8 @@ public:
     void writeRow(qint64 timestamp, const char* data, int size);
     // Rows of the header's table past the current end (a copy whose header already counts them).
     void writeRawData(const QByteArray& data);
+    // Makes what was written durable (writable files); throws "error flushing file: sync failed".
+    void sync();
 
     // The row must lie whole inside the file; the row count is not checked.
     qint64 timestamp(uint row) const;
@@ -49,6 +51,8 @@ public:
     const char* cell(uint row, uint column) const;
     // The row's data without the timestamp; read-only files give it without copying.
     QByteArray row(uint row) const;
+    // The address of the row's data; the row must be below the row count and lie whole in the file.
+    const char* rowData(uint row) const;
     // Every byte behind the header, a torn last row too, without copying (read-only files only).
     QByteArray rawData() const;
 
@@ -67,11 +71,12 @@ private:
     [[noreturn]] Q_DECL_COLD_FUNCTION void throwTimestampOutside(uint row) const;
     [[noreturn]] Q_DECL_COLD_FUNCTION void throwRowOutside(uint row) const;
     [[noreturn]] Q_DECL_COLD_FUNCTION void throwCellOutside(uint row, uint column) const;
-    [[noreturn]] Q_DECL_COLD_FUNCTION void throwInvalidCell(uint row, uint column) const;
+    [[noreturn]] Q_DECL_COLD_FUNCTION void throwInvalidIndex(uint row, uint column) const;
     // Cold for the compiler: bulk reads go through the map, and a call it must expect in their
     // loops would keep the caller's values out of registers.
     Q_DECL_COLD_FUNCTION const char* writableCell(uint row, uint column) const;
     Q_DECL_COLD_FUNCTION qint64 writableTimestamp(uint row) const;
+    Q_DECL_COLD_FUNCTION const char* writableRowData(uint row) const;
 
     std::unique_ptr<IRecordHeader> m_header;
     qint64 m_dataOffset = 0;
@@ -101,13 +106,25 @@ inline const char* RecordFile::cell(uint row, uint column) const
 {
     const TableModel& table = m_header->table();
     if (row >= table.numRows() || column >= uint(table.columnCount()))
-        throwInvalidCell(row, column);
+        throwInvalidIndex(row, column);
     if (!m_mapped)
         return writableCell(row, column);
     const qint64 start = rowStart(row) + 8;
     if (start + table.cellEnd(column) > m_mappedSize)
         throwCellOutside(row, column);
     return reinterpret_cast<const char*>(m_mapped) + start + table.cellStart(column);
+}
+
+inline const char* RecordFile::rowData(uint row) const
+{
+    if (row >= numRows())
+        throwInvalidIndex(row, 0);
+    if (!m_mapped)
+        return writableRowData(row);
+    const qint64 start = rowStart(row);
+    if (start + m_rowSize > m_mappedSize)
+        throwRowOutside(row);
+    return reinterpret_cast<const char*>(m_mapped) + start + 8;
 }
 
 } // namespace gui::file
