@@ -30,10 +30,10 @@ public:
     // throws "error writing export: %1" with the device's error text.
     void exportValues(QIODevice* device);
 
-    // The header text of one measurand.
+private:
+    // The header text of one measurand: one column per list element.
     static QString columnName(const gui::measurand::Measurand& measurand);
 
-private:
     QPointer<gui::storage::IMeasuringValueSource> m_source;
     std::unique_ptr<ValueIndexIterator> m_iterator;
 };

@@ -17,7 +17,7 @@ namespace gui::file {
 // and appended to row by row (writable), or opened by path and mapped whole (read-only).
 //
 // Row and cell addresses of a read-only file point into the map and stay valid until the file
-// is closed; in a writable file a cell address is valid until a cell of another row is asked.
+// is closed; in a writable file a cell address is valid until another row is read or written.
 class RecordFile
 {
 public:
@@ -36,7 +36,6 @@ public:
     IRecordHeader* header() const { return m_header.get(); }
     QString fileName() const { return m_file.fileName(); }
     uint numRows() const { return m_header->numRows(); }
-    bool isReadOnly() const { return m_mapped != nullptr; }
 
     // Appends a row, then brings the header's count up to date in place.
     void writeRow(qint64 timestamp, const char* data, int size);
