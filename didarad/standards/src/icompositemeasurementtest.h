@@ -1,0 +1,72 @@
+#pragma once
+
+#include "didarad/common/src/icompositetest.h"
+#include "gui/measurand/src/imeasurandrequest.h"
+#include "gui/storage/src/imeasuringvaluesource.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+namespace didarad::standards {
+
+// A node of the test tree that judges value records: for every record it stamps the time,
+// runs its own check and then its children's. Only measurement tests may be its children.
+class ICompositeMeasurementTest : public didarad::common::ICompositeTest
+{
+    Q_OBJECT
+
+public:
+    ICompositeMeasurementTest();
+
+    // Throws for a child that is not a measurement test.
+    void addTest(didarad::common::ICompositeTest* test) override;
+
+    // Takes ownership of the request. One request per query text is kept; a later request under
+    // the same symbol replaces the earlier one in measurandRequest().
+    void addMeasurandRequest(const QString& symbol, gui::measurand::IMeasurandRequest* request);
+    // Null when nothing is registered under the symbol.
+    gui::measurand::PMeasurandRequest measurandRequest(const QString& symbol) const;
+    // The requests of this node and its subtree, one per query text, ordered by the bytes of
+    // the query text: the recording's column order must not depend on the process.
+    QList<gui::measurand::PMeasurandRequest> measurandRequests() const;
+    // Throws the source's own message for the first request of the tree (this node's first, then
+    // each child's subtree in order) that the source lacks or holds as other than f32, so that a
+    // caller can refuse a source before its first record.
+    void checkValueSource(const gui::storage::IMeasuringValueSource& source) const;
+
+    bool isStarted() const { return m_started; }
+    // Of the first and the latest record this node saw; 0 before the first.
+    int64_t startTimestamp() const { return m_startTimestamp; }
+    int64_t lastTimestamp() const { return m_lastTimestamp; }
+    int64_t elapsedTime() const { return m_elapsedTime; }
+
+    // Judges one record; the default sets Ok (groups keep it, their state is their children's).
+    // Returns false when the record failed the test.
+    virtual bool check(const gui::storage::IMeasuringValueSource& valueSource, size_t valueIndex);
+
+public slots:
+    // Checks this node, then every child that is not a failed leaf (a failed leaf stays as it
+    // failed); emits updated() bottom-up and, at the root, allTestsOk() after every record that
+    // leaves the tree Ok. An exception of a check leaves at once, without these signals.
+    bool test(const gui::storage::IMeasuringValueSource& valueSource, size_t valueIndex);
+
+protected:
+    // The f32 value of the request in the record.
+    static float floatValue(const gui::storage::IMeasuringValueSource& source,
+                            const gui::measurand::PMeasurandRequest& request, size_t valueIndex);
+
+private:
+    void collectRequests(QList<gui::measurand::PMeasurandRequest>& requests) const;
+
+    QList<gui::measurand::PMeasurandRequest> m_requests; // in registration order
+    QHash<QString, gui::measurand::PMeasurandRequest> m_requestsBySymbol;
+    int64_t m_elapsedTime = 0;
+    int64_t m_startTimestamp = 0;
+    int64_t m_lastTimestamp = 0;
+    bool m_started = false;
+};
+
+} // namespace didarad::standards

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "gui/storage/src/imeasuringvaluesource.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace didarad::standards {
+
+// A stretch of the value stream, timed by the records' timestamps. Shared by the tests of one
+// measurement, which each update it with the same record; a repeated update changes nothing.
+// The base class is an open-ended phase. A failing call leaves the phase as it was.
+class IMeasurementPhase
+{
+public:
+    virtual ~IMeasurementPhase();
+
+    // Starts (or, while running, moves the start) at the record; `elapsed` stays until the
+    // next update. Throws "phase already completed".
+    virtual void start(const gui::storage::IMeasuringValueSource& source, size_t index);
+    // Starts at the record when not started, then sets the current record and the elapsed time.
+    // Throws "phase already completed".
+    virtual void update(const gui::storage::IMeasuringValueSource& source, size_t index);
+    // Updates to the record and completes. Throws "phase not started", "phase already completed".
+    virtual void stop(const gui::storage::IMeasuringValueSource& source, size_t index);
+
+    bool isCompleted() const { return m_completed; }
+    bool isStarted() const { return m_started; }
+    // Timestamp of the current record minus that of the start record, in ms; negative when the
+    // current record's timestamp lies before the start's.
+    int64_t elapsed() const { return m_elapsed; }
+    size_t startIndex() const { return m_startIndex; }
+    size_t currentIndex() const { return m_currentIndex; }
+
+protected:
+    void advance(const gui::storage::IMeasuringValueSource& source, size_t index);
+    void complete() { m_completed = true; }
+
+private:
+    size_t m_startIndex = 0;
+    size_t m_currentIndex = 0;
+    int64_t m_elapsed = 0;
+    bool m_started = false;
+    bool m_completed = false;
+};
+
+} // namespace didarad::standards
