@@ -23,8 +23,7 @@ using testsupport::floatAt;
 
 namespace {
 
-// The quantities a standby test judges: supply, power, ranges, harmonics, and the simulator's
-// record counter, by which no record may be missing.
+// The quantities a standby test judges: supply, power, ranges, measuring time, harmonics.
 const QString quantities = QStringLiteral("utrms itrms p pf freq flcx flcn ovru ovri cycr huam(2:5)");
 
 // 15 minutes of instrument time at one record per second, 3 s of wall time.
@@ -65,8 +64,11 @@ private slots:
 
         // As the main window runs a test: the model is registered, the recording made over it,
         // and whoever judges the records ends the run from inside a record's announcement.
+        // The simulator's record counter last, by which no record may be missing.
+        const QList<gui::measurand::Measurand> recorded =
+            testsupport::measurands(quantities) + QList{testsupport::simulatorRecordCounter(gui::common::TarvoP7)};
         auto line = QSharedPointer<gui::model::LineModel>::create(testsupport::handlerFor(gui::common::TarvoP7));
-        line->setMeasurands(testsupport::measurands(quantities));
+        line->setMeasurands(recorded);
         controller.addModel(QStringLiteral("didaradTest"), line);
         const QPointer<gui::model::IModel> model = line.data();
         QList<Received> received;
@@ -103,15 +105,17 @@ private slots:
         QCOMPARE(source.valueCount(), size_t(receivedAtStop));
         QVERIFY(source.valueCount() > 900);
         QCOMPARE(file.header()->instrumentIdn().idn(), controller.deviceIdn().idn());
-        QCOMPARE(source.measurands(), testsupport::measurands(quantities));
+        QCOMPARE(source.measurands(), recorded);
         const auto request = [](const char* token) { return testsupport::request(QString::fromLatin1(token)); };
-        const float firstCount = floatAt(source.rawValue(request("cycr"), 0));
+        const gui::measurand::PMeasurandRequest counter = recorded.last().request();
+        const float firstCount = floatAt(source.rawValue(counter, 0));
         for (uint row = 0; row < file.numRows(); ++row) {
             QCOMPARE(source.timestamp(row), received.at(row).timestamp);
             QCOMPARE(source.rawRecord(row), received.at(row).data);
             if (row > 0)
                 QCOMPARE(source.timestamp(row) - source.timestamp(row - 1), int64_t(1000));
-            QCOMPARE(floatAt(source.rawValue(request("cycr"), row)), firstCount + float(row));
+            QCOMPARE(floatAt(source.rawValue(counter, row)), firstCount + float(row));
+            QCOMPARE(floatAt(source.rawValue(request("cycr"), row)), 1.0f);
             QCOMPARE(floatAt(source.rawValue(request("p"), row)), 0.3f);
             QCOMPARE(floatAt(source.rawValue(request("utrms"), row)), 230.0f);
             QCOMPARE(floatAt(source.rawValue(request("freq"), row)), 50.0f);
