@@ -77,7 +77,7 @@ void ComConnector::connectDevice(const IConnectionParameters& connParams)
     openDevice(connParams, false);
 }
 
-bool ComConnector::openDevice(const IConnectionParameters& connParams, bool silent)
+void ComConnector::openDevice(const IConnectionParameters& connParams, bool silent)
 {
     try {
         m_controller->setupCommunication(connParams);
@@ -86,14 +86,12 @@ bool ComConnector::openDevice(const IConnectionParameters& connParams, bool sile
         saveLastUsedDevice(open, idn.idn());
         // A copy: the open parameters go with the connection.
         emit deviceConnected(ConnectableDevice(PConnectionParameters(gui::com::cloneConnectionParameters(open)), idn));
-        return true;
     } catch (const std::exception& e) {
         m_controller->tearDownCommunication();
         if (silent)
             log(gui::common::Info, QStringLiteral("reconnecting the last used device failed: %1").arg(textOf(e)));
         else
             emit deviceConnectionError(PConnectionParameters(gui::com::cloneConnectionParameters(connParams)));
-        return false;
     }
 }
 

@@ -73,8 +73,8 @@ public slots:
     gui::searchcom::Search* startSearch(QProgressBar* progressBar = nullptr);
 
 private:
-    // True when connected; failures tear down and are reported unless silent.
-    bool openDevice(const gui::com::IConnectionParameters& connParams, bool silent);
+    // A failure tears down and is reported, unless silent.
+    void openDevice(const gui::com::IConnectionParameters& connParams, bool silent);
     // Asks for the identification on a copy without flow control; empty when a line came back,
     // else why not.
     QString probeSerialDevice(const gui::com::IConnectionParameters& connParams) const;

@@ -35,7 +35,6 @@ public:
     // Replaces every row (a model reset).
     void setDevices(QList<gui::com::ConnectableDevice> devices);
 
-    const QString& imageDirectory() const { return m_imageDirectory; }
     // The picture files are read on every request, so a new directory shows at once.
     void setImageDirectory(const QString& directory) { m_imageDirectory = directory; }
 

@@ -214,6 +214,15 @@ void TestComConnector::connectsAndRemembers()
     QCOMPARE(c.controller->comAdapter(), adapter);
     QCOMPARE(withSortedAttributes(rememberedDevice()), deviceSetting(element));
     QVERIFY(c.device(c.connected, 1).connectionParameters()->equals(*parameters));
+
+    remember(QString());
+    c.connector.saveCurrentDevice();
+    QCOMPARE(withSortedAttributes(rememberedDevice()), deviceSetting(element));
+    QCOMPARE(c.signalCount(), 2);
+    c.connector.disconnectDevice();
+    remember(QString());
+    c.connector.saveCurrentDevice();
+    QCOMPARE(rememberedDevice(), QString());
 }
 
 void TestComConnector::failedConnection_data()
