@@ -84,7 +84,7 @@ QString captionOf(QWidget* form, const QString& field)
 {
     const QWidget* widget = form->findChild<QWidget*>(field);
     for (const QLabel* label : form->findChildren<QLabel*>()) {
-        if (widget && label->buddy() == widget) {
+        if (label->buddy() == widget && widget) {
             QString caption = withoutMnemonic(label->text()).trimmed();
             if (caption.endsWith(QLatin1Char(':')))
                 caption.chop(1);
@@ -213,15 +213,6 @@ int manufacturerIndex(const FormProxy& form)
     QString text;
     form.getComboBoxEditText(manufacturerBox, text);
     return form.widget<QComboBox>(manufacturerBox)->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-}
-
-template <typename T>
-T* child(QWidget* form, const QString& name)
-{
-    T* found = form->findChild<T*>(name);
-    if (!found)
-        THROW_ERROR(QStringLiteral("object '%1' could not be found").arg(name));
-    return found;
 }
 
 // A field and the labels that name it come and go together.
@@ -664,7 +655,8 @@ void TestDetailsDialogHandler::getTestEquipment(TestDetails& details) const
 
 void TestDetailsDialogHandler::handleShuntManufacturers()
 {
-    const int index = manufacturerIndex(FormProxy(m_testEquipmentForm));
+    FormProxy form(m_testEquipmentForm);
+    const int index = manufacturerIndex(form);
     if (index == 0) {
         setShuntInputsVisible(false);
         return;
@@ -676,7 +668,7 @@ void TestDetailsDialogHandler::handleShuntManufacturers()
     const QString otherName = model ? shuntResistanceEdit : shuntModelBox;
 
     setShuntInputsVisible(true);
-    auto* grid = child<QGridLayout>(m_testEquipmentForm, QStringLiteral("shuntGridLayout"));
+    auto* grid = form.widget<QGridLayout>(QStringLiteral("shuntGridLayout"));
     if (QWidget* other = m_testEquipmentForm->findChild<QWidget*>(otherName)) {
         if (grid->indexOf(other) < 0)
             return;
@@ -684,49 +676,47 @@ void TestDetailsDialogHandler::handleShuntManufacturers()
         other->hide();
     }
     // Created once per dialog and kept out of the layout while the other kind is shown, so the
-    // chosen model and the typed resistance survive a switch.
+    // chosen model and the typed resistance survive a switch. A child of the layout's widget from
+    // the start: shown without a parent it would flash up as a window of its own, and a new parent
+    // would hide it until the event loop runs.
     QWidget* input = m_testEquipmentForm->findChild<QWidget*>(name);
-    if (!input) {
-        // A child of the layout's widget from the start: shown without a parent it would flash up
-        // as a window of its own, and a new parent would hide it until the event loop runs.
-        if (model) {
-            input = new QComboBox(grid->parentWidget());
-            input->setObjectName(name);
-            // Nothing chosen: a model the operator never picked would scale every current.
-            FormProxy form(m_testEquipmentForm);
-            setEnumComboBox<didarad::hal::ShuntType>(form, name, -1);
-        } else {
-            auto* edit = new QLineEdit(grid->parentWidget());
-            edit->setValidator(new QDoubleValidator(edit));
-            edit->setPlaceholderText(tr("ohms"));
-            edit->setToolTip(tr("The resistance of the shunt in ohms"));
-            input = edit;
-            input->setObjectName(name);
-        }
+    if (!input && model) {
+        input = new QComboBox(grid->parentWidget());
+        input->setObjectName(name);
+        // Nothing chosen: a model the operator never picked would scale every current.
+        setEnumComboBox<didarad::hal::ShuntType>(form, name, -1);
+    } else if (!input) {
+        auto* edit = new QLineEdit(grid->parentWidget());
+        edit->setObjectName(name);
+        edit->setValidator(new QDoubleValidator(edit));
+        edit->setPlaceholderText(tr("ohms"));
+        edit->setToolTip(tr("The resistance of the shunt in ohms"));
+        input = edit;
     }
     input->show();
     if (grid->indexOf(input) >= 0)
         return;
-    auto* caption = child<QLabel>(m_testEquipmentForm, QStringLiteral("shuntTypeLabel"));
+    auto* caption = form.widget<QLabel>(QStringLiteral("shuntTypeLabel"));
     caption->setText(model ? QStringLiteral("Model") : QStringLiteral("Resistance"));
     caption->setBuddy(input);
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
     grid->getItemPosition(grid->indexOf(caption), &row, &column, &rowSpan, &columnSpan);
     grid->addWidget(input, row, 1);
     // Made after the form was loaded, it would otherwise be the last stop of the Tab key.
-    QWidget::setTabOrder(child<QComboBox>(m_testEquipmentForm, manufacturerBox), input);
+    QWidget::setTabOrder(form.widget<QComboBox>(manufacturerBox), input);
 }
 
 void TestDetailsDialogHandler::setShuntInputsVisible(bool visible)
 {
-    QWidget* form = m_testEquipmentForm;
-    setVisibleWithCaption(form, child<QLineEdit>(form, QStringLiteral("shuntCalibrationDueDateEdit")), visible);
-    setVisibleWithCaption(form, child<QLineEdit>(form, QStringLiteral("shuntSerialNumberEdit")), visible);
-    child<QLabel>(form, QStringLiteral("shuntTypeLabel"))->setVisible(visible);
+    FormProxy form(m_testEquipmentForm);
+    setVisibleWithCaption(m_testEquipmentForm, form.widget<QLineEdit>(QStringLiteral("shuntCalibrationDueDateEdit")),
+                          visible);
+    setVisibleWithCaption(m_testEquipmentForm, form.widget<QLineEdit>(QStringLiteral("shuntSerialNumberEdit")), visible);
+    form.setVisible(QStringLiteral("shuntTypeLabel"), visible);
     // Of the model box and the resistance edit only the one in the layout is shown.
-    const auto* grid = child<QGridLayout>(form, QStringLiteral("shuntGridLayout"));
+    const auto* grid = form.widget<QGridLayout>(QStringLiteral("shuntGridLayout"));
     for (const QString& name : {shuntModelBox, shuntResistanceEdit})
-        if (QWidget* input = form->findChild<QWidget*>(name))
+        if (QWidget* input = m_testEquipmentForm->findChild<QWidget*>(name))
             input->setVisible(visible && grid->indexOf(input) >= 0);
 }
 
