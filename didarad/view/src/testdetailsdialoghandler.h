@@ -6,8 +6,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTabWidget>
 #include <QWidget>
+
+class QTabWidget;
 
 namespace didarad::view {
 
