@@ -98,13 +98,18 @@ QWidget* shuntInput(const TestDetailsDialogFixture& f, const char* name)
 QString shuntState(const TestDetailsDialogFixture& f)
 {
     auto* label = f.widget<QLabel>(QStringLiteral("shuntTypeLabel"));
-    const bool serial = f.widget<QLineEdit>(QStringLiteral("shuntSerialNumberEdit"))->isVisible();
-    const bool calibration = f.widget<QLineEdit>(QStringLiteral("shuntCalibrationDueDateEdit"))->isVisible();
+    // The two inputs and their captions.
+    const bool serial = f.widget<QLineEdit>(QStringLiteral("shuntSerialNumberEdit"))->isVisible()
+        && f.widget<QLabel>(QStringLiteral("shuntSerialNumberCaption"))->isVisible();
+    const bool calibration = f.widget<QLineEdit>(QStringLiteral("shuntCalibrationDueDateEdit"))->isVisible()
+        && f.widget<QLabel>(QStringLiteral("shuntCalibrationDueDateCaption"))->isVisible();
+    const bool anyCaption = f.widget<QLabel>(QStringLiteral("shuntSerialNumberCaption"))->isVisible()
+        || f.widget<QLabel>(QStringLiteral("shuntCalibrationDueDateCaption"))->isVisible();
     QWidget* model = shuntInput(f, "shuntComboBox");
     QWidget* resistance = shuntInput(f, "shuntEdit");
     const bool modelShown = model && model->isVisible();
     const bool resistanceShown = resistance && resistance->isVisible();
-    if (!serial && !calibration && !label->isVisible() && !modelShown && !resistanceShown)
+    if (!serial && !calibration && !anyCaption && !label->isVisible() && !modelShown && !resistanceShown)
         return QStringLiteral("N");
 
     auto* grid = f.widget<QWidget>(equipmentForm)->findChild<QGridLayout*>(QStringLiteral("shuntGridLayout"));
