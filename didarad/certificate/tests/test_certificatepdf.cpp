@@ -2,6 +2,7 @@
 #include "didarad/certificate/tests/certificatesupport.h"
 
 #include "gui/common/src/filepath.h"
+#include "gui/common/tests/filetestsupport.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include <QDir>
@@ -14,26 +15,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <optional>
 #include <QtTest>
 
 using didarad::certificate::TestCertificate;
 using didarad::model::TestDetails;
 using gui::common::appDirPath;
+using testsupport::fileContents;
+using testsupport::writeFileContents;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-}
 
 // Sets an environment variable for the life of the object.
 class EnvironmentValue
@@ -58,8 +49,9 @@ private:
     QByteArray m_old;
 };
 
-// A pdflatex stand-in made of a shell body. Each run first appends a line to the file $RUNS:
-// its working folder, its arguments and the files it finds there.
+// A pdflatex stand-in made of a shell body, named in QVN_PDFLATEX for the life of the object.
+// Each run first appends a line to the file $RUNS: its working folder, its arguments and the
+// files it finds there.
 class FakePdflatex
 {
 public:
@@ -68,8 +60,9 @@ public:
         const QByteArray script = "#!/bin/sh\nRUNS='" + QFile::encodeName(runsPath())
                                   + "'\nprintf '%s|%s|%s\\n' \"$PWD\" \"$*\" \"$(ls | tr '\\n' ' ')\" >> \"$RUNS\"\n"
                                   + body.toUtf8() + "\n";
-        writeFile(path(), script);
+        QVERIFY(writeFileContents(path(), script));
         QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_named.emplace("QVN_PDFLATEX", QFile::encodeName(path()));
     }
 
     QString path() const { return m_dir.filePath(QStringLiteral("pdflatex")); }
@@ -86,6 +79,7 @@ private:
     QString runsPath() const { return m_dir.filePath(QStringLiteral("runs.txt")); }
 
     QTemporaryDir m_dir;
+    std::optional<EnvironmentValue> m_named;
 };
 
 const QString WritePdf = QStringLiteral("printf 'PDF of %s' \"$2\" > \"${2%.tex}.pdf\"");
@@ -244,7 +238,7 @@ private slots:
         QVERIFY2(!toolPath("pdflatex").isEmpty() && !toolPath("pdftotext").isEmpty(),
                  "pdflatex and pdftotext are needed (TeX Live, poppler-utils)");
         m_secret = m_dir.filePath(QStringLiteral("secret.tex"));
-        writeFile(m_secret, "LEAKED\n");
+        QVERIFY(writeFileContents(m_secret, "LEAKED\n"));
         realCertificateWithTypedTexts();
     }
 
@@ -352,8 +346,7 @@ private slots:
         QFETCH(int, runs);
         QFETCH(QString, reason);
         FakePdflatex fake(body);
-        EnvironmentValue pdflatex("QVN_PDFLATEX", QFile::encodeName(fake.path()));
-        writeFile(target(), "old certificate");
+        QVERIFY(writeFileContents(target(), "old certificate"));
 
         Production p(target());
         p.certificate->setRunTimeLimit(limitMs);
@@ -361,10 +354,10 @@ private slots:
         QCOMPARE(fake.runs().size(), runs);
         if (reason.isEmpty()) {
             QCOMPARE(p.created.first().first().toString(), target());
-            QCOMPARE(readFile(target()), FakePdfContent.toUtf8());
+            QCOMPARE(fileContents(target()), FakePdfContent.toUtf8());
         } else {
             QCOMPARE(p.error(), QStringLiteral("error creating PDF '%1': %2").arg(target(), reason));
-            QCOMPARE(readFile(target()), QByteArray("old certificate"));
+            QCOMPARE(fileContents(target()), QByteArray("old certificate"));
         }
     }
 
@@ -373,7 +366,6 @@ private slots:
     void runsInAFolderOfItsOwn()
     {
         FakePdflatex fake(WritePdf);
-        EnvironmentValue pdflatex("QVN_PDFLATEX", QFile::encodeName(fake.path()));
         Production p(target());
         QVERIFY(p.run());
         QCOMPARE(p.created.size(), 1);
@@ -401,12 +393,11 @@ private slots:
     {
         QFETCH(QString, name);
         FakePdflatex fake(WritePdf);
-        EnvironmentValue pdflatex("QVN_PDFLATEX", QFile::encodeName(fake.path()));
         Production p(target(name));
         QVERIFY(p.run());
         QCOMPARE(p.error(), QString());
         QCOMPARE(p.created.first().first().toString(), target(name));
-        QCOMPARE(readFile(target(name)), FakePdfContent.toUtf8());
+        QCOMPARE(fileContents(target(name)), FakePdfContent.toUtf8());
     }
 
     void failuresBeforePdflatex_data()
@@ -425,7 +416,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, reason);
         FakePdflatex fake(WritePdf);
-        EnvironmentValue pdflatex("QVN_PDFLATEX", kind == QLatin1String("path") ? QByteArray() : QFile::encodeName(fake.path()));
+        EnvironmentValue pdflatex("QVN_PDFLATEX", kind == QLatin1String("path") ? QByteArray() : qgetenv("QVN_PDFLATEX"));
         QTemporaryDir emptyPath;
         EnvironmentValue path("PATH", kind == QLatin1String("path") ? QFile::encodeName(emptyPath.path()) : qgetenv("PATH"));
         QTemporaryDir resources;
@@ -435,7 +426,7 @@ private slots:
         TestDetails details = testsupport::fullDetails();
         if (kind == QLatin1String("details"))
             details.instrumentationDetails.testEquipmentDetails.powermeterIdn = gui::common::ScpiIdn();
-        writeFile(target(), "old certificate");
+        QVERIFY(writeFileContents(target(), "old certificate"));
 
         Production p(target(), kind == QLatin1String("resources") ? resources.path() : appDirPath(QStringLiteral("dist")),
                      details, kind == QLatin1String("tree") ? nullptr : testsupport::fullTree());
@@ -444,7 +435,7 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("error creating PDF '%1': ").arg(target())), qPrintable(error));
         QVERIFY2(error.contains(reason.replace(QStringLiteral("%1"), resources.path())), qPrintable(error));
         QCOMPARE(fake.runs().size(), 0);
-        QCOMPARE(readFile(target()), QByteArray("old certificate"));
+        QCOMPARE(fileContents(target()), QByteArray("old certificate"));
     }
 
     void programCannotStart()
@@ -469,7 +460,6 @@ private slots:
         QFETCH(QString, name);
         QDir(m_dir.path()).mkpath(QStringLiteral("folder.pdf/inner"));
         FakePdflatex fake(WritePdf);
-        EnvironmentValue pdflatex("QVN_PDFLATEX", QFile::encodeName(fake.path()));
         Production p(target(name));
         QVERIFY(p.run());
         QCOMPARE(fake.runs().size(), 2);
@@ -481,7 +471,6 @@ private slots:
     void progressDialogOverAWindow()
     {
         FakePdflatex fake(WritePdf);
-        EnvironmentValue pdflatex("QVN_PDFLATEX", QFile::encodeName(fake.path()));
         QWidget window;
         Production p(target(), appDirPath(QStringLiteral("dist")), testsupport::fullDetails(), testsupport::fullTree(),
                      &window);
@@ -499,7 +488,6 @@ private slots:
     void noProgressDialogWithoutAWindow()
     {
         FakePdflatex fake(WritePdf);
-        EnvironmentValue pdflatex("QVN_PDFLATEX", QFile::encodeName(fake.path()));
         QObject notAWindow;
         Production p(target(), appDirPath(QStringLiteral("dist")), testsupport::fullDetails(), testsupport::fullTree(),
                      &notAWindow);
@@ -515,7 +503,6 @@ private slots:
     void detailsAreCopied()
     {
         FakePdflatex fake(QStringLiteral("cp certificate.tex \"$RUNS.tex\"\n") + WritePdf);
-        EnvironmentValue pdflatex("QVN_PDFLATEX", QFile::encodeName(fake.path()));
         auto details = std::make_unique<TestDetails>(testsupport::fullDetails());
         Production p(target(), appDirPath(QStringLiteral("dist")), *details);
         details->applianceDetails.brand = QStringLiteral("changed");
@@ -523,14 +510,13 @@ private slots:
         QVERIFY(p.run());
         QCOMPARE(p.created.size(), 1);
         auto tree = testsupport::fullTree();
-        QCOMPARE(readFile(QFileInfo(fake.path()).dir().filePath(QStringLiteral("runs.txt.tex"))),
+        QCOMPARE(fileContents(QFileInfo(fake.path()).dir().filePath(QStringLiteral("runs.txt.tex"))),
                  TestCertificate::texSource(testsupport::fullDetails(), *tree));
     }
 
     void secondCallWhileRunningIsIgnored()
     {
         FakePdflatex fake(QStringLiteral("exec sleep 60"));
-        EnvironmentValue pdflatex("QVN_PDFLATEX", QFile::encodeName(fake.path()));
         Production p(target());
         p.certificate->setRunTimeLimit(300);
         p.certificate->createPdf();
@@ -544,7 +530,6 @@ private slots:
     void destroyedWhileRunning()
     {
         FakePdflatex fake(QStringLiteral("exec sleep 60"));
-        EnvironmentValue pdflatex("QVN_PDFLATEX", QFile::encodeName(fake.path()));
         auto* certificate = new TestCertificate(appDirPath(QStringLiteral("dist")), testsupport::fullDetails(),
                                                 testsupport::fullTree(), QFileInfo(target()));
         QSignalSpy created(certificate, &TestCertificate::pdfCreated);

@@ -1,5 +1,6 @@
 #include "gui/common/src/filepath.h"
 #include "gui/common/tests/errorcheck.h"
+#include "gui/common/tests/filetestsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,23 +10,8 @@
 
 using namespace gui::common;
 using testsupport::errorOf;
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-} // namespace
+using testsupport::fileContents;
+using testsupport::writeFileContents;
 
 class TestFilePath : public QObject
 {
@@ -73,22 +59,22 @@ private slots:
         QTemporaryDir source;
         QTemporaryDir temp;
         const QString sourcePath = source.filePath(QStringLiteral("data.cls"));
-        writeFile(sourcePath, "new");
-        writeFile(temp.filePath(expectedName), "old and longer");
+        QVERIFY(writeFileContents(sourcePath, "new"));
+        QVERIFY(writeFileContents(temp.filePath(expectedName), "old and longer"));
 
         QCOMPARE(copyToTempFile(sourcePath, name, temp.path()), temp.filePath(expectedName));
-        QCOMPARE(readFile(temp.filePath(expectedName)), QByteArray("new"));
+        QCOMPARE(fileContents(temp.filePath(expectedName)), QByteArray("new"));
     }
 
     void copyDefaultsToSystemTemp()
     {
         QTemporaryDir source;
         const QString sourcePath = source.filePath(QStringLiteral("data.cls"));
-        writeFile(sourcePath, "x");
+        QVERIFY(writeFileContents(sourcePath, "x"));
         const QString name = QStringLiteral("qvn-filepath-test-%1.cls").arg(QCoreApplication::applicationPid());
         const QString target = copyToTempFile(sourcePath, name);
         QCOMPARE(target, QDir::tempPath() + QLatin1Char('/') + name);
-        QCOMPARE(readFile(target), QByteArray("x"));
+        QCOMPARE(fileContents(target), QByteArray("x"));
         QFile::remove(target);
     }
 
@@ -96,14 +82,14 @@ private slots:
     {
         QTemporaryDir dir;
         const QString sourcePath = dir.filePath(QStringLiteral("data.cls"));
-        writeFile(sourcePath, "x");
+        QVERIFY(writeFileContents(sourcePath, "x"));
         QDir(dir.path()).mkdir(QStringLiteral("temp"));
         const QString link = dir.filePath(QStringLiteral("temp/data.cls"));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), link));
 
         copyToTempFile(sourcePath, QString(), dir.filePath(QStringLiteral("temp")));
         QVERIFY(!QFileInfo(link).isSymLink());
-        QCOMPARE(readFile(link), QByteArray("x"));
+        QCOMPARE(fileContents(link), QByteArray("x"));
     }
 
     void copyFailures()
@@ -115,7 +101,7 @@ private slots:
 
         // A folder in the target's place cannot be removed as a file.
         const QString sourcePath = dir.filePath(QStringLiteral("data.cls"));
-        writeFile(sourcePath, "x");
+        QVERIFY(writeFileContents(sourcePath, "x"));
         QDir(dir.path()).mkpath(QStringLiteral("temp/data.cls/inner"));
         const QString target = dir.filePath(QStringLiteral("temp/data.cls"));
         QCOMPARE(errorOf([&] { copyToTempFile(sourcePath, QString(), dir.filePath(QStringLiteral("temp"))); }),

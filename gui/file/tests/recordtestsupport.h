@@ -2,6 +2,7 @@
 
 #include "gui/common/src/applicationinfo.h"
 #include "gui/common/src/scpiidn.h"
+#include "gui/common/tests/filetestsupport.h"
 #include "gui/file/src/measurandtablecolumn.h"
 #include "gui/file/src/recordheaderfactory.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
@@ -9,7 +10,6 @@
 #include "gui/measurand/src/listmeasurandrequest.h"
 #include "gui/measurand/src/measurandvalidatorfactory.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QtEndian>
@@ -85,18 +85,6 @@ inline QByteArray fileRow(qint64 timestamp, const QByteArray& cells)
     char le[8];
     qToLittleEndian(timestamp, le);
     return QByteArray(le, 8) + cells;
-}
-
-inline QByteArray fileContents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeFileContents(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // Local time of this process from now on: a POSIX TZ text such as "UTC0" or "CET-1CEST,M3.5.0,M10.5.0/3".
