@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
-#include <QStringView>
 #include <cmath>
 
 namespace didarad::certificate {

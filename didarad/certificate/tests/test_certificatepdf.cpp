@@ -15,8 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <optional>
 #include <QtTest>
+#include <optional>
 
 using didarad::certificate::TestCertificate;
 using didarad::model::TestDetails;
