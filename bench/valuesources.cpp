@@ -2,50 +2,15 @@
 // source: appending, and 40 typed reads per record. Baselines: a memcpy of the same bytes, and
 // reads through pointers worked out beforehand. Allocations are counted by replacing malloc,
 // which operator new and Qt's containers both use.
+#include "bench/allocationcount.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/varlistmeasurandrequestp7.h"
 #include "gui/storage/src/varcurrentvaluesource.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<size_t> allocations{0};
-
-} // namespace
-
-// Every allocation of the program, Qt's containers included (they call malloc directly, not
-// operator new), goes through these.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-
-void* malloc(size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-void* calloc(size_t count, size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* p, size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-}
 
 namespace {
 
@@ -54,6 +19,8 @@ using gui::measurand::Measurand;
 using gui::measurand::MeasurandData;
 using gui::measurand::PMeasurandRequest;
 using gui::storage::VarCurrentValueSource;
+using allocationcount::AllocationCount;
+using allocationcount::report;
 
 constexpr size_t kRecords = 1000000;
 constexpr int kScalars = 40;
@@ -102,26 +69,6 @@ const Fixture& fixture()
 {
     static const Fixture f;
     return f;
-}
-
-// Allocations made inside the measured loops only, not by the benchmark framework around them.
-class AllocationCount
-{
-public:
-    void start() { m_start = allocations.load(); }
-    void stop() { m_counted += allocations.load() - m_start; }
-    size_t counted() const { return m_counted; }
-
-private:
-    size_t m_start = 0;
-    size_t m_counted = 0;
-};
-
-void report(benchmark::State& state, const AllocationCount& count, size_t operationsPerIteration, const char* name)
-{
-    const double operations = double(state.iterations()) * double(operationsPerIteration);
-    state.SetItemsProcessed(int64_t(operations));
-    state.counters[name] = double(count.counted()) / operations;
 }
 
 void BM_Append_Baseline_memcpy(benchmark::State& state)
@@ -291,23 +238,5 @@ BENCHMARK(BM_Record_CurrentValueSource)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The counter must see Qt's own allocations, or its zero proves nothing.
-    const size_t before = allocations.load();
-    {
-        QByteArray probe(1000, 'x');
-        benchmark::DoNotOptimize(probe.data());
-        auto* object = new int(1);
-        benchmark::DoNotOptimize(object);
-        delete object;
-    }
-    if (allocations.load() - before < 2) {
-        std::fprintf(stderr, "allocation counter does not see allocations\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return allocationcount::runBenchmarks(argc, argv);
 }
