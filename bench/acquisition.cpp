@@ -6,6 +6,7 @@
 #include "gui/controller/src/comcontroller.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
+#include "gui/measurand/src/fakemeasurandrequest.h"
 #include "gui/measurand/src/measurandvalidatorfactory.h"
 #include "gui/model/src/linemodel.h"
 #include "gui/model/src/timestamphandlerfactory.h"
@@ -50,8 +51,9 @@ void runEventLoop(int milliseconds)
 void BM_StreamLocalSocket(benchmark::State& state)
 {
     using namespace gui::model;
-    const QStringList symbols{"cycr", "utrms", "udc", "uac", "upp", "urec", "umax", "umin", "ucf", "uff",
+    const QStringList symbols{"utrms", "udc", "uac", "upp", "urec", "umax", "umin", "ucf", "uff",
                               "itrms", "idc", "iac", "ipp", "irec", "imax", "imin", "icf", "iff", "p"};
+    const int values = int(symbols.size()) + 1;
     for (auto _ : state) {
         SimulatorProcess simulator;
         if (!simulator.start(QStringLiteral("local"), {"--model", "TarvoP9", "--rate", "1000"})) {
@@ -63,7 +65,9 @@ void BM_StreamLocalSocket(benchmark::State& state)
 
         std::unique_ptr<gui::measurand::IMeasurandValidator> validator(
             gui::measurand::MeasurandValidatorFactory::create(gui::common::TarvoP9));
-        QList<gui::measurand::Measurand> measurands;
+        // First the simulator's record counter ("simcount?"), typed like the float "cycr".
+        QList<gui::measurand::Measurand> measurands{validator->createMeasurand(gui::measurand::PMeasurandRequest(
+            new gui::measurand::FakeMeasurandRequest(QStringLiteral("cycr"), QStringLiteral("simcount?"))))};
         for (const QString& symbol : symbols)
             measurands.append(validator->createMeasurand(gui::measurand::PMeasurandRequest(new gui::measurand::ChannelMeasurandRequest(symbol, 0))));
         auto model = QSharedPointer<LineModel>::create(
@@ -76,7 +80,7 @@ void BM_StreamLocalSocket(benchmark::State& state)
         int64_t wrongSize = 0;
         float lastCounter = 0;
         QObject::connect(model.data(), &IModel::dataArrived, [&](int64_t, QByteArray data) {
-            if (data.size() != 4 * symbols.size()) {
+            if (data.size() != 4 * values) {
                 ++wrongSize;
                 return;
             }

@@ -1,19 +1,45 @@
 // Counts every allocation of a benchmark program, Qt's containers included (they call malloc
-// directly, not operator new). Include it in one source file of the program only.
+// directly, not operator new), by replacing malloc. Include it in exactly one source file of the
+// program.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
-
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
-#include <cstdio>
 
-namespace allocationcount {
+namespace benchsupport {
 
 inline std::atomic<size_t> allocations{0};
+
+} // namespace benchsupport
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+
+void* malloc(size_t size)
+{
+    benchsupport::allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size)
+{
+    benchsupport::allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* p, size_t size)
+{
+    benchsupport::allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+}
+
+namespace benchsupport {
 
 // Allocations made inside the measured loops only, not by the benchmark framework around them.
 class AllocationCount
@@ -28,9 +54,9 @@ private:
     size_t m_counted = 0;
 };
 
-// Items per second and the allocations per item as the counter `name`.
-inline void report(benchmark::State& state, const AllocationCount& count, size_t operationsPerIteration,
-                   const char* name)
+// Sets the items processed and the counter `name` to the allocations per operation.
+inline void reportAllocations(benchmark::State& state, const AllocationCount& count, size_t operationsPerIteration,
+                              const char* name)
 {
     const double operations = double(state.iterations()) * double(operationsPerIteration);
     state.SetItemsProcessed(int64_t(operations));
@@ -38,7 +64,7 @@ inline void report(benchmark::State& state, const AllocationCount& count, size_t
 }
 
 // The counter must see Qt's own allocations, or its zero proves nothing.
-inline bool countsAllocations()
+inline bool allocationCounterWorks()
 {
     const size_t before = allocations.load();
     {
@@ -48,48 +74,7 @@ inline bool countsAllocations()
         benchmark::DoNotOptimize(object);
         delete object;
     }
-    if (allocations.load() - before < 2) {
-        std::fprintf(stderr, "allocation counter does not see allocations\n");
-        return false;
-    }
-    return true;
+    return allocations.load() - before >= 2;
 }
 
-// The main function of a benchmark program that counts allocations.
-inline int runBenchmarks(int argc, char** argv)
-{
-    if (!countsAllocations())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
-
-} // namespace allocationcount
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-
-void* malloc(size_t size)
-{
-    allocationcount::allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-void* calloc(size_t count, size_t size)
-{
-    allocationcount::allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* p, size_t size)
-{
-    allocationcount::allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-}
+} // namespace benchsupport

@@ -5,7 +5,7 @@
 //   per record must not grow with the run.
 // - The whole tree of the sampling method in non-cyclic mode, as the test builder assembles it,
 //   against a loop that only reads "p" from the same source.
-// Records are 1 s apart in an in-memory source; allocations are counted as in valuesources.
+// Records are 1 s apart in an in-memory source; allocations are counted by replacing malloc.
 #include "bench/allocationcount.h"
 #include "didarad/common/src/floatingwindow.h"
 #include "didarad/common/src/linearregression.h"
@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -28,8 +29,7 @@
 
 namespace {
 
-using allocationcount::AllocationCount;
-using allocationcount::report;
+using benchsupport::AllocationCount;
 using didarad::common::FloatingWindow;
 using didarad::common::LinearRegression;
 using namespace didarad::standards;
@@ -68,7 +68,7 @@ void BM_Window_Baseline_runningSums(benchmark::State& state)
         count.stop();
         benchmark::DoNotOptimize(sumX + sumY + sumXX);
     }
-    report(state, count, 1000000, "allocs/update");
+    benchsupport::reportAllocations(state, count, 1000000, "allocs/update");
 }
 BENCHMARK(BM_Window_Baseline_runningSums)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -98,7 +98,7 @@ void BM_Window_WindowAndRegression(benchmark::State& state)
         count.stop();
         benchmark::DoNotOptimize(regression.slope());
     }
-    report(state, count, 1000000, "allocs/update");
+    benchsupport::reportAllocations(state, count, 1000000, "allocs/update");
 }
 BENCHMARK(BM_Window_WindowAndRegression)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -133,7 +133,7 @@ void subtree(benchmark::State& state, const char* method, didarad::common::Produ
         count.stop();
         benchmark::DoNotOptimize(root->state());
     }
-    report(state, count, records, "allocs/record");
+    benchsupport::reportAllocations(state, count, records, "allocs/record");
 }
 
 void BM_Subtree_NonCyclic(benchmark::State& state)
@@ -218,7 +218,7 @@ void BM_Tree_Baseline_readPower(benchmark::State& state)
         count.stop();
         benchmark::DoNotOptimize(sum);
     }
-    report(state, count, kTreeRecords, "allocs/record");
+    benchsupport::reportAllocations(state, count, kTreeRecords, "allocs/record");
 }
 BENCHMARK(BM_Tree_Baseline_readPower)->Unit(benchmark::kMillisecond);
 
@@ -241,7 +241,7 @@ void BM_Tree_Whole(benchmark::State& state)
         count.stop();
         benchmark::DoNotOptimize(root->state());
     }
-    report(state, count, kTreeRecords, "allocs/record");
+    benchsupport::reportAllocations(state, count, kTreeRecords, "allocs/record");
     state.counters["allTestsOk/updated"] = double(allOk) / double(updates);
 }
 BENCHMARK(BM_Tree_Whole)->Unit(benchmark::kMillisecond);
@@ -279,5 +279,14 @@ BENCHMARK(BM_Tree_RatioToReadingPower)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return allocationcount::runBenchmarks(argc, argv);
+    if (!benchsupport::allocationCounterWorks()) {
+        std::fprintf(stderr, "allocation counter does not see allocations\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

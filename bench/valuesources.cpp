@@ -2,13 +2,15 @@
 // source: appending, and 40 typed reads per record. Baselines: a memcpy of the same bytes, and
 // reads through pointers worked out beforehand. Allocations are counted by replacing malloc,
 // which operator new and Qt's containers both use.
-#include "bench/allocationcount.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/varlistmeasurandrequestp7.h"
 #include "gui/storage/src/varcurrentvaluesource.h"
 
+#include "bench/allocationcount.h"
+
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -19,8 +21,6 @@ using gui::measurand::Measurand;
 using gui::measurand::MeasurandData;
 using gui::measurand::PMeasurandRequest;
 using gui::storage::VarCurrentValueSource;
-using allocationcount::AllocationCount;
-using allocationcount::report;
 
 constexpr size_t kRecords = 1000000;
 constexpr int kScalars = 40;
@@ -71,6 +71,9 @@ const Fixture& fixture()
     return f;
 }
 
+using benchsupport::AllocationCount;
+using benchsupport::reportAllocations;
+
 void BM_Append_Baseline_memcpy(benchmark::State& state)
 {
     const Fixture& f = fixture();
@@ -85,7 +88,7 @@ void BM_Append_Baseline_memcpy(benchmark::State& state)
         }
         count.stop();
     }
-    report(state, count, kRecords, "allocs/append");
+    reportAllocations(state, count, kRecords, "allocs/append");
 }
 BENCHMARK(BM_Append_Baseline_memcpy)->Unit(benchmark::kMillisecond);
 
@@ -103,7 +106,7 @@ void BM_Append_CurrentValueSource(benchmark::State& state)
             source.appendValues(int64_t(n), f.records[n % kShapes]);
         count.stop();
     }
-    report(state, count, kRecords, "allocs/append");
+    reportAllocations(state, count, kRecords, "allocs/append");
 }
 BENCHMARK(BM_Append_CurrentValueSource)->Unit(benchmark::kMillisecond);
 
@@ -132,7 +135,7 @@ void BM_Read_Baseline_pointers(benchmark::State& state)
         }
         count.stop();
     }
-    report(state, count, kRecords * kScalars, "allocs/read");
+    reportAllocations(state, count, kRecords * kScalars, "allocs/read");
 }
 BENCHMARK(BM_Read_Baseline_pointers)->Unit(benchmark::kMillisecond);
 
@@ -159,7 +162,7 @@ void readAll(benchmark::State& state, const std::vector<PMeasurandRequest>& requ
         }
         count.stop();
     }
-    report(state, count, kRecords * kScalars, "allocs/read");
+    reportAllocations(state, count, kRecords * kScalars, "allocs/read");
 }
 
 void BM_Read_CurrentValueSource_ownRequests(benchmark::State& state)
@@ -203,7 +206,7 @@ void BM_Record_Baseline_memcpyAndPointers(benchmark::State& state)
         }
         count.stop();
     }
-    report(state, count, kRecords, "allocs/record");
+    reportAllocations(state, count, kRecords, "allocs/record");
 }
 BENCHMARK(BM_Record_Baseline_memcpyAndPointers)->Unit(benchmark::kMillisecond);
 
@@ -230,7 +233,7 @@ void BM_Record_CurrentValueSource(benchmark::State& state)
         }
         count.stop();
     }
-    report(state, count, kRecords, "allocs/record");
+    reportAllocations(state, count, kRecords, "allocs/record");
 }
 BENCHMARK(BM_Record_CurrentValueSource)->Unit(benchmark::kMillisecond);
 
@@ -238,5 +241,14 @@ BENCHMARK(BM_Record_CurrentValueSource)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return allocationcount::runBenchmarks(argc, argv);
+    if (!benchsupport::allocationCounterWorks()) {
+        std::fprintf(stderr, "allocation counter does not see allocations\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

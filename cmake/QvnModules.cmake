@@ -4,9 +4,19 @@
 #   A static library of the sources in ./src; headers are included from the source root,
 #   e.g. #include "gui/common/src/errormessage.h".
 # qvn_add_qtest(<name> <source> [LIBS <targets>...] [TIMEOUT <s>])
-#   A Qt Test executable registered with CTest, run with its own temporary home and data folders.
+#   A Qt Test executable registered with CTest, run with its own temporary home and data folders,
+#   an empty list of serial ports and a GPIB driver that does not exist, so that no test reaches
+#   the machine's own ports or boards unless it names them itself.
+# qvn_depend_on_simulator(<targets>...)
+#   The targets are built after the instrument simulator tarvosim, whose folder joins the build
+#   after the modules that test against it.
 # qvn_add_benchmark(<name> <source> [LIBS <targets>...])
 #   A Google Benchmark executable; not a test, run by hand in the release preset.
+# qvn_add_data_dir(<folder> [FOR <targets>...])
+#   Copies the repository folder <folder> (e.g. dialogs) to bin/<folder> in every build and
+#   refreshes it when a file in it changes, appears or goes. Any module may call it for the same
+#   folder; FOR makes the given targets depend on the copy, so building one of them alone brings
+#   the files along.
 
 function(qvn_add_module target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -28,11 +38,48 @@ function(qvn_add_qtest name source)
     set(ARG_TIMEOUT 120)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/.ci/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
+    "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QVN_SERIAL_PORTS=;QVN_GPIB_LIBRARY=${CMAKE_BINARY_DIR}/no-gpib-driver/libgpib.so;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/.ci/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
 endfunction()
 
 function(qvn_add_benchmark name source)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+endfunction()
+
+function(qvn_add_data_dir folder)
+  cmake_parse_arguments(ARG "" "" "FOR" ${ARGN})
+  string(MAKE_C_IDENTIFIER "qvn_data_${folder}" target)
+  if(NOT TARGET ${target})
+    set(source ${PROJECT_SOURCE_DIR}/${folder})
+    set(destination ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${folder})
+    set(stamp ${CMAKE_BINARY_DIR}/data-stamps/${target}.stamp)
+    # CONFIGURE_DEPENDS re-runs the glob at build time, so an added or removed file counts too.
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${source}/*)
+    # Emptied first, so a file deleted from the repository does not linger beside the program.
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${destination}
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${source} ${destination}
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${files} ${source}
+      COMMENT "Copying ${folder} beside the executables"
+      VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${stamp})
+  endif()
+  foreach(dependent IN LISTS ARG_FOR)
+    add_dependencies(${dependent} ${target})
+  endforeach()
+endfunction()
+
+function(qvn_depend_on_simulator)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL qvn_add_simulator_dependencies ${ARGN})")
+endfunction()
+
+function(qvn_add_simulator_dependencies)
+  if(TARGET tarvosim)
+    foreach(target IN LISTS ARGN)
+      add_dependencies(${target} tarvosim)
+    endforeach()
+  endif()
 endfunction()

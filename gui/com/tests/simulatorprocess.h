@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/com/hal/src/connectionparametersgpib.h"
 #include "gui/com/hal/src/connectionparametersrs232.h"
 #include "gui/com/hal/src/connectionparameterstcp.h"
 #include "gui/com/hal/src/connectionparametersunix.h"
@@ -13,16 +14,22 @@
 #include <memory>
 
 // The instrument simulator as a child process, listening on one link of the asked kind:
-// "tcp" (a free port on 127.0.0.1), "local" (a local socket of a unique name) or "pty" (a
-// pseudo-terminal in a temporary folder).
+// "tcp" (a free port on 127.0.0.1), "local" (a local socket of a unique name), "pty" (a
+// pseudo-terminal in a temporary folder) or "gpib" (a local socket that the test GPIB driver
+// forwards its listener at board 0, primary address 9 to; the test loads that driver through
+// QVN_GPIB_LIBRARY itself).
 class SimulatorProcess
 {
 public:
     static QString program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/tarvosim"); }
     static bool available() { return QFileInfo(program()).isExecutable(); }
 
+    static constexpr int gpibAddress = 9;
+
     ~SimulatorProcess()
     {
+        if (m_link == QLatin1String("gpib"))
+            qunsetenv("QVN_FAKE_GPIB_SIMULATOR");
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished(5000);
@@ -36,7 +43,7 @@ public:
         QStringList arguments = options;
         if (link == QLatin1String("tcp")) {
             arguments << QStringLiteral("--tcp") << QStringLiteral("0");
-        } else if (link == QLatin1String("local")) {
+        } else if (link == QLatin1String("local") || link == QLatin1String("gpib")) {
             static int serial = 0;
             m_address = QStringLiteral("tarvosim-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
             arguments << QStringLiteral("--local") << m_address;
@@ -53,12 +60,14 @@ public:
         for (;;) {
             while (m_process.canReadLine()) {
                 const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-                const QString prefix = QStringLiteral("listening %1 ").arg(link);
+                const QString prefix = QStringLiteral("listening %1 ").arg(link == QLatin1String("gpib") ? QStringLiteral("local") : link);
                 if (!line.startsWith(prefix))
                     continue;
                 const QString where = line.mid(prefix.size());
                 if (link == QLatin1String("tcp"))
                     m_address = where.section(QLatin1Char(':'), -1);
+                if (link == QLatin1String("gpib"))
+                    qputenv("QVN_FAKE_GPIB_SIMULATOR", QByteArray::number(gpibAddress) + ':' + m_address.toLocal8Bit());
                 return true;
             }
             if (!m_process.waitForReadyRead(10000))
@@ -76,6 +85,12 @@ public:
             element.setAttribute(QStringLiteral("port"), m_address);
             auto parameters = std::make_unique<gui::com::ConnectionParametersTCP>();
             parameters->deserialize(element);
+            return parameters;
+        }
+        if (m_link == QLatin1String("gpib")) {
+            auto parameters = std::make_unique<gui::com::ConnectionParametersGPIB>();
+            parameters->setBoard(0);
+            parameters->setPrimaryAddress(gpibAddress);
             return parameters;
         }
         if (m_link == QLatin1String("local")) {

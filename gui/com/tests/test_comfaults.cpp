@@ -115,7 +115,7 @@ void TestComFaults::connectionEnds()
     // One request at a time: what the instrument sent before the fault must arrive.
     for (int i = 0; i < 5 && !events.contains("fatal"); ++i) {
         const qsizetype before = events.size();
-        sendRequest(worker, stream, "cycr?\n");
+        sendRequest(worker, stream, "simcount?\n");
         QTRY_VERIFY_WITH_TIMEOUT(events.size() > before, 10000);
     }
 

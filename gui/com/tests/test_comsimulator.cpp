@@ -1,5 +1,5 @@
 // The communication worker in its own thread against the instrument simulator, for both
-// generations over TCP, a local socket and a pseudo-terminal.
+// generations over TCP, a local socket, a pseudo-terminal and the test GPIB driver.
 #include "gui/com/src/comthread.h"
 #include "gui/common/src/tarvotypes.h"
 
@@ -25,6 +25,7 @@ void TestComSimulator::initTestCase()
 {
     if (!SimulatorProcess::available())
         QSKIP("the instrument simulator has not been built");
+    qputenv("QVN_GPIB_LIBRARY", FAKE_GPIB_LIBRARY);
 }
 
 void TestComSimulator::connectExchangeDisconnect_data()
@@ -32,7 +33,7 @@ void TestComSimulator::connectExchangeDisconnect_data()
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("link");
     for (const char* model : {"TarvoP7", "TarvoP9"})
-        for (const char* link : {"tcp", "local", "pty"})
+        for (const char* link : {"tcp", "local", "pty", "gpib"})
             QTest::addRow("%s over %s", model, link) << QString(model) << QString(link);
 }
 
@@ -67,7 +68,7 @@ void TestComSimulator::connectExchangeDisconnect()
         // Line mode: a reply line, whatever its blocks, arrives whole.
         setUpStream(worker, lineStream, false);
         sendRequest(worker, lineStream, "*opc?\n");
-        sendRequest(worker, lineStream, "cycr?;utrms?\n");
+        sendRequest(worker, lineStream, "simcount?;utrms?\n");
         QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, 10000);
         QCOMPARE(events.at(1), QStringLiteral("line %1 1").arg(lineStream));
         QVERIFY(events.at(2).startsWith(QStringLiteral("line %1 ").arg(lineStream)));
@@ -80,7 +81,7 @@ void TestComSimulator::connectExchangeDisconnect()
         // streams side by side; the P7 has its one stream set up anew.
         const uint16_t blockStream = p9 ? streamIds->newStreamId() : lineStream;
         setUpStream(worker, blockStream, true);
-        sendRequest(worker, blockStream, "cycr?;utrms?;p?\n");
+        sendRequest(worker, blockStream, "simcount?;utrms?;p?\n");
         if (p9)
             sendRequest(worker, lineStream, "*opc?\n");
         const int expectedEvents = p9 ? 8 : 7;

@@ -24,7 +24,7 @@ gui::common::TarvoType typeOf(const QString& model)
 
 constexpr int rate = 200; // records per second of instrument time
 
-// What a line model of the measurands cycr (the simulator's record counter) and p received.
+// What a line model of the simulator's record counter and p received.
 struct Received
 {
     QList<int64_t> timestamps;
@@ -106,7 +106,7 @@ void TestAcquisitionEndToEnd::streamsEveryRecord()
     config->suspendComAdapter();
 
     auto line = QSharedPointer<LineModel>::create(testsupport::handlerFor(type));
-    line->setMeasurands(testsupport::measurandsOf(type, {"cycr", "p"}));
+    line->setMeasurands(QList{testsupport::simulatorRecordCounter(type)} + testsupport::measurandsOf(type, {"p"}));
     controller.addModel(QStringLiteral("didaradTest"), line);
     Received received;
     connect(line.data(), &IModel::dataArrived, this, [&](int64_t timestamp, QByteArray data) {
@@ -204,7 +204,7 @@ void TestAcquisitionEndToEnd::copyAndReadQueriesInOrder()
         ComController controller;
         controller.setupCommunication(*simulator.parameters());
         auto line = QSharedPointer<LineModel>::create(testsupport::handlerFor(type));
-        line->setMeasurands(testsupport::measurandsOf(type, {"cycr"}));
+        line->setMeasurands({testsupport::simulatorRecordCounter(type)});
         controller.addModel(QStringLiteral("didaradTest"), line);
         QList<float> counters;
         connect(line.data(), &IModel::dataArrived, this,

@@ -2,6 +2,7 @@
 
 #include "gui/common/src/tarvotypes.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
+#include "gui/measurand/src/fakemeasurandrequest.h"
 #include "gui/measurand/src/measurandvalidatorfactory.h"
 #include "gui/model/src/comadapter.h"
 #include "gui/model/src/linemodel.h"
@@ -24,6 +25,15 @@ inline QList<gui::measurand::Measurand> measurandsOf(gui::common::TarvoType type
     for (const QString& symbol : symbols)
         list.append(validator->createMeasurand(gui::measurand::PMeasurandRequest(new gui::measurand::ChannelMeasurandRequest(symbol, 0))));
     return list;
+}
+
+// The simulator's own record counter ("simcount?", a float; no instrument answers it), typed
+// like the instrument's float "cycr" so that the validator takes it.
+inline gui::measurand::Measurand simulatorRecordCounter(gui::common::TarvoType type)
+{
+    std::unique_ptr<gui::measurand::IMeasurandValidator> validator(gui::measurand::MeasurandValidatorFactory::create(type));
+    return validator->createMeasurand(gui::measurand::PMeasurandRequest(
+        new gui::measurand::FakeMeasurandRequest(QStringLiteral("cycr"), QStringLiteral("simcount?"))));
 }
 
 inline QSharedPointer<gui::model::ITimestampHandler> handlerFor(gui::common::TarvoType type)

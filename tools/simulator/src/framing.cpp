@@ -179,10 +179,14 @@ BlockReader::Status BlockReader::take(const QByteArray& buffer, QList<QByteArray
             return Error;
         if (pos + 2 + digits > buffer.size())
             return NeedMore;
-        bool ok = false;
-        const int length = buffer.mid(pos + 2, digits).toInt(&ok);
-        if (!ok)
-            return Error;
+        // Digits only: a sign or blank that a number parser would take could point anywhere.
+        int length = 0;
+        for (int index = pos + 2; index < pos + 2 + digits; ++index) {
+            const char digit = buffer.at(index);
+            if (digit < '0' || digit > '9')
+                return Error;
+            length = length * 10 + (digit - '0');
+        }
         const int dataStart = pos + 2 + digits;
         if (dataStart + length > buffer.size())
             return NeedMore;

@@ -1,6 +1,7 @@
 #include "tools/simulator/src/instrument.h"
 
 #include "tools/simulator/src/framing.h"
+#include "tools/simulator/src/profile.h"
 
 #include <QRegularExpression>
 #include <QtEndian>
@@ -103,6 +104,34 @@ void appendValue(QByteArray& out, ValueType type, double value)
     }
 }
 
+// The voltage harmonic pattern: amplitudes in V of the orders 2 to 50 at scale 1.
+double harmonicAmplitude(int order)
+{
+    switch (order) {
+    case 3: return 1.0;
+    case 5: return 0.8;
+    case 7: return 0.5;
+    case 9: return 0.3;
+    case 11: return 0.2;
+    case 13: return 0.15;
+    default: return order % 2 == 0 ? 0.05 : 0.02;
+    }
+}
+
+// The scale of the pattern at which the orders 2 to 13 make the given total distortion of the
+// fundamental, the fundamental being what the voltage leaves beside all harmonics.
+double scaleForDistortion(double distortion, double voltage)
+{
+    double low = 0;
+    double all = 0;
+    for (int order = 2; order < kHarmonicOrders; ++order) {
+        const double square = harmonicAmplitude(order) * harmonicAmplitude(order);
+        all += square;
+        low += order <= 13 ? square : 0.0;
+    }
+    return distortion * voltage / std::sqrt(low + distortion * distortion * all);
+}
+
 QByteArray valueText(ValueType type, double value)
 {
     if (type == ValueType::F32)
@@ -133,6 +162,43 @@ QStringList scenarioNames()
     return names;
 }
 
+Conditions scenarioConditions(Scenario scenario, double basePower)
+{
+    Conditions conditions;
+    conditions.power = basePower;
+    switch (scenario) {
+    case Scenario::Stable:
+        break;
+    case Scenario::Drift:
+        // Far steeper than the stability limit of 1 % per hour (at least 10 mW/h).
+        conditions.driftWattsPerHour = 0.1 + 0.05 * basePower;
+        break;
+    case Scenario::Cyclic:
+        // The mean of a whole period is the base power.
+        conditions.cyclic = true;
+        conditions.cycleHigh = 1.5 * basePower;
+        conditions.cycleLow = (1.0 - 1.0 / 6.0) * basePower;
+        break;
+    case Scenario::OverLimit:
+        conditions.power = basePower + 2.0; // above every regulation limit
+        break;
+    case Scenario::VoltageHigh:
+        conditions.voltage = 235.0;
+        break;
+    case Scenario::FrequencyNan:
+        conditions.frequency = kNaN;
+        break;
+    case Scenario::CrestFactor:
+        conditions.crestFactorMin = 1.30;
+        conditions.crestFactorMax = 1.55;
+        break;
+    case Scenario::Thd:
+        conditions.harmonicScale = 6.0;
+        break;
+    }
+    return conditions;
+}
+
 Clock::Clock(double speed)
     : m_speed(speed)
 {
@@ -144,11 +210,15 @@ int64_t Clock::nowUs() const
     return int64_t(double(m_timer.nsecsElapsed()) * m_speed / 1000.0);
 }
 
-Instrument::Instrument(const ModelInfo& model, Scenario scenario, double basePower)
+Instrument::Instrument(const ModelInfo& model, const Conditions& conditions, const Profile* profile)
     : m_model(model)
-    , m_scenario(scenario)
-    , m_basePower(basePower)
+    , m_conditions(conditions)
+    , m_profile(profile)
+    , m_harmonicScale(std::isnan(conditions.thdPercent) ? conditions.harmonicScale
+                                                         : scaleForDistortion(conditions.thdPercent / 100.0, conditions.voltage))
 {
+    m_conditions.voltageRange = selectRange(conditions.voltageRange, voltageRanges());
+    m_conditions.currentRange = selectRange(conditions.currentRange, currentRanges());
 }
 
 const QVector<double>& Instrument::voltageRanges()
@@ -161,6 +231,15 @@ const QVector<double>& Instrument::currentRanges()
 {
     static const QVector<double> ranges{0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20};
     return ranges;
+}
+
+double Instrument::selectRange(double value, const QVector<double>& ranges)
+{
+    // In single precision: a value set arrives as a float, and the list goes out as floats.
+    for (double range : ranges)
+        if (float(range) >= float(value))
+            return range;
+    return ranges.last();
 }
 
 bool Instrument::parseQuery(const QByteArray& text, Query& query, QString& error) const
@@ -277,6 +356,10 @@ bool Instrument::set(const QByteArray& command, QString& error, bool alter)
     switch (found->type) {
     case ValueType::F32:
         value.number = double(text.toFloat(&ok));
+        if (name == QLatin1String("urng"))
+            value.number = selectRange(value.number, voltageRanges());
+        else if (name == QLatin1String("irng"))
+            value.number = selectRange(value.number, currentRanges());
         if (alter)
             value.number = double(float(value.number + 1.0));
         break;
@@ -315,6 +398,12 @@ void Instrument::resetSettings()
     m_settings.clear();
 }
 
+void Instrument::changeRanges(double voltage, double current)
+{
+    m_settings.insert(key(QStringLiteral("urng"), 0, -1), Stored{selectRange(voltage, voltageRanges()), {}});
+    m_settings.insert(key(QStringLiteral("irng"), 0, -1), Stored{selectRange(current, currentRanges()), {}});
+}
+
 QString Instrument::key(const QString& symbol, int channel, int group)
 {
     return QStringLiteral("%1|%2|%3").arg(symbol).arg(channel).arg(group);
@@ -329,13 +418,17 @@ Instrument::Stored Instrument::stored(const QString& symbol, int channel, int gr
 Instrument::Stored Instrument::defaultValue(const QString& symbol) const
 {
     static const QHash<QString, double> numbers{
-        {"mode", 0}, {"edit", 2}, {"iext", 0}, {"isca", 1}, {"usca", 1}, {"urng", 300}, {"irng", 0.05},
+        {"mode", 0}, {"edit", 2}, {"iext", 0}, {"isca", 1}, {"usca", 1},
         {"scsr", 100000}, {"cycl", 0.5}, {"aver", 1}, {"tlpcof", 10}, {"thpcof", 1}, {"trdh", 0.01},
         {"lpcof", 1000}, {"hpcof", 1}, {"app:motor:urng", 300}, {"app:motor:irng", 0.05},
         {"app:motor:usca", 1}, {"app:motor:isca", 1},
     };
     Stored value;
     value.number = numbers.value(symbol, 0.0);
+    if (symbol == QLatin1String("urng"))
+        value.number = m_conditions.voltageRange;
+    else if (symbol == QLatin1String("irng"))
+        value.number = m_conditions.currentRange;
     if (symbol == QLatin1String("sctrac"))
         value.text = "u";
     return value;
@@ -343,67 +436,40 @@ Instrument::Stored Instrument::defaultValue(const QString& symbol) const
 
 double Instrument::effectiveRange(const QString& rangeSymbol, int channel, const QVector<double>& ranges) const
 {
-    // The instrument uses the smallest range that holds the value set.
-    const double wanted = stored(rangeSymbol, channel, -1).number;
-    for (double range : ranges)
-        if (range >= wanted)
-            return range;
-    return ranges.last();
+    // A value stored otherwise (the readback-mismatch fault) measures in the range it selects.
+    return selectRange(stored(rangeSymbol, channel, -1).number, ranges);
 }
 
-double Instrument::power(double seconds) const
+double Instrument::power(double seconds, double noise) const
 {
-    switch (m_scenario) {
-    case Scenario::Drift:
-        // Far steeper than the stability limit of 1 % per hour (at least 10 mW/h).
-        return m_basePower + (0.1 + 0.05 * m_basePower) * seconds / 3600.0;
-    case Scenario::Cyclic: {
-        // A quarter of each period at 1.5 times the base power, the rest lower: the mean of a
-        // whole period is the base power.
-        const double phase = std::fmod(seconds, kCyclicPeriodSeconds);
-        return phase < kCyclicPeriodSeconds / 4 ? 1.5 * m_basePower : (1.0 - 1.0 / 6.0) * m_basePower;
-    }
-    case Scenario::OverLimit:
-        return m_basePower + 2.0; // above every regulation limit
-    default:
-        return m_basePower;
-    }
+    const Conditions& c = m_conditions;
+    double p = c.power;
+    if (c.cyclic)
+        p = std::fmod(seconds, c.cyclePeriodSeconds) < c.cyclePeriodSeconds / 4 ? c.cycleHigh : c.cycleLow;
+    p += c.driftWattsPerHour * seconds / 3600.0;
+    if (seconds >= c.limitedDurationSeconds)
+        p *= kLimitedDurationFactor;
+    return p * (1.0 + c.noise * noise);
 }
 
-Readings Instrument::readings(double sessionSeconds) const
+Readings Instrument::readings(const RecordContext& context) const
 {
     Readings r;
-    r.elapsedSeconds = sessionSeconds;
-    r.u = m_scenario == Scenario::VoltageHigh ? 235.0 : 230.0;
-    r.f = m_scenario == Scenario::FrequencyNan ? kNaN : 50.0;
-    if (m_scenario == Scenario::CrestFactor) {
-        r.flcn = 1.30;
-        r.flcx = 1.55;
-    } else {
-        r.flcn = 1.40;
-        r.flcx = 1.42;
-    }
-    r.p = power(sessionSeconds);
+    r.elapsedSeconds = context.sessionSeconds;
+    r.u = m_conditions.voltage;
+    r.f = m_conditions.frequency;
+    r.flcn = m_conditions.crestFactorMin;
+    r.flcx = m_conditions.crestFactorMax;
+    r.p = power(context.sessionSeconds, context.noise);
     r.pf = kPowerFactor;
     r.s = r.p / r.pf;
     r.q = std::sqrt(std::max(0.0, r.s * r.s - r.p * r.p));
     r.i = r.s / r.u;
 
-    const double distortion = m_scenario == Scenario::Thd ? 6.0 : 1.0;
     r.huam.fill(0.0, kHarmonicOrders);
     r.hiam.fill(0.0, kHarmonicOrders);
     for (int order = 2; order < kHarmonicOrders; ++order) {
-        double amplitude = order % 2 == 0 ? 0.05 : 0.02;
-        switch (order) {
-        case 3: amplitude = 1.0; break;
-        case 5: amplitude = 0.8; break;
-        case 7: amplitude = 0.5; break;
-        case 9: amplitude = 0.3; break;
-        case 11: amplitude = 0.2; break;
-        case 13: amplitude = 0.15; break;
-        default: break;
-        }
-        r.huam[order] = amplitude * distortion;
+        r.huam[order] = harmonicAmplitude(order) * m_harmonicScale;
         r.hiam[order] = order % 2 == 1 ? r.i * 0.6 / order : 0.0;
     }
     double harmonicSquares = 0;
@@ -423,6 +489,8 @@ Readings Instrument::readings(double sessionSeconds) const
         r.hqam[order] = order == 1 ? r.q : 0.0;
         r.hiph[order] = -phi * 180.0 / M_PI;
     }
+    if (m_profile && context.profileRow >= 0)
+        m_profile->apply(context.profileRow, r);
     return r;
 }
 
@@ -443,13 +511,17 @@ QVector<double> Instrument::listValues(const QString& symbol, const Readings& r)
 double Instrument::scalar(const QString& s, int channel, int group, const Readings& r, const RecordContext& c) const
 {
     const Symbol& symbol = symbols().value(s);
+    if (s == QLatin1String("urng") && r.urng)
+        return *r.urng;
+    if (s == QLatin1String("irng") && r.irng)
+        return *r.irng;
     if (symbol.writable)
         return stored(s, channel, group).number;
 
     const double hours = r.elapsedSeconds / 3600.0;
     const double uRange = effectiveRange(QStringLiteral("urng"), channel, voltageRanges());
     const double iRange = effectiveRange(QStringLiteral("irng"), channel, currentRanges());
-    const double ovri = 100.0 * r.i / iRange;
+    const double ovri = r.ovri ? *r.ovri : 100.0 * r.i / iRange;
     double harmonicSquares = 0;
     double currentSquares = 0;
     for (int order = 2; order < kHarmonicOrders; ++order) {
@@ -467,9 +539,10 @@ double Instrument::scalar(const QString& s, int channel, int group, const Readin
     if (s == QLatin1String("freq")) return r.f;
     if (s == QLatin1String("flcn")) return r.flcn;
     if (s == QLatin1String("flcx")) return r.flcx;
-    if (s == QLatin1String("ovru")) return 100.0 * r.u / uRange;
+    if (s == QLatin1String("ovru")) return r.ovru ? *r.ovru : 100.0 * r.u / uRange;
     if (s == QLatin1String("ovri")) return ovri;
-    if (s == QLatin1String("cycr")) return double(c.counter);
+    if (s == QLatin1String("cycr")) return 1.0 / m_conditions.rate;
+    if (s == QLatin1String("simcount")) return double(c.counter);
     if (s == QLatin1String("imin"))
         return generation() == Generation::P7 ? ovri * kCurrentCrestFactor : -kCurrentCrestFactor * r.i;
     if (s == QLatin1String("time_ms")) return double(uint32_t(uint64_t(c.timestampUs)));
@@ -552,7 +625,7 @@ QByteArray Instrument::binaryValue(const Query& query, const Readings& readings,
 
 QByteArray Instrument::record(const QList<Query>& queries, const RecordContext& context, bool binary) const
 {
-    const Readings now = readings(context.sessionSeconds);
+    const Readings now = readings(context);
     QByteArray line;
     for (int index = 0; index < queries.size(); ++index) {
         const Query& query = queries.at(index);

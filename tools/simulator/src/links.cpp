@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -148,24 +149,41 @@ bool PtyPort::open(QString& error)
     cfmakeraw(&settings);
     tcsetattr(fd, TCSANOW, &settings);
 
+    // Watched before the path leads to it, so that no client open goes unseen.
+    m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watch >= 0 && inotify_add_watch(m_watch, slave, IN_OPEN | IN_CLOSE) < 0) {
+        ::close(m_watch);
+        m_watch = -1;
+    }
+    m_clients = 0;
+
     const QByteArray path = QFile::encodeName(m_path);
     const QFileInfo existing(m_path);
-    if (existing.isSymLink())
-        ::unlink(path.constData());
-    else if (existing.exists()) {
+    if (existing.exists() && !existing.isSymLink()) {
         error = QStringLiteral("'%1' exists and is no symbolic link").arg(m_path);
         ::close(fd);
+        release();
         return false;
     }
-    if (::symlink(slave, path.constData()) != 0) {
+    // Replaced in one step: a client never finds the path missing.
+    const QByteArray temporary = path + ".tarvosim-" + QByteArray::number(qint64(::getpid()));
+    ::unlink(temporary.constData());
+    if (::symlink(slave, temporary.constData()) != 0 || ::rename(temporary.constData(), path.constData()) != 0) {
         error = QStringLiteral("cannot link '%1': %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        ::unlink(temporary.constData());
         ::close(fd);
+        release();
         return false;
     }
     m_slave = QString::fromLocal8Bit(slave);
     m_fd = fd;
-    m_hungUp = false;
+    // Watched, the port waits for a client's open; otherwise the first read tells.
+    m_hungUp = m_watch >= 0;
     m_output.clear();
+    if (m_watch >= 0) {
+        m_watchNotifier = new QSocketNotifier(m_watch, QSocketNotifier::Read, this);
+        connect(m_watchNotifier, &QSocketNotifier::activated, this, &PtyPort::watchClients);
+    }
     m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyPort::readAvailable);
     m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
@@ -181,6 +199,12 @@ void PtyPort::release()
     m_readNotifier = nullptr;
     delete m_writeNotifier;
     m_writeNotifier = nullptr;
+    delete m_watchNotifier;
+    m_watchNotifier = nullptr;
+    if (m_watch >= 0) {
+        ::close(m_watch);
+        m_watch = -1;
+    }
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -204,8 +228,37 @@ void PtyPort::setPaused(bool paused)
     updateNotifiers();
 }
 
+void PtyPort::watchClients()
+{
+    if (m_watch < 0)
+        return;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_watch, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        for (ssize_t offset = 0; offset < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_OPEN) {
+                ++m_clients;
+                if (m_hungUp) {
+                    m_hungUp = false;
+                    updateNotifiers();
+                }
+            }
+            if ((event->mask & IN_CLOSE) && m_clients > 0 && --m_clients == 0)
+                hangUp();
+        }
+    }
+}
+
 void PtyPort::readAvailable()
 {
+    // A close and a new open are taken before the bytes, which may be the new client's.
+    watchClients();
+    if (m_hungUp)
+        return;
     QByteArray bytes;
     char buffer[4096];
     for (;;) {
@@ -221,6 +274,7 @@ void PtyPort::readAvailable()
         // EIO (or end of file): no client holds the slave side any more.
         if (!bytes.isEmpty())
             emit received(bytes);
+        m_clients = 0;
         hangUp();
         return;
     }
@@ -230,6 +284,8 @@ void PtyPort::readAvailable()
 
 void PtyPort::write(const QByteArray& bytes)
 {
+    // A record for a client that has gone must not wait for the next one.
+    watchClients();
     if (m_fd < 0 || m_hungUp)
         return;
     m_output += bytes;
@@ -260,9 +316,12 @@ void PtyPort::hangUp()
         return;
     m_hungUp = true;
     m_output.clear();
+    // What the gone client left unread would be the next client's first bytes.
+    tcflush(m_fd, TCOFLUSH);
     updateNotifiers();
-    // The master reports a hang-up until a client opens the slave again.
-    m_hangUpTimer->start();
+    // Unwatched, the master reports a hang-up until a client opens the slave again.
+    if (m_watch < 0)
+        m_hangUpTimer->start();
     emit closed();
 }
 
@@ -278,12 +337,18 @@ void PtyPort::pollHangUp()
 
 void PtyPort::close()
 {
+    // The new terminal takes the path before the old one goes, so that the path always leads
+    // to a terminal.
+    const int old = m_fd;
+    m_fd = -1;
     release();
     QString error;
     if (!open(error)) {
         std::fprintf(stderr, "tarvosim: %s\n", qPrintable(error));
         std::fflush(stderr);
     }
+    if (old >= 0)
+        ::close(old);
     emit closed();
 }
 
@@ -293,7 +358,7 @@ Simulator::Simulator(const Options& options, QObject* parent)
     : QObject(parent)
     , m_options(options)
     , m_clock(options.speed)
-    , m_instrument(*options.model, options.scenario, options.power)
+    , m_instrument(*options.model, options.conditions, options.profile.get())
 {
 }
 

@@ -53,7 +53,9 @@ private:
 };
 
 // A pseudo-terminal in raw mode with a symbolic link to its slave side. Its connection begins
-// with the first bytes a client writes and ends when the client closes the slave (hang-up).
+// with the first bytes a client writes and ends when the last client closes the slave (hang-up).
+// The master side stops reporting a hang-up as soon as a client opens the slave again, so the
+// opens and closes of the slave are watched (inotify); without a watch the master is polled.
 class PtyPort : public Link {
     Q_OBJECT
 public:
@@ -70,6 +72,8 @@ public:
 private:
     void readAvailable();
     void writePending();
+    // Takes the opens and closes of the slave side that the watch has seen, in their order.
+    void watchClients();
     void hangUp();
     void pollHangUp();
     void release();
@@ -77,8 +81,11 @@ private:
     QString m_path;
     QString m_slave;
     int m_fd = -1;
+    int m_watch = -1;  // inotify descriptor watching the slave side; -1 without
+    int m_clients = 0; // open descriptions of the slave side, as watched
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
+    QSocketNotifier* m_watchNotifier = nullptr;
     QTimer* m_hangUpTimer = nullptr;
     QByteArray m_output;
     bool m_paused = false;

@@ -1,21 +1,30 @@
 #pragma once
 
 #include "tools/simulator/src/instrument.h"
+#include "tools/simulator/src/profile.h"
 #include "tools/simulator/src/symbols.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 namespace tarvosim {
 
-enum class Fault { None, Silent, BadIdn, UnknownModel, SlowIdn, Crc, Sequence, Magic, Garbage, Disconnect, ReadbackMismatch };
+enum class Fault {
+    None, Silent, BadIdn, UnknownModel, SlowIdn, IdnNoNewline, ReadbackMismatch,
+    // These count records.
+    Crc, Sequence, Magic, Garbage, Disconnect, BackwardTimestamp, DuplicateRecord,
+};
 bool faultFromName(const QString& name, Fault& fault);
 QStringList faultNames();
+bool faultCountsRecords(Fault fault);
 
 // Wall-clock delay of the identification reply under the slow-idn fault, in milliseconds.
 constexpr int kSlowIdnDelayMs = 2500;
+// How much earlier the record of the backward-timestamp fault is stamped.
+constexpr int64_t kBackwardTimestampUs = 5000000;
 
 struct Options {
     const ModelInfo* model = nullptr;
@@ -25,9 +34,10 @@ struct Options {
     QString localName;
     QString ptyPath;
     double speed = 1.0;
-    double rate = 10.0;
-    Scenario scenario = Scenario::Stable;
-    double power = 0.5;
+    Conditions conditions;
+    quint32 seed = 1;
+    std::shared_ptr<const Profile> profile; // null: none
+    bool profileStops = false;              // at its end; otherwise the last row goes on
     Fault fault = Fault::None;
     int faultAfter = 3;
 };

@@ -58,8 +58,11 @@ Session::Session(Instrument& instrument, const Clock& clock, const Options& opti
     , m_clock(clock)
     , m_options(options)
     , m_startUs(clock.nowUs())
+    , m_noise(options.seed)
 {
-    const double intervalMs = 1000.0 / (options.rate * options.speed);
+    if (options.profile)
+        m_playedTimestampUs = options.profile->timestampMs(0) * 1000;
+    const double intervalMs = 1000.0 / (options.conditions.rate * options.speed);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(std::clamp(int(intervalMs), 1, 50));
     connect(&m_timer, &QTimer::timeout, this, &Session::tick);
@@ -220,7 +223,7 @@ void Session::handleLine(QByteArray line, uint16_t inStream)
     QList<Query> pending;
     const auto flush = [&] {
         if (!pending.isEmpty())
-            emitRecord(pending, replyStream, m_clock.nowUs());
+            emitQueried(pending, replyStream);
         pending.clear();
     };
     for (const Item& item : items) {
@@ -232,7 +235,9 @@ void Session::handleLine(QByteArray line, uint16_t inStream)
             break;
         case Item::Idn: {
             flush();
-            const QByteArray text = identification(m_options).toLatin1() + '\n';
+            QByteArray text = identification(m_options).toLatin1();
+            if (m_options.fault != Fault::IdnNoNewline)
+                text += '\n';
             if (m_options.fault == Fault::SlowIdn)
                 // A coarse timer may fire 5 % early; the delay is what the client's time limit is tested with.
                 QTimer::singleShot(kSlowIdnDelayMs, Qt::PreciseTimer, this, [this, replyStream, text] {
@@ -424,31 +429,68 @@ void Session::tick()
     if (m_backlog && m_backlog() > kMaxBacklog)
         return; // the client does not keep up; records resume, late, when it reads
     const int64_t now = m_clock.nowUs();
+    const double rate = m_options.conditions.rate;
+    const Profile* profile = m_options.profile.get();
     bool running = false;
     for (auto it = m_actions.begin(); it != m_actions.end() && !m_dead; ++it) {
         Action& action = *it;
         if (!action.running)
             continue;
         running = true;
-        const uint64_t due = uint64_t(double(now - action.startUs) * m_options.rate / 1e6) + 1;
+        const uint64_t due = uint64_t(double(now - action.startUs) * rate / 1e6) + 1;
         for (int burst = 0; action.sent < due && burst < kMaxRecordsPerTick && action.running && !m_dead; ++burst) {
-            const int64_t timestamp = action.startUs + int64_t(std::llround(double(action.sent) * 1e6 / m_options.rate));
+            const uint64_t index = action.sent;
+            const int64_t clockUs = action.startUs + int64_t(std::llround(double(index) * 1e6 / rate));
+            int64_t timestampUs = clockUs;
+            int row = -1;
+            if (profile) {
+                const uint64_t last = uint64_t(profile->size() - 1);
+                if (index > last && m_options.profileStops) {
+                    action.running = false;
+                    break;
+                }
+                row = int(std::min(index, last));
+                timestampUs = profile->timestampMs(row) * 1000 + int64_t(std::llround(double(index - uint64_t(row)) * 1e6 / rate));
+                m_playedRow = row;
+                m_playedTimestampUs = timestampUs;
+            }
             ++action.sent;
-            emitRecord(action.queries, action.stream, timestamp);
+            emitRecord(action.queries, action.stream, clockUs, timestampUs, row);
         }
     }
     if (!running)
         m_timer.stop();
 }
 
-void Session::emitRecord(const QList<Query>& queries, uint16_t stream, int64_t timestampUs)
+void Session::emitQueried(const QList<Query>& queries, uint16_t stream)
+{
+    const int64_t now = m_clock.nowUs();
+    if (m_options.profile)
+        emitRecord(queries, stream, now, m_playedTimestampUs, m_playedRow);
+    else
+        emitRecord(queries, stream, now, now, -1);
+}
+
+void Session::emitRecord(const QList<Query>& queries, uint16_t stream, int64_t clockUs, int64_t timestampUs, int profileRow)
 {
     RecordContext context;
     context.timestampUs = timestampUs;
-    context.sessionSeconds = double(timestampUs - m_startUs) / 1e6;
+    context.sessionSeconds = double(clockUs - m_startUs) / 1e6;
     context.counter = ++m_counters[stream];
-    const QByteArray line = m_instrument.record(queries, context, m_binary);
+    context.noise = 2.0 * m_noise.generateDouble() - 1.0;
+    context.profileRow = profileRow;
+    const Conditions& conditions = m_instrument.conditions();
+    if (!m_rangeChanged && context.sessionSeconds >= conditions.rangeChangeSeconds) {
+        m_rangeChanged = true;
+        m_instrument.changeRanges(conditions.rangeChangeVoltage, conditions.rangeChangeCurrent);
+    }
     ++m_records;
+    const bool faultRecord = !m_faultDone && m_records == uint64_t(m_options.faultAfter);
+    if (faultRecord && m_options.fault == Fault::BackwardTimestamp) {
+        m_faultDone = true;
+        context.timestampUs -= kBackwardTimestampUs;
+    }
+    const QByteArray line = m_instrument.record(queries, context, m_binary);
 
     const bool packetFault = m_options.fault == Fault::Crc || m_options.fault == Fault::Sequence || m_options.fault == Fault::Magic;
     const bool corrupt = packetFault && !m_faultDone && m_records == uint64_t(m_options.faultAfter) + 1;
@@ -456,9 +498,12 @@ void Session::emitRecord(const QList<Query>& queries, uint16_t stream, int64_t t
         m_faultDone = true;
     reply(stream, line, corrupt);
 
-    if (m_faultDone || m_records != uint64_t(m_options.faultAfter))
+    if (!faultRecord || m_faultDone)
         return;
-    if (m_options.fault == Fault::Garbage) {
+    if (m_options.fault == Fault::DuplicateRecord) {
+        m_faultDone = true;
+        reply(stream, line);
+    } else if (m_options.fault == Fault::Garbage) {
         m_faultDone = true;
         QByteArray garbage(48, '\0');
         for (char& c : garbage)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <functional>
@@ -57,7 +58,9 @@ private:
     void stopActions();
     void goLocal();
     void tick();
-    void emitRecord(const QList<Query>& queries, uint16_t stream, int64_t timestampUs);
+    // A record of the queries at the instrument time clockUs, stamped timestampUs.
+    void emitRecord(const QList<Query>& queries, uint16_t stream, int64_t clockUs, int64_t timestampUs, int profileRow);
+    void emitQueried(const QList<Query>& queries, uint16_t stream);
     void reply(uint16_t stream, const QByteArray& bytes, bool corrupt = false);
     void complain(const QString& text) const;
     void drop();
@@ -81,6 +84,11 @@ private:
     QTimer m_timer;
     QHash<uint16_t, uint64_t> m_counters;
     uint64_t m_records = 0;
+    QRandomGenerator m_noise;
+    bool m_rangeChanged = false;
+    // The profile row played last, which requests outside a continuous query answer.
+    int m_playedRow = 0;
+    int64_t m_playedTimestampUs = 0;
     bool m_faultDone = false;
     bool m_settingAltered = false;
     bool m_dead = false;

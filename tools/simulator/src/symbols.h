@@ -34,7 +34,8 @@ struct Symbol {
     SymbolKind kind = SymbolKind::Scalar;
 };
 
-// The symbol table of one generation, keyed by the lower-case symbol.
+// The symbol table of one generation, keyed by the lower-case symbol. Both tables also hold
+// "simcount", the simulator's own record counter, which no instrument knows.
 const QHash<QString, Symbol>& symbolTable(Generation generation);
 
 } // namespace tarvosim

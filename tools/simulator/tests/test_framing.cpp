@@ -156,6 +156,10 @@ void TestFraming::blockReader_data()
     QTest::newRow("open line") << QByteArray("#13abc") << int(BlockReader::NeedMore) << QList<QByteArray>{};
     QTest::newRow("not a block") << QByteArray("1\n") << int(BlockReader::Error) << QList<QByteArray>{};
     QTest::newRow("zero digits") << QByteArray("#0\n") << int(BlockReader::Error) << QList<QByteArray>{};
+    QTest::newRow("negative length") << QByteArray("#2-4") << int(BlockReader::Error) << QList<QByteArray>{};
+    QTest::newRow("negative length before the buffer") << QByteArray("#2-5") << int(BlockReader::Error) << QList<QByteArray>{};
+    QTest::newRow("nine digits with a sign") << QByteArray("#9-99999999") << int(BlockReader::Error) << QList<QByteArray>{};
+    QTest::newRow("blank in the length") << QByteArray("#2 3abc\n") << int(BlockReader::Error) << QList<QByteArray>{};
 }
 
 void TestFraming::blockReader()

@@ -29,7 +29,7 @@ namespace {
 
 Instrument make(const char* model, Scenario scenario = Scenario::Stable)
 {
-    return Instrument(*findModel(QString::fromLatin1(model)), scenario, 0.5);
+    return Instrument(*findModel(QString::fromLatin1(model)), scenarioConditions(scenario, 0.5));
 }
 
 float f32(const QByteArray& bytes, int offset = 0)
@@ -43,7 +43,7 @@ QByteArray valueOf(const Instrument& instrument, const QByteArray& query, const 
     QString error;
     if (!instrument.parseQuery(query, parsed, error))
         return "error: " + error.toLatin1();
-    return instrument.binaryValue(parsed, instrument.readings(context.sessionSeconds), context);
+    return instrument.binaryValue(parsed, instrument.readings(context), context);
 }
 
 } // namespace
@@ -54,9 +54,9 @@ void TestInstrument::symbolTables_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("writable");
     QTest::addColumn<int>("modeSize");
-    QTest::newRow("P7") << "TarvoP7" << 24 << 6 << 4;
-    QTest::newRow("S1 shares the P7 table") << "TarvoS1" << 24 << 6 << 4;
-    QTest::newRow("P9") << "TarvoP9" << 106 << 44 << 8;
+    QTest::newRow("P7") << "TarvoP7" << 25 << 6 << 4;
+    QTest::newRow("S1 shares the P7 table") << "TarvoS1" << 25 << 6 << 4;
+    QTest::newRow("P9") << "TarvoP9" << 107 << 44 << 8;
 }
 
 void TestInstrument::symbolTables()
@@ -65,7 +65,7 @@ void TestInstrument::symbolTables()
     QFETCH(int, rows);
     QFETCH(int, writable);
     QFETCH(int, modeSize);
-    const Instrument instrument(*findModel(model), Scenario::Stable, 0.5);
+    const Instrument instrument(*findModel(model), Conditions());
     QCOMPARE(instrument.symbols().size(), rows);
     int writableCount = 0;
     for (const Symbol& symbol : instrument.symbols())
@@ -104,7 +104,7 @@ void TestInstrument::parseQuery()
     QFETCH(int, group);
     QFETCH(int, listMin);
     QFETCH(int, listMax);
-    const Instrument instrument(*findModel(model), Scenario::Stable, 0.5);
+    const Instrument instrument(*findModel(model), Conditions());
     Query query;
     QString error;
     QCOMPARE(instrument.parseQuery(text, query, error), ok);
@@ -170,8 +170,8 @@ void TestInstrument::rangesAreConsistent()
     QCOMPARE(f32(valueOf(instrument, "ovru?")), float(100.0 * 230.0 / 300.0));
 
     QString error;
-    QVERIFY(instrument.set("urng 100", error)); // between two ranges: the larger one measures
-    QCOMPARE(f32(valueOf(instrument, "urng?")), 100.0f);
+    QVERIFY(instrument.set("urng 100", error)); // between two ranges: the larger one is selected
+    QCOMPARE(f32(valueOf(instrument, "urng?")), 150.0f);
     QCOMPARE(f32(valueOf(instrument, "ovru?")), float(100.0 * 230.0 / 150.0));
 
     const QByteArray iils = valueOf(instrument, "iils?");
@@ -203,7 +203,7 @@ void TestInstrument::valueLayout()
     QFETCH(QString, model);
     QFETCH(QByteArray, query);
     QFETCH(int, size);
-    const Instrument instrument(*findModel(model), Scenario::Stable, 0.5);
+    const Instrument instrument(*findModel(model), Conditions());
     QCOMPARE(valueOf(instrument, query).size(), size);
 }
 
@@ -221,7 +221,9 @@ void TestInstrument::timestampsSplitIntoHalves()
 void TestInstrument::supplyWithinLimitsWhenStable()
 {
     const Instrument instrument = make("TarvoP7");
-    const Readings r = instrument.readings(100);
+    RecordContext context;
+    context.sessionSeconds = 100;
+    const Readings r = instrument.readings(context);
     QCOMPARE(r.u, 230.0);
     QCOMPARE(r.f, 50.0);
     QVERIFY(r.flcn >= 1.34 && r.flcx <= 1.49);

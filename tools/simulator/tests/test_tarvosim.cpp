@@ -278,7 +278,12 @@ public:
         buffer.append(chunk, int(n));
         return true;
     }
-    bool isOpen() const override { return m_fd >= 0; }
+    // False also once the simulator has hung the terminal up.
+    bool isOpen() const override
+    {
+        pollfd entry{m_fd, POLLIN, 0};
+        return m_fd >= 0 && !(::poll(&entry, 1, 0) > 0 && (entry.revents & POLLHUP));
+    }
 
 private:
     bool poll(short events, int ms)
@@ -292,6 +297,72 @@ private:
 QString uniqueName()
 {
     return QStringLiteral("tarvosim-test-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// The arguments that open one link of the kind ("tcp", "local" or "pty", in the folder).
+QStringList linkArguments(const QString& link, const QTemporaryDir& folder)
+{
+    if (link == QLatin1String("tcp"))
+        return {"--tcp", "0"};
+    if (link == QLatin1String("local"))
+        return {"--local", uniqueName()};
+    return {"--pty", folder.filePath("tty")};
+}
+
+std::unique_ptr<Client> connectTo(const QString& link, const Simulator& simulator)
+{
+    if (link == QLatin1String("tcp"))
+        return tcpClient(simulator.port);
+    if (link == QLatin1String("local"))
+        return localClient(simulator.localName);
+    auto pty = std::make_unique<PtyClient>(simulator.ptyPath);
+    return pty->isOpen() ? std::move(pty) : nullptr;
+}
+
+// The P7 timestamp of a record that begins with the blocks of "*tst? 21;*tst? 20".
+int64_t p7Timestamp(const QList<QByteArray>& record)
+{
+    return int64_t(uint64_t(uint32_t(i32(record.at(0)))) | (uint64_t(uint32_t(i32(record.at(1)))) << 32));
+}
+
+// The values of a P7 record by symbol; "huam" holds the orders 0 to 13.
+using Values = QMap<QString, QVector<float>>;
+const QStringList kValueSymbols{"utrms", "freq", "flcn", "flcx", "huam", "p", "s", "q", "pf", "itrms", "ovru", "ovri", "urng", "irng", "cycr"};
+const QByteArray kValueQuery = "utrms?;freq?;flcn?;flcx?;huam? (0:13);p?;s?;q?;pf?;itrms?;ovru?;ovri?;urng?;irng?;cycr?\n";
+
+Values valuesOf(const QList<QByteArray>& record)
+{
+    Values values;
+    for (int index = 0; index < record.size() && index < kValueSymbols.size(); ++index)
+        for (int offset = 0; offset + 4 <= record.at(index).size(); offset += 4)
+            values[kValueSymbols.at(index)] << f32(record.at(index), offset);
+    return values;
+}
+
+bool sameFloat(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+// The voltage distortion of the orders 2 to 13, in single precision as the application judges it.
+float distortion(const QVector<float>& huam)
+{
+    double sum = 0;
+    for (int order = 2; order <= 13; ++order) {
+        const float q = huam.at(order) / huam.at(1);
+        sum += double(q * q);
+    }
+    return float(std::sqrt(sum));
+}
+
+// A profile file in the folder.
+QString writeProfile(const QTemporaryDir& folder, const QByteArray& text)
+{
+    const QString path = folder.filePath(QStringLiteral("profile-%1.csv").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return QString();
+    return path;
 }
 
 } // namespace
@@ -325,8 +396,33 @@ private slots:
     void packetFaults_data();
     void packetFaults();
     void faultGarbage();
+    void faultDisconnect_data();
     void faultDisconnect();
     void faultReadbackMismatch();
+    void rangeUsage_data();
+    void rangeUsage();
+    void measuringTime();
+    void optionsChangeOnlyTheirValues_data();
+    void optionsChangeOnlyTheirValues();
+    void timePatterns_data();
+    void timePatterns();
+    void noiseIsSeeded();
+    void profilePlaysAsWritten_data();
+    void profilePlaysAsWritten();
+    void profileOfFortyMinutes();
+    void badProfiles_data();
+    void badProfiles();
+    void recordFaults_data();
+    void recordFaults();
+    void faultIdnNoNewline();
+    void clientGoneEndsTheSession_data();
+    void clientGoneEndsTheSession();
+
+private:
+    // One simulator for all rows of rangeUsage, the values without options for all rows of
+    // optionsChangeOnlyTheirValues: a process start is slow under the sanitizers.
+    std::unique_ptr<Simulator> m_rangeSimulator;
+    Values m_defaults;
 };
 
 void TestTarvosim::helpListsTheCommandLine()
@@ -340,7 +436,11 @@ void TestTarvosim::helpListsTheCommandLine()
                                "--power", "--fault", "--fault-after", "TarvoP7", "TarvoP9", "TarvoS1", "TarvoS1x",
                                "TarvoM4", "stable", "drift", "cyclic", "over-limit", "voltage-high", "frequency-nan",
                                "crest-factor", "thd", "silent", "bad-idn", "unknown-model", "slow-idn", "crc",
-                               "sequence", "magic", "garbage", "disconnect", "readback-mismatch", "cycr"};
+                               "sequence", "magic", "garbage", "disconnect", "readback-mismatch", "cycr",
+                               "--voltage", "--frequency", "--crest-factor", "--thd", "--drift", "--noise", "--seed",
+                               "--cycle", "--limited-duration", "--voltage-range", "--current-range", "--range-change",
+                               "--profile", "--profile-end", "repeat", "stop", "idn-no-newline", "backward-timestamp",
+                               "duplicate-record", "NAME[:N]", "simcount", "Profile format", "\"ts\"", "huam13"};
     for (const QString& word : expected)
         QVERIFY2(help.contains(word), qPrintable(word));
 }
@@ -354,6 +454,17 @@ void TestTarvosim::badCommandLines_data()
     QTest::newRow("unknown fault") << QStringList{"--tcp", "0", "--fault", "fire"};
     QTest::newRow("speed 0") << QStringList{"--tcp", "0", "--speed", "0"};
     QTest::newRow("bad port") << QStringList{"--tcp", "70000"};
+    QTest::newRow("voltage 0") << QStringList{"--tcp", "0", "--voltage", "0"};
+    QTest::newRow("frequency text") << QStringList{"--tcp", "0", "--frequency", "fifty"};
+    QTest::newRow("one crest factor") << QStringList{"--tcp", "0", "--crest-factor", "1.3"};
+    QTest::newRow("negative thd") << QStringList{"--tcp", "0", "--thd", "-1"};
+    QTest::newRow("noise above 1") << QStringList{"--tcp", "0", "--noise", "2"};
+    QTest::newRow("cycle without period") << QStringList{"--tcp", "0", "--cycle", "0.2,0.9"};
+    QTest::newRow("cycle period 0") << QStringList{"--tcp", "0", "--cycle", "0.2,0.9,0"};
+    QTest::newRow("range change without current") << QStringList{"--tcp", "0", "--range-change", "5:600"};
+    QTest::newRow("profile end loop") << QStringList{"--tcp", "0", "--profile-end", "loop"};
+    QTest::newRow("count on a fault without") << QStringList{"--tcp", "0", "--fault", "silent:3"};
+    QTest::newRow("count not a number") << QStringList{"--tcp", "0", "--fault", "disconnect:x"};
 }
 
 void TestTarvosim::badCommandLines()
@@ -410,7 +521,7 @@ void TestTarvosim::languageAndFormatSwitch()
     const QList<QByteArray> blocks = client->blocks();
     QCOMPARE(blocks.size(), 1);
     QCOMPARE(f32(blocks.first()), 0.5f);
-    QVERIFY(client->write("frmt 0\ncycr?;p?\n"));
+    QVERIFY(client->write("frmt 0\nsimcount?;p?\n"));
     QCOMPARE(client->line(), QByteArray("3;0.5\n")); // the third record of the connection
 }
 
@@ -422,7 +533,7 @@ void TestTarvosim::recordPerQuery()
     QVERIFY(client);
     QVERIFY(client->open());
 
-    QVERIFY(client->write("inim;*tst? 21;*tst? 20;p?;huam? (0:13);uils?;mode?;cycr?\n"));
+    QVERIFY(client->write("inim;*tst? 21;*tst? 20;p?;huam? (0:13);uils?;mode?;simcount?\n"));
     const QList<QByteArray> record = client->blocks();
     QCOMPARE(record.size(), 7);
     QCOMPARE(record.at(0).size(), 4);
@@ -435,13 +546,13 @@ void TestTarvosim::recordPerQuery()
     QCOMPARE(record.at(4).size(), 4 + 4 * ranges);
     QCOMPARE(record.at(5).size(), 4);
     QCOMPARE(f32(record.at(6)), 1.0f);
-    const int64_t first = int64_t(uint32_t(i32(record.at(0)))) | (int64_t(i32(record.at(1))) << 32);
+    const int64_t first = p7Timestamp(record);
 
-    QVERIFY(client->write("copy;*tst? 21;*tst? 20;cycr?\n*opc?\n"));
+    QVERIFY(client->write("copy;*tst? 21;*tst? 20;simcount?\n*opc?\n"));
     const QList<QByteArray> copy = client->blocks();
     QCOMPARE(copy.size(), 3);
     QCOMPARE(f32(copy.at(2)), 2.0f);
-    const int64_t second = int64_t(uint32_t(i32(copy.at(0)))) | (int64_t(i32(copy.at(1))) << 32);
+    const int64_t second = p7Timestamp(copy);
     QVERIFY(second > first);
     QCOMPARE(client->line(), QByteArray("#111\n"));
 
@@ -509,16 +620,16 @@ void TestTarvosim::streamingStartAndStop()
     auto client = tcpClient(simulator.port);
     QVERIFY(client);
     QVERIFY(client->open());
-    QVERIFY(client->write("cycr?\n"));
+    QVERIFY(client->write("simcount?\n"));
     QCOMPARE(f32(client->blocks().value(0)), 1.0f);
 
-    QVERIFY(client->write("actn;*tst? 21;*tst? 20;cycr?;p?\ncont on\n"));
+    QVERIFY(client->write("actn;*tst? 21;*tst? 20;simcount?;p?\ncont on\n"));
     int64_t previous = -1;
     for (int record = 0; record < 6; ++record) {
         const QList<QByteArray> values = client->blocks();
         QCOMPARE(values.size(), 4);
         QCOMPARE(f32(values.at(2)), float(record + 2)); // the counter goes on over queries and records
-        const int64_t timestamp = int64_t(uint32_t(i32(values.at(0)))) | (int64_t(i32(values.at(1))) << 32);
+        const int64_t timestamp = p7Timestamp(values);
         if (previous >= 0)
             QCOMPARE(timestamp - previous, int64_t(100000)); // 10 records per second of instrument time
         previous = timestamp;
@@ -549,7 +660,7 @@ void TestTarvosim::p9FullFraming()
     QCOMPARE(packet.stream, uint16_t(5));
     QCOMPARE(packet.data, QByteArray("#111\n"));
 
-    QVERIFY(client->sendFull(1, "inim;tsus?;cycr? @> 3\n"));
+    QVERIFY(client->sendFull(1, "inim;tsus?;simcount? @> 3\n"));
     QCOMPARE(client->fullPacket(packet), FullDeframer::Ok);
     QCOMPARE(packet.sequence, uint16_t(1));
     QCOMPARE(packet.stream, uint16_t(3));
@@ -561,7 +672,7 @@ void TestTarvosim::p9FullFraming()
     QCOMPARE(f32(blocks.at(1)), 1.0f);
 
     // Continuous output the way the application starts it on stream 4.
-    for (const QByteArray& line : {QByteArray("actn;tsus?;cycr? @> 4\n"), QByteArray("actnam P4P @> 4\n"),
+    for (const QByteArray& line : {QByteArray("actn;tsus?;simcount? @> 4\n"), QByteArray("actnam P4P @> 4\n"),
                                    QByteArray("actstr 4 @> 4\n"), QByteArray("cont P4P on  @> 4\n")})
         QVERIFY(client->sendFull(1, line));
     int64_t previous = -1;
@@ -618,11 +729,11 @@ void TestTarvosim::p9LightFramingOnLocalSocket()
     QCOMPARE(packet.stream, uint16_t(4));
     QCOMPARE(packet.data, QByteArray("#111\n"));
     // A request split over two packets, and a packet carrying two requests.
-    QVERIFY(client->write(lightFrame(1, "cycr? @") + lightFrame(1, "> 3\n")));
+    QVERIFY(client->write(lightFrame(1, "simcount? @") + lightFrame(1, "> 3\n")));
     QVERIFY(client->lightPacket(packet));
     QCOMPARE(packet.stream, uint16_t(3));
     QCOMPARE(packet.data, QByteArray("#14") + QByteArray::fromHex("0000803f") + "\n");
-    QVERIFY(client->write(lightFrame(1, "cycr? @> 3\n*opc? @> 3\n")));
+    QVERIFY(client->write(lightFrame(1, "simcount? @> 3\n*opc? @> 3\n")));
     QVERIFY(client->lightPacket(packet));
     QCOMPARE(f32(packet.data, 3), 2.0f);
     QVERIFY(client->lightPacket(packet));
@@ -637,7 +748,7 @@ void TestTarvosim::gtlStopsStreamingAndFraming()
     QVERIFY(client);
     QVERIFY(client->open());
     QVERIFY(client->write("*QMSD lineterm LF\n*QMSD multi le 1\n"));
-    QVERIFY(client->sendFull(1, "actn;cycr? @> 3\n"));
+    QVERIFY(client->sendFull(1, "actn;simcount? @> 3\n"));
     QVERIFY(client->sendFull(1, "cont on @> 3\n"));
     Packet packet;
     QCOMPARE(client->fullPacket(packet), FullDeframer::Ok);
@@ -856,8 +967,8 @@ void TestTarvosim::packetFaults()
     QVERIFY(client);
     QVERIFY(client->open());
     QVERIFY(client->write("*QMSD lineterm LF\n*QMSD multi le 1\n"));
-    QVERIFY(client->sendFull(1, "cycr? @> 3\n"));
-    QVERIFY(client->sendFull(1, "actn;cycr? @> 3\n"));
+    QVERIFY(client->sendFull(1, "simcount? @> 3\n"));
+    QVERIFY(client->sendFull(1, "actn;simcount? @> 3\n"));
     QVERIFY(client->sendFull(1, "cont on @> 3\n"));
     Packet packet;
     QCOMPARE(client->fullPacket(packet), FullDeframer::Ok);
@@ -873,7 +984,7 @@ void TestTarvosim::faultGarbage()
     auto client = tcpClient(simulator.port);
     QVERIFY(client);
     QVERIFY(client->open());
-    QVERIFY(client->write("actn;cycr?\ncont on\n"));
+    QVERIFY(client->write("actn;simcount?\ncont on\n"));
     QCOMPARE(f32(client->blocks().value(0)), 1.0f);
     QCOMPARE(f32(client->blocks().value(0)), 2.0f);
     QVERIFY(client->waitFor([&] { return !client->buffer.isEmpty(); }));
@@ -881,20 +992,32 @@ void TestTarvosim::faultGarbage()
     QVERIFY(client->blocks().isEmpty());
 }
 
+void TestTarvosim::faultDisconnect_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QStringList>("fault");
+    QTest::newRow("tcp, fault-after") << "tcp" << QStringList{"--fault", "disconnect", "--fault-after", "2"};
+    QTest::newRow("tcp, disconnect:2") << "tcp" << QStringList{"--fault", "disconnect:2"};
+    QTest::newRow("pty hangs up") << "pty" << QStringList{"--fault", "disconnect:2"};
+}
+
 void TestTarvosim::faultDisconnect()
 {
+    QFETCH(QString, link);
+    QFETCH(QStringList, fault);
+    QTemporaryDir folder;
     Simulator simulator;
-    QVERIFY(simulator.start({"--tcp", "0", "--speed", "50", "--fault", "disconnect", "--fault-after", "2"}));
-    auto client = tcpClient(simulator.port);
+    QVERIFY(simulator.start(linkArguments(link, folder) + QStringList{"--speed", "50"} + fault));
+    auto client = connectTo(link, simulator);
     QVERIFY(client);
     QVERIFY(client->open());
-    QVERIFY(client->write("actn;cycr?\ncont on\n"));
+    QVERIFY(client->write("actn;simcount?\ncont on\n"));
     QCOMPARE(f32(client->blocks().value(0)), 1.0f);
     QCOMPARE(f32(client->blocks().value(0)), 2.0f);
     QVERIFY(client->waitFor([&] { return !client->isOpen(); }));
     QVERIFY(client->buffer.isEmpty());
     // The next connection is served.
-    auto next = tcpClient(simulator.port);
+    auto next = connectTo(link, simulator);
     QVERIFY(next);
     QVERIFY(next->open());
 }
@@ -912,6 +1035,449 @@ void TestTarvosim::faultReadbackMismatch()
     QVERIFY(i32(values.at(0)) != 1);
     QCOMPARE(i32(values.at(1)), 3);
     QCOMPARE(f32(values.at(2)), 0.5f);
+}
+
+void TestTarvosim::rangeUsage_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<float>("range");
+    for (const char* range : {"15", "30", "60", "150", "300", "600"})
+        QTest::newRow(qPrintable(QStringLiteral("urng %1").arg(range))) << QByteArray("urng ") + range << QByteArray(range).toFloat();
+    for (const char* range : {"0.005", "0.01", "0.02", "0.05", "0.1", "0.2", "0.5", "1", "2", "5", "10", "20"})
+        QTest::newRow(qPrintable(QStringLiteral("irng %1").arg(range))) << QByteArray("irng ") + range << QByteArray(range).toFloat();
+    // Values off the list select the smallest range at or above them, the largest above all.
+    QTest::newRow("urng 0") << QByteArray("urng 0") << 15.0f;
+    QTest::newRow("urng 100") << QByteArray("urng 100") << 150.0f;
+    QTest::newRow("urng 1000") << QByteArray("urng 1000") << 600.0f;
+    QTest::newRow("irng 0.03") << QByteArray("irng 0.03") << 0.05f;
+    QTest::newRow("irng 7") << QByteArray("irng 7") << 10.0f;
+    QTest::newRow("irng as a float reads back") << QByteArray("irng 0.0500000007") << 0.05f;
+}
+
+// Every range set and read back measures the usage of that range, also when it is set again.
+void TestTarvosim::rangeUsage()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(float, range);
+    if (!m_rangeSimulator) {
+        m_rangeSimulator = std::make_unique<Simulator>();
+        QVERIFY(m_rangeSimulator->start({"--tcp", "0"}));
+    }
+    auto client = tcpClient(m_rangeSimulator->port);
+    QVERIFY(client);
+    QVERIFY(client->open());
+    const bool voltage = command.startsWith('u');
+    const QByteArray query = voltage ? "urng?;ovru?;utrms?\n" : "irng?;ovri?;itrms?\n";
+    for (int time = 0; time < 2; ++time) {
+        QVERIFY(client->write(command + "\n" + query));
+        const QList<QByteArray> values = client->blocks();
+        QCOMPARE(values.size(), 3);
+        QCOMPARE(f32(values.at(0)), range);
+        QCOMPARE(f32(values.at(1)), float(100.0 * double(f32(values.at(2))) / double(range)));
+    }
+    QVERIFY(client->write(voltage ? "uils?\n" : "iils?\n"));
+    const QByteArray list = client->blocks().value(0);
+    QList<float> ranges;
+    for (int offset = 4; offset + 4 <= list.size(); offset += 4)
+        ranges << f32(list, offset);
+    QVERIFY(ranges.contains(range));
+}
+
+void TestTarvosim::measuringTime()
+{
+    // "cycr" is the measuring time: the interval of the records, whichever record asks.
+    Simulator simulator;
+    QVERIFY(simulator.start({"--tcp", "0", "--rate", "4", "--speed", "40"}));
+    auto client = tcpClient(simulator.port);
+    QVERIFY(client);
+    QVERIFY(client->open());
+    QVERIFY(client->write("cycr?;simcount?\nactn;*tst? 21;*tst? 20;cycr?;simcount?\ncont on\n"));
+    const QList<QByteArray> queried = client->blocks();
+    QCOMPARE(f32(queried.value(0)), 0.25f);
+    QCOMPARE(f32(queried.value(1)), 1.0f);
+    int64_t previous = -1;
+    for (int record = 2; record <= 4; ++record) {
+        const QList<QByteArray> streamed = client->blocks();
+        QCOMPARE(streamed.size(), 4);
+        QCOMPARE(f32(streamed.at(2)), 0.25f);
+        QCOMPARE(f32(streamed.at(3)), float(record));
+        if (previous >= 0)
+            QCOMPARE(p7Timestamp(streamed) - previous, int64_t(250000));
+        previous = p7Timestamp(streamed);
+    }
+}
+
+void TestTarvosim::optionsChangeOnlyTheirValues_data()
+{
+    // "sym=v": the value (every element of a list), "sym~": differs from the default, "thd=v":
+    // the distortion of huam in %; every symbol not named reads as without the options.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("changes");
+    QTest::newRow("defaults") << QStringList{} << "utrms=230 freq=50 flcn=1.4 flcx=1.42 p=0.5 pf=0.6 urng=300 irng=0.05 cycr=0.1";
+    QTest::newRow("voltage") << QStringList{"--voltage", "240"} << "utrms=240 ovru=80 itrms~ ovri~ huam~";
+    QTest::newRow("voltage over the scenario") << QStringList{"--scenario", "voltage-high", "--voltage", "240"} << "utrms=240 ovru=80 itrms~ ovri~ huam~";
+    QTest::newRow("frequency") << QStringList{"--frequency", "50.6"} << "freq=50.6";
+    QTest::newRow("frequency nan") << QStringList{"--frequency", "nan"} << "freq=nan";
+    QTest::newRow("minimum crest factor only") << QStringList{"--crest-factor", "1.3,"} << "flcn=1.3";
+    QTest::newRow("both crest factors") << QStringList{"--crest-factor", "1.34,1.49"} << "flcn=1.34 flcx=1.49";
+    QTest::newRow("maximum crest factor nan") << QStringList{"--crest-factor", ",nan"} << "flcx=nan";
+    QTest::newRow("thd 2 %") << QStringList{"--thd", "2"} << "thd=2 huam~";
+    QTest::newRow("thd 0") << QStringList{"--thd", "0"} << "thd=0 huam~";
+    QTest::newRow("thd over the scenario") << QStringList{"--scenario", "thd", "--thd", "1.5"} << "thd=1.5 huam~";
+    QTest::newRow("power") << QStringList{"--power", "0.8"} << "p=0.8 s~ q~ itrms~ ovri~";
+    QTest::newRow("limited duration over") << QStringList{"--limited-duration", "0"} << "p=0.05 s~ q~ itrms~ ovri~";
+    QTest::newRow("cycle starts high") << QStringList{"--cycle", "0.2,0.9,60"} << "p=0.9 s~ q~ itrms~ ovri~";
+    QTest::newRow("noise") << QStringList{"--noise", "0.05"} << "p~ s~ q~ itrms~ ovri~";
+    QTest::newRow("seed without noise") << QStringList{"--seed", "9"} << "";
+    QTest::newRow("voltage range") << QStringList{"--voltage-range", "150"} << "urng=150 ovru~";
+    QTest::newRow("current range") << QStringList{"--current-range", "0.01"} << "irng=0.01 ovri~";
+    QTest::newRow("current range selected") << QStringList{"--current-range", "7"} << "irng=10 ovri~";
+    QTest::newRow("voltage usage 100 %") << QStringList{"--voltage", "300"} << "utrms=300 ovru=100 itrms~ ovri~ huam~";
+    QTest::newRow("current usage 2 %") << QStringList{"--power", "0.0138", "--current-range", "0.005"} << "p=0.0138 irng=0.005 ovri=2 s~ q~ itrms~";
+    QTest::newRow("range change at once") << QStringList{"--range-change", "0:600,2"} << "urng=600 irng=2 ovru~ ovri~";
+    QTest::newRow("rate") << QStringList{"--rate", "20"} << "cycr=0.05";
+}
+
+void TestTarvosim::optionsChangeOnlyTheirValues()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, changes);
+    const auto read = [](const QStringList& arguments, Values& values) {
+        Simulator simulator;
+        QVERIFY(simulator.start(QStringList{"--tcp", "0"} + arguments));
+        auto client = tcpClient(simulator.port);
+        QVERIFY(client);
+        QVERIFY(client->open());
+        QVERIFY(client->write(kValueQuery));
+        values = valuesOf(client->blocks());
+        QCOMPARE(values.size(), kValueSymbols.size());
+    };
+    if (m_defaults.isEmpty())
+        read({}, m_defaults);
+    const Values defaults = m_defaults;
+    Values values;
+    read(options, values);
+    if (QTest::currentTestFailed())
+        return;
+
+    QStringList named;
+    for (const QString& token : changes.split(' ', Qt::SkipEmptyParts)) {
+        if (token.endsWith('~')) {
+            const QString symbol = token.chopped(1);
+            named << symbol;
+            QVERIFY2(values.value(symbol) != defaults.value(symbol), qPrintable(symbol));
+            continue;
+        }
+        const QString symbol = token.section('=', 0, 0);
+        const float expected = token.section('=', 1).toFloat();
+        if (symbol == QLatin1String("thd")) {
+            QVERIFY2(std::abs(distortion(values.value("huam")) - expected / 100.0f) < 1e-6f, qPrintable(QString::number(distortion(values.value("huam")))));
+            continue;
+        }
+        named << symbol;
+        for (float value : values.value(symbol))
+            QVERIFY2(sameFloat(value, expected), qPrintable(QStringLiteral("%1 = %2").arg(symbol).arg(value)));
+    }
+    for (const QString& symbol : kValueSymbols) {
+        if (named.contains(symbol))
+            continue;
+        const QVector<float> a = values.value(symbol);
+        const QVector<float> b = defaults.value(symbol);
+        QVERIFY2(a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameFloat), qPrintable(symbol));
+    }
+}
+
+void TestTarvosim::timePatterns_data()
+{
+    // "sym@t=v": the record t seconds after the first streamed one reads v (within 0.01). The
+    // first record comes a few seconds of instrument time after the connection began.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("checks");
+    QTest::newRow("drift up") << QStringList{"--drift", "3600"} << "p@0=0.5 p@100=0.6";
+    QTest::newRow("drift down") << QStringList{"--drift", "-3600"} << "p@0=0.5 p@100=0.4";
+    QTest::newRow("no drift in the drift scenario") << QStringList{"--scenario", "drift", "--drift", "0"} << "p@0=0.5 p@100=0.5";
+    QTest::newRow("cycle") << QStringList{"--cycle", "0.2,0.9,60"} << "p@5=0.9 p@20=0.2 p@65=0.9 p@80=0.2";
+    QTest::newRow("cyclic scenario") << QStringList{"--scenario", "cyclic", "--power", "0.6"} << "p@10=0.9 p@60=0.5 p@125=0.9";
+    QTest::newRow("limited duration") << QStringList{"--limited-duration", "30", "--power", "0.4"} << "p@20=0.4 p@40=0.04";
+    QTest::newRow("range change") << QStringList{"--range-change", "30:600,2"}
+                                  << "urng@20=300 irng@20=0.05 ovru@20=76.6667 urng@40=600 irng@40=2 ovru@40=38.3333";
+}
+
+void TestTarvosim::timePatterns()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, checks);
+    Simulator simulator;
+    QVERIFY(simulator.start(QStringList{"--tcp", "0", "--model", "TarvoP9", "--rate", "1", "--speed", "200"} + options));
+    auto client = tcpClient(simulator.port);
+    QVERIFY(client);
+    QVERIFY(client->open());
+    const QStringList symbols{"p", "urng", "irng", "ovru"};
+    QVERIFY(client->write("actn;tsus?;p?;urng?;irng?;ovru?\ncont on\n"));
+    int last = 0;
+    for (const QString& check : checks.split(' '))
+        last = std::max(last, check.section('@', 1).section('=', 0, 0).toInt());
+    QList<QList<QByteArray>> records;
+    for (int second = 0; second <= last; ++second) {
+        records << client->blocks();
+        QCOMPARE(records.last().size(), 5);
+        QCOMPARE(i64(records.last().at(0)) - i64(records.first().at(0)), int64_t(second) * 1000000);
+    }
+    for (const QString& check : checks.split(' ')) {
+        const int index = int(symbols.indexOf(check.section('@', 0, 0))) + 1;
+        const int second = check.section('@', 1).section('=', 0, 0).toInt();
+        const float expected = check.section('=', 1).toFloat();
+        const float value = f32(records.at(second).at(index));
+        QVERIFY2(std::abs(value - expected) <= 0.01f, qPrintable(QStringLiteral("%1 reads %2").arg(check).arg(value)));
+    }
+}
+
+void TestTarvosim::noiseIsSeeded()
+{
+    const auto powers = [](const QStringList& options, QList<float>& read) {
+        Simulator simulator;
+        QVERIFY(simulator.start(QStringList{"--tcp", "0", "--speed", "100", "--noise", "0.1"} + options));
+        auto client = tcpClient(simulator.port);
+        QVERIFY(client);
+        QVERIFY(client->open());
+        QVERIFY(client->write("actn;p?\ncont on\n"));
+        for (int record = 0; record < 20; ++record)
+            read << f32(client->blocks().value(0));
+    };
+    QList<float> first, again, other;
+    powers({"--seed", "7"}, first);
+    powers({"--seed", "7"}, again);
+    powers({"--seed", "8"}, other);
+    QCOMPARE(first.size(), 20);
+    QCOMPARE(again, first);
+    QVERIFY(other != first);
+    for (float p : first + other)
+        QVERIFY2(p >= 0.45f && p <= 0.55f && p != 0.5f, qPrintable(QString::number(p)));
+}
+
+namespace {
+
+// Twenty records with NaN and infinities, a backward and a repeated timestamp.
+const QByteArray kProfile = "ts,p,freq,ovri,huam3,urng\n"
+                            "1000,0.5,50,40,0.5,300\n"
+                            "2000,0.51,50,40,0.5,300\n"
+                            "3000,0.52,nan,41,0.5,300\n"
+                            "4000,0.53,50,42,0.6,300\n"
+                            "5000,inf,50,43,0.6,300\n"
+                            "6000,-inf,50,44,0.7,150\n"
+                            "7000,0.56,50,45,0.7,150\n"
+                            "3500,0.57,50,46,0.7,150\n"
+                            "9000,0.58,49.5,47,0.8,150\n"
+                            "10000,0.59,49.5,48,0.8,150\n"
+                            "10000,0.6,49.5,nan,0.8,150\n"
+                            "12000,0.61,49.5,49,0.9,150\n"
+                            "13000,0.62,50,50,0.9,150\n"
+                            "\n"
+                            "14000,0.63,50,1.5,0.9,60\n"
+                            "15000,0.64,50,2,1,60\n"
+                            "16000,0.65,50,100,1,60\n"
+                            "17000,0.66,50,101,1,60\n"
+                            "18000,0.67,50,99.9,1.1,60\n"
+                            "19000,0.68,50,50,1.1,60\n"
+                            "-20000,0.69,50.5,50,1.2,600\n";
+
+} // namespace
+
+void TestTarvosim::profilePlaysAsWritten_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("tcp P9 repeats") << "tcp" << "TarvoP9" << "repeat";
+    QTest::newRow("pty P7 stops") << "pty" << "TarvoP7" << "stop";
+}
+
+void TestTarvosim::profilePlaysAsWritten()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, model);
+    QFETCH(QString, end);
+    QTemporaryDir folder;
+    const QString path = writeProfile(folder, kProfile);
+    QVERIFY(!path.isEmpty());
+    Simulator simulator;
+    QVERIFY(simulator.start(linkArguments(link, folder)
+                            + QStringList{"--model", model, "--speed", "50", "--profile", path, "--profile-end", end}));
+    auto client = connectTo(link, simulator);
+    QVERIFY(client);
+    QVERIFY(client->open());
+    const bool p9 = model == QLatin1String("TarvoP9");
+    const QByteArray stamp = p9 ? "tsus?" : "*tst? 21;*tst? 20";
+    const int first = p9 ? 1 : 2;
+    const auto timestamp = [&](const QList<QByteArray>& record) { return p9 ? i64(record.at(0)) : p7Timestamp(record); };
+
+    // Before the first record streamed, a request reads the first row.
+    QVERIFY(client->write("inim;" + stamp + ";p?;utrms?\n"));
+    QList<QByteArray> record = client->blocks();
+    QCOMPARE(record.size(), first + 2);
+    QCOMPARE(timestamp(record), int64_t(1000000));
+    QCOMPARE(f32(record.at(first)), 0.5f);
+
+    QVERIFY(client->write("actn;" + stamp + ";p?;freq?;ovri?;huam? (3:3);urng?;utrms?\ncont on\n"));
+    QList<QByteArray> rows = kProfile.split('\n');
+    rows.removeAll(QByteArray());
+    rows.removeFirst();
+    QCOMPARE(rows.size(), 20);
+    for (const QByteArray& row : rows) {
+        const QList<QByteArray> fields = row.split(',');
+        record = client->blocks();
+        QCOMPARE(record.size(), first + 6);
+        QCOMPARE(timestamp(record), fields.at(0).toLongLong() * 1000);
+        for (int column = 1; column < fields.size(); ++column) {
+            const float written = fields.at(column) == "nan" ? NAN : fields.at(column) == "inf" ? INFINITY : fields.at(column) == "-inf" ? -INFINITY : fields.at(column).toFloat();
+            QVERIFY2(sameFloat(f32(record.at(first + column - 1)), written), row.constData());
+        }
+        QCOMPARE(f32(record.at(first + 5)), 230.0f); // not in the file: the scenario's
+    }
+    if (end == QLatin1String("stop")) {
+        QVERIFY(!client->fill(200)); // 10 s of instrument time
+        return;
+    }
+    // The last row goes on, one measuring interval later each time.
+    for (int more = 1; more <= 2; ++more) {
+        record = client->blocks();
+        QCOMPARE(timestamp(record), int64_t(-20000000 + more * 100000));
+        QCOMPARE(f32(record.at(first)), 0.69f);
+    }
+}
+
+void TestTarvosim::profileOfFortyMinutes()
+{
+    QTemporaryDir folder;
+    QByteArray text = "ts,p\n";
+    for (int second = 0; second < 2400; ++second)
+        text += QByteArray::number(int64_t(second) * 1000) + ',' + QByteArray::number(second) + '\n';
+    const QString path = writeProfile(folder, text);
+    Simulator simulator;
+    QVERIFY(simulator.start({"--tcp", "0", "--model", "TarvoP9", "--rate", "1", "--speed", "600", "--profile", path, "--profile-end", "stop"}));
+    auto client = tcpClient(simulator.port);
+    QVERIFY(client);
+    QVERIFY(client->open());
+    QVERIFY(client->write("actn;tsus?;p?\ncont on\n"));
+    for (int second = 0; second < 2400; ++second) {
+        const QList<QByteArray> record = client->blocks();
+        QCOMPARE(record.size(), 2);
+        QCOMPARE(i64(record.at(0)), int64_t(second) * 1000000);
+        QCOMPARE(f32(record.at(1)), float(second));
+    }
+}
+
+void TestTarvosim::badProfiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << QByteArray() << "no header row";
+    QTest::newRow("no rows") << QByteArray("ts,p\n") << "no rows";
+    QTest::newRow("ts not first") << QByteArray("p,ts\n1,0\n") << "line 1: the first column must be \"ts\"";
+    QTest::newRow("unknown symbol") << QByteArray("ts,watts\n0,1\n") << "line 1: unknown symbol 'watts'";
+    QTest::newRow("symbol twice") << QByteArray("ts,p,P\n0,1,1\n") << "line 1: symbol 'p' given twice";
+    QTest::newRow("field missing") << QByteArray("ts,p,freq\n0,1,50\n1000,1\n") << "line 3: 2 fields, the header has 3";
+    QTest::newRow("bad number") << QByteArray("ts,p\n0,0.5W\n") << "line 2: bad number '0.5W' for 'p'";
+    QTest::newRow("fractional timestamp") << QByteArray("ts,p\n0.5,1\n") << "line 2: bad timestamp '0.5'";
+}
+
+void TestTarvosim::badProfiles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    QTemporaryDir folder;
+    const QString path = writeProfile(folder, text);
+    QProcess process;
+    process.start(QStringLiteral(TARVOSIM_PATH), {"--tcp", "0", "--profile", path});
+    QVERIFY(process.waitForFinished(kWaitMs));
+    QCOMPARE(process.exitCode(), 2);
+    const QString message = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(message.contains(path) && message.contains(error), qPrintable(message));
+}
+
+void TestTarvosim::recordFaults_data()
+{
+    // Per record: its timestamp in 100 ms after the first one, then its "simcount".
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("records");
+    QTest::newRow("backward-timestamp:3") << "backward-timestamp:3" << "0:1 1:2 -48:3 3:4 4:5";
+    QTest::newRow("duplicate-record:3") << "duplicate-record:3" << "0:1 1:2 2:3 2:3 3:4 4:5";
+    QTest::newRow("duplicate-record after --fault-after") << "duplicate-record" << "0:1 1:2 2:3 2:3 3:4";
+}
+
+void TestTarvosim::recordFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, records);
+    Simulator simulator;
+    QVERIFY(simulator.start({"--tcp", "0", "--model", "TarvoP9", "--speed", "50", "--fault", fault}));
+    auto client = tcpClient(simulator.port);
+    QVERIFY(client);
+    QVERIFY(client->open());
+    QVERIFY(client->write("actn;tsus?;simcount?;p?\ncont on\n"));
+    int64_t start = 0;
+    QList<QByteArray> previous;
+    for (const QString& expected : records.split(' ')) {
+        const QList<QByteArray> record = client->blocks();
+        QCOMPARE(record.size(), 3);
+        if (previous.isEmpty())
+            start = i64(record.at(0));
+        QCOMPARE(i64(record.at(0)) - start, expected.section(':', 0, 0).toLongLong() * 100000);
+        QCOMPARE(f32(record.at(1)), expected.section(':', 1).toFloat());
+        QCOMPARE(f32(record.at(2)), 0.5f);
+        previous = record;
+    }
+}
+
+void TestTarvosim::faultIdnNoNewline()
+{
+    Simulator simulator;
+    QVERIFY(simulator.start({"--tcp", "0", "--fault", "idn-no-newline"}));
+    auto client = tcpClient(simulator.port);
+    QVERIFY(client);
+    QVERIFY(client->write("*idn?\n"));
+    QVERIFY(client->waitFor([&] { return client->buffer == "QVN,TarvoP7,000123,4.160"; }));
+    QVERIFY(!client->fill(200));
+    // The instrument goes on answering.
+    QVERIFY(client->write("*opc?\n"));
+    QCOMPARE(client->line(), QByteArray("QVN,TarvoP7,000123,4.1601\n"));
+}
+
+void TestTarvosim::clientGoneEndsTheSession_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("local") << "local";
+    QTest::newRow("pty reopened at once") << "pty";
+}
+
+// A client that goes while records stream takes its session along: the next one (on a pty, the
+// next opening, however soon) finds the instrument unframed, in text format and silent.
+void TestTarvosim::clientGoneEndsTheSession()
+{
+    QFETCH(QString, link);
+    QTemporaryDir folder;
+    Simulator simulator;
+    QVERIFY(simulator.start(linkArguments(link, folder) + QStringList{"--speed", "50"}));
+    auto first = connectTo(link, simulator);
+    QVERIFY(first);
+    QVERIFY(first->open());
+    QVERIFY(first->write("actn;simcount?\ncont on\n"));
+    QCOMPARE(f32(first->blocks().value(0)), 1.0f);
+    QCOMPARE(f32(first->blocks().value(0)), 2.0f);
+    QElapsedTimer reopening;
+    reopening.start();
+    first.reset();
+    auto next = connectTo(link, simulator);
+    const qint64 reopened = reopening.nsecsElapsed();
+    QVERIFY(next);
+    if (link == QLatin1String("pty"))
+        QVERIFY2(reopened < 1000000, qPrintable(QString::number(reopened)));
+    QVERIFY(next->write("*idn?\n*opc?\n"));
+    // Records the gone client left unread may precede, as on a real line.
+    QVERIFY(next->waitFor([&] { return next->buffer.endsWith("QVN,TarvoP7,000123,4.160\n1\n"); }));
+    next->buffer.clear();
+    QVERIFY(!next->fill(200)); // 10 s of instrument time: 100 records, had the stream gone on
 }
 
 QTEST_GUILESS_MAIN(TestTarvosim)

@@ -83,12 +83,8 @@ int GPIBComHAL::write(const char* data, int size)
 
 int GPIBComHAL::lastCount(int requested)
 {
-    // Taken first: looking for a missing ThreadIbcnt overwrites the published copies.
-    const long published = ni488::ibcntl();
-    long count = ni488::ThreadIbcnt();
-    // A library without the per-thread count: take the count it published for the call.
-    if (count == ni488::missingThreadValue)
-        count = ni488::isLoaded() ? published : 0;
+    // Without a library the published count is a system error code, not a count.
+    const long count = ni488::isLoaded() ? ni488::lastCallStatus().count : 0;
     return static_cast<int>(std::clamp<long>(count, 0, requested));
 }
 

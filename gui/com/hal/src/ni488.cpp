@@ -250,6 +250,16 @@ long ibcntl()
     return longCountCopy.load();
 }
 
+CallStatus lastCallStatus()
+{
+    // Taken first: looking for a missing per-thread function overwrites the published copies.
+    const CallStatus published{statusCopy.load(), longCountCopy.load()};
+    const int status = ThreadIbsta();
+    const int count = ThreadIbcnt();
+    return {status == missingThreadValue ? published.status : status,
+            count == missingThreadValue ? published.count : count};
+}
+
 bool isLoaded()
 {
     return libraryHandle.load() != nullptr;

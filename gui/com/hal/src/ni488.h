@@ -37,6 +37,16 @@ int iberr();
 int ibcnt();
 long ibcntl();
 
+// The status word and count of the calling thread's last call: the library's per-thread
+// values, or the published copies for what the library cannot give per thread. Parallel
+// callers need this; the process-wide copies belong to whichever thread called last.
+struct CallStatus
+{
+    int status;
+    long count;
+};
+CallStatus lastCallStatus();
+
 // True once a library with the status variables has been loaded.
 bool isLoaded();
 

@@ -11,6 +11,9 @@ namespace gui::com {
 namespace {
 // Room in the output buffer is awaited this long per call; the timed write loops on.
 constexpr int writeWaitMs = 10;
+// A quiet line is waited on this long per read, so that reading until a time limit does not
+// keep a core busy.
+constexpr int readWaitMs = 1;
 constexpr unsigned long breakMs = 250;
 } // namespace
 
@@ -50,7 +53,7 @@ bool RS232ComHAL::close()
 
 int RS232ComHAL::read(char* data, int maxSize)
 {
-    const int count = m_port.readAvailable(data, maxSize);
+    const int count = m_port.readAvailable(data, maxSize, readWaitMs);
     if (count < 0)
         throwSystemError();
     return count;

@@ -6,7 +6,8 @@
 namespace gui::com {
 
 // Link over a serial port: raw 8N1 at the parameters' rate, DTR and RTS on, optional
-// RTS/CTS handshake. Reads never wait; a write waits at most a few milliseconds for room.
+// RTS/CTS handshake. A read waits at most 1 ms for data; a write at most a few milliseconds
+// for room.
 class RS232ComHAL : public IComHAL
 {
     Q_OBJECT

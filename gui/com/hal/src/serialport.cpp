@@ -119,10 +119,11 @@ bool SerialPort::close()
     return ::close(fd) == 0;
 }
 
-int SerialPort::readAvailable(char* data, int maxSize)
+int SerialPort::readAvailable(char* data, int maxSize, int waitMs)
 {
     if (maxSize <= 0)
         return 0;
+    bool waited = waitMs <= 0;
     for (;;) {
         const ssize_t count = ::read(m_fd, data, static_cast<size_t>(maxSize));
         if (count > 0)
@@ -135,13 +136,17 @@ int SerialPort::readAvailable(char* data, int maxSize)
                 errno = EIO;
                 return -1;
             }
-            return 0;
-        }
-        if (errno == EINTR)
+        } else if (errno == EINTR) {
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            return -1;
+        }
+        if (waited)
             return 0;
-        return -1;
+        waited = true;
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) < 0 && errno != EINTR)
+            return -1;
     }
 }
 

@@ -30,8 +30,9 @@ public:
     // False when nothing was open or the system reports a failure; closed either way.
     bool close();
 
-    // Bytes waiting now, at most maxSize; 0 when none; -1 on failure (errno set).
-    int readAvailable(char* data, int maxSize);
+    // Bytes waiting, at most maxSize, after waiting at most waitMs for the first; 0 when none;
+    // -1 on failure (errno set).
+    int readAvailable(char* data, int maxSize, int waitMs = 0);
     // Bytes the port accepts, waiting at most waitMs for room; -1 on failure (errno set).
     int writeSome(const char* data, int size, int waitMs);
     // Holds or releases the break condition; false on failure.

@@ -2,6 +2,7 @@
 #include "gui/com/hal/src/connectionparametersunix.h"
 #include "gui/com/hal/src/gpibcomhal.h"
 #include "gui/com/hal/src/ni488.h"
+#include "gui/com/hal/tests/fakegpib.h"
 #include "gui/common/src/logger.h"
 
 #include <QTemporaryDir>
@@ -9,23 +10,10 @@
 #include <thread>
 #include <vector>
 
-// Controls of the fake driver library (tests/fakegpib.cpp).
-extern "C" {
-void fake_reset(int listener);
-void fake_journal(char* out, int size);
-void fake_overrideThreadCount(int value);
-}
 
 using namespace gui::com;
 
 namespace {
-
-QString journal()
-{
-    char text[4096];
-    fake_journal(text, sizeof text);
-    return QString::fromLatin1(text);
-}
 
 ConnectionParametersGPIB gpibParameters(int board, int address)
 {
@@ -83,7 +71,7 @@ void TestGpib::missingLibrary()
     QCOMPARE(ni488::ThreadIbcnt(), ni488::missingThreadValue);
     QCOMPARE(ni488::ibrsc(0, 1), ni488::ERR);
     QVERIFY(!ni488::isLoaded());
-    QVERIFY(journal().isEmpty());
+    QVERIFY(fakeGpibJournal().isEmpty());
 
     // The load is tried again on the next call.
     qputenv("QVN_GPIB_LIBRARY", FAKE_GPIB_LIBRARY);
@@ -109,7 +97,7 @@ void TestGpib::invalidBoardCallsNothing()
     QVERIFY(!link.open(ConnectionParametersUnix()));
     QVERIFY(!link.clearDevice());
     QVERIFY(link.close());
-    QVERIFY(journal().isEmpty());
+    QVERIFY(fakeGpibJournal().isEmpty());
 }
 
 void TestGpib::openWriteReadClose()
@@ -117,7 +105,7 @@ void TestGpib::openWriteReadClose()
     GPIBComHAL link;
     QVERIFY(link.connect(gpibParameters(0, 7)));
     QVERIFY(link.isOpen());
-    QCOMPARE(journal(), QStringLiteral("ibdev(0,7,0,9,1,0);ibrsc(0,1);ibsic(0);ibln(0,7,0);ibclr(23);"));
+    QCOMPARE(fakeGpibJournal(), QStringLiteral("ibdev(0,7,0,9,1,0);ibrsc(0,1);ibsic(0);ibln(0,7,0);ibclr(23);"));
 
     QCOMPARE(link.write(QByteArray("*idn?\n"), 1000), 6);
     QByteArray line(64, '\0');
@@ -134,7 +122,7 @@ void TestGpib::openWriteReadClose()
     QVERIFY(link.disconnect());
     QVERIFY(!link.isOpen());
     // Device clear, the pending echo drained, go-to-local, then the device released.
-    QCOMPARE(journal(), QStringLiteral("ibwrt(23,junk);ibclr(23);ibwrt(23,gtl\n);ibloc(23);ibonl(23,0);"));
+    QCOMPARE(fakeGpibJournal(), QStringLiteral("ibwrt(23,junk);ibclr(23);ibwrt(23,gtl\n);ibloc(23);ibonl(23,0);"));
     QVERIFY(!link.clearDevice());
 }
 
@@ -142,23 +130,23 @@ void TestGpib::noListenerReleasesDevice()
 {
     GPIBComHAL link;
     QVERIFY(!link.connect(gpibParameters(0, 5)));
-    QCOMPARE(journal(),
+    QCOMPARE(fakeGpibJournal(),
              QStringLiteral("ibdev(0,5,0,9,1,0);ibrsc(0,1);ibsic(0);ibln(0,5,0);ibloc(21);ibonl(21,0);"));
     QVERIFY(!link.clearDevice());
     fake_reset(7);
     QVERIFY(link.close());
-    QVERIFY(journal().isEmpty());
+    QVERIFY(fakeGpibJournal().isEmpty());
 }
 
 void TestGpib::failedIbdev()
 {
     GPIBComHAL link;
     QVERIFY(!link.connect(gpibParameters(1, 7)));
-    QCOMPARE(journal(), QStringLiteral("ibdev(1,7,0,9,1,0);"));
+    QCOMPARE(fakeGpibJournal(), QStringLiteral("ibdev(1,7,0,9,1,0);"));
     QVERIFY(!link.clearDevice());
     // The fake answers -2 here: any negative descriptor is none, so nothing is released.
     QVERIFY(link.close());
-    QCOMPARE(journal(), QStringLiteral("ibdev(1,7,0,9,1,0);"));
+    QCOMPARE(fakeGpibJournal(), QStringLiteral("ibdev(1,7,0,9,1,0);"));
 }
 
 void TestGpib::listenerDetection()

@@ -1,15 +1,12 @@
 #include "gui/com/hal/src/connectionparametersgpib.h"
 #include "gui/com/hal/src/gpibcomhal.h"
 #include "gui/com/hal/src/ni488.h"
+#include "gui/com/hal/tests/fakegpib.h"
 #include "gui/common/src/logger.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-// Controls of the fake driver library (tests/fakegpib.cpp).
-extern "C" {
-void fake_reset(int listener);
-}
 
 using namespace gui::com;
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <thread>
@@ -112,6 +113,7 @@ private slots:
     void exchangeOverPty_data();
     void exchangeOverPty();
     void writeIsBoundedByLimit();
+    void quietLineIsWaitedOn();
     void disconnectSendsGoToLocal();
     void portInUseOrMissing();
     void closedPortAnswersFalse();
@@ -271,6 +273,31 @@ void TestSerial::writeIsBoundedByLimit()
     QVERIFY(written > 0);
     QVERIFY(written < data.size());
     QCOMPARE(instrument.receive(written), data.left(written));
+}
+
+void TestSerial::quietLineIsWaitedOn()
+{
+    PtyInstrument instrument;
+    QVERIFY(instrument.isValid());
+    RS232ComHAL link;
+    QVERIFY(link.connect(serialParameters(instrument.portName())));
+
+    // A probe reads a silent port for seconds, side by side with many others: the thread
+    // must sleep through it rather than keep a core busy.
+    const auto threadCpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    };
+    QByteArray line(64, '\0');
+    const qint64 cpuBefore = threadCpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(link.readUntil(line, 400, '\n'), 0);
+    const qint64 wall = timer.elapsed();
+    const qint64 cpu = threadCpuMs() - cpuBefore;
+    QVERIFY(wall >= 390);
+    QVERIFY2(cpu < wall / 4, qPrintable(QStringLiteral("%1 ms CPU in %2 ms").arg(cpu).arg(wall)));
 }
 
 void TestSerial::disconnectSendsGoToLocal()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "gui/common/src/ixmlserializable.h"
+#include "gui/file/src/itablecolumn.h"
+
+#include <QList>
+#include <QSharedPointer>
+
+namespace gui::file {
+
+// The layout of a recording's rows: the columns in row order, where each cell starts inside
+// the row data (behind the row's timestamp) and how many rows the file holds. Stored as
+// <table numRows="0000000012"><columns>...</columns></table>; sizes and offsets are recomputed
+// on reading.
+class TableModel : public gui::common::IXmlSerializable
+{
+public:
+    TableModel();
+    ~TableModel() override;
+
+    // Takes ownership of the column.
+    void addColumn(ITableColumn* column);
+    int columnCount() const { return int(m_columns.size()); }
+    // Both throw "error getting column: invalid column index %1" for an index past the last.
+    ITableColumn* column(uint index) const;
+    int columnOffset(uint index) const;
+    int rowDataSize() const { return m_rowDataSize; }
+    uint numRows() const { return m_numRows; }
+    void addRows(int count) { m_numRows += uint(count); }
+
+    // Where the cell of `index` starts and ends; the index must be valid.
+    int cellStart(uint index) const { return m_offsets[index]; }
+    int cellEnd(uint index) const
+    {
+        return index + 1 < uint(m_offsets.size()) ? m_offsets[index + 1] : m_rowDataSize;
+    }
+
+    // The count as stored: always ten digits, so that the header keeps its length.
+    static QString numRowsText(uint numRows);
+
+    QString tagName() const override;
+    void serialize(QDomElement& element) const override;
+    void deserialize(const QDomElement& element) override;
+
+private:
+    void checkIndex(uint index) const;
+    void recomputeLayout();
+
+    QList<QSharedPointer<ITableColumn>> m_columns;
+    int m_rowDataSize = 0;
+    QList<int> m_offsets;
+    uint m_numRows = 0;
+};
+
+} // namespace gui::file

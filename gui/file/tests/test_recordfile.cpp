@@ -1,0 +1,478 @@
+#include "gui/common/tests/errorcheck.h"
+#include "gui/file/tests/recordtestsupport.h"
+
+#include "gui/file/src/recordfile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using gui::file::EmbeddedObjects;
+using gui::file::IRecordHeader;
+using gui::file::RecordFile;
+using testsupport::errorOf;
+using testsupport::fileRow;
+using testsupport::floatCells;
+
+namespace {
+
+// Columns p (4 bytes at 0), utrms (4 at 4) and huam(1:3) (12 at 8): rows of 28 bytes.
+const char* const fixtureColumns = "p utrms huam(1:3)";
+constexpr int rowSize = 28;
+const qint64 timestamps[] = {1000, 2000, 3000};
+
+QByteArray cellsOf(int row)
+{
+    const float base = float(row) * 10;
+    return floatCells({base + 0.5f, base + 230.25f, base + 1, base + 2, base + 3});
+}
+
+// Writes its text as the element's content, line feeds and all.
+class FreeText : public testsupport::Notes
+{
+public:
+    void serialize(QDomElement& element) const override
+    {
+        element.appendChild(element.ownerDocument().createTextNode(QStringLiteral("a\nTVREOH")));
+    }
+};
+
+// Writes the row count a second time, without leading zeros: its length changes with the count.
+class UnpaddedCountHeader : public IRecordHeader
+{
+public:
+    UnpaddedCountHeader() : IRecordHeader({}) {}
+    QByteArray toXml() const override
+    {
+        return IRecordHeader::toXml() + "<!-- " + QByteArray::number(numRows()) + " -->\n";
+    }
+};
+
+// "{D+28}" and the like: numbers relative to the fixture's data offset; "%F" the file path.
+QString expand(QString text, qint64 dataOffset, const QString& path)
+{
+    static const QRegularExpression number(QStringLiteral("\\{D([+-]\\d+)?\\}"));
+    QRegularExpressionMatch m;
+    while ((m = number.match(text)).hasMatch())
+        text.replace(m.capturedStart(), m.capturedLength(), QString::number(dataOffset + m.captured(1).toLongLong()));
+    return text.replace(QStringLiteral("%F"), path);
+}
+
+// What a reader gets from the file: the opening error, or how many of the counted rows read back
+// whole and as written, the errors of the first one that does not, and a missing embedded element.
+QString outcome(const QString& path)
+{
+    std::unique_ptr<RecordFile> file;
+    const QString opening = errorOf([&] { file = std::make_unique<RecordFile>(path); });
+    if (!opening.isNull())
+        return QStringLiteral("open: ") + opening;
+    uint whole = 0;
+    QString firstMissing;
+    for (uint r = 0; r < file->numRows() && firstMissing.isEmpty(); ++r) {
+        qint64 timestamp = 0;
+        QByteArray data;
+        const QString timestampError = errorOf([&] { timestamp = file->timestamp(r); });
+        const QString rowError = errorOf([&] { data = file->row(r); });
+        QString cellError;
+        QByteArray cells;
+        for (uint c = 0; c < uint(file->header()->columnCount()) && cellError.isNull(); ++c) {
+            cellError = errorOf([&] {
+                cells.append(file->cell(r, c), file->header()->column(c)->byteSize());
+            });
+        }
+        if (timestampError.isNull() && rowError.isNull() && cellError.isNull()) {
+            if (r >= 3 || timestamp != timestamps[r] || data != cellsOf(int(r)) || cells != data)
+                firstMissing = QStringLiteral("row %1 differs").arg(r);
+            else
+                ++whole;
+            continue;
+        }
+        firstMissing = QStringLiteral("row %1: %2 | %3 | %4").arg(r).arg(timestampError, rowError, cellError);
+    }
+    QString text = QStringLiteral("%1 of %2 rows").arg(whole).arg(file->numRows());
+    if (!firstMissing.isEmpty())
+        text += QStringLiteral("; ") + firstMissing;
+    const QString embedded = errorOf([&] { file->header()->embeddedElement(); });
+    if (!embedded.isNull())
+        text += QStringLiteral("; ") + embedded;
+    return text;
+}
+
+} // namespace
+
+class TestRecordFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    // The fixture's header text (H bytes), the whole file and its data offset D = H + 7.
+    QByteArray m_headerText;
+    QByteArray m_source;
+    qint64 m_dataOffset = 0;
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        testsupport::setTimeZone("UTC0");
+        const QString source = path(QStringLiteral("source.tvr"));
+        {
+            RecordFile file(testsupport::recordHeader(testsupport::measurands(QString::fromLatin1(fixtureColumns)),
+                                                      EmbeddedObjects{QSharedPointer<testsupport::Notes>::create()}),
+                            source);
+            m_headerText = file.header()->toXml();
+            for (int r = 0; r < 3; ++r)
+                file.writeRow(timestamps[r], cellsOf(r).constData(), cellsOf(r).size());
+        }
+        m_source = testsupport::fileContents(source);
+        m_dataOffset = m_headerText.size() + 7;
+        QCOMPARE(m_source.size(), m_dataOffset + 3 * rowSize);
+    }
+
+    void layout()
+    {
+        const QString name = path(QStringLiteral("layout.tvr"));
+        RecordFile file(testsupport::recordHeader(testsupport::measurands(QString::fromLatin1(fixtureColumns))), name);
+        IRecordHeader* header = file.header();
+        const QByteArray headerText = header->toXml();
+        QVERIFY(headerText.contains("numRows=\"0000000000\""));
+        QCOMPARE(testsupport::fileContents(name), headerText + "TVREOH\n");
+
+        QByteArray rows;
+        for (int k = 0; k < 3; ++k) {
+            file.writeRow(timestamps[k], cellsOf(k).constData(), cellsOf(k).size());
+            rows += fileRow(timestamps[k], cellsOf(k));
+            // Flushed at once, and as if the whole header had been written again.
+            const QByteArray contents = testsupport::fileContents(name);
+            QCOMPARE(header->toXml().size(), headerText.size());
+            QCOMPARE(contents, header->toXml() + "TVREOH\n" + rows);
+            QVERIFY(contents.contains(QStringLiteral("numRows=\"%1\"").arg(k + 1, 10, 10, QLatin1Char('0')).toLatin1()));
+        }
+
+        // Read back while writing: the newest row from the cache, older ones from the file.
+        QCOMPARE(file.numRows(), 3u);
+        for (uint r : {2u, 0u, 1u, 2u}) {
+            QCOMPARE(file.timestamp(r), timestamps[r]);
+            QCOMPARE(file.row(r), cellsOf(int(r)));
+            QCOMPARE(QByteArray(file.cell(r, 2), 12), cellsOf(int(r)).mid(8));
+            QCOMPARE(QByteArray(file.cell(r, 1), 4), cellsOf(int(r)).mid(4, 4));
+        }
+        QVERIFY_ERROR_MESSAGE(file.rawData(), "fast data copy is only possible for read-only files");
+
+        // Reopened read-only: the same header, columns and rows, the rows in the map.
+        RecordFile read(name);
+        QCOMPARE(read.header()->toXml(), header->toXml());
+        QCOMPARE(read.header()->columnOffset(2), 8);
+        QCOMPARE(read.header()->rowDataSize(), rowSize - 8);
+        QCOMPARE(read.rawData(), rows);
+        for (uint r = 0; r < 3; ++r) {
+            QCOMPARE(read.timestamp(r), timestamps[r]);
+            QCOMPARE(read.row(r), cellsOf(int(r)));
+            QCOMPARE(read.cell(r, 0), read.rawData().constData() + r * rowSize + 8);
+            QCOMPARE(read.row(r).constData(), read.cell(r, 0));
+        }
+    }
+
+    void damaged_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray source = m_source;
+        const qsizetype h = m_headerText.size();
+        const qint64 d = m_dataOffset;
+        auto replaced = [&](const char* before, const char* after) {
+            QByteArray bytes = source;
+            const qsizetype at = bytes.indexOf(before);
+            if (at < 0 || at >= h)
+                qFatal("fixture lacks %s", before);
+            return bytes.replace(before, after);
+        };
+        const QString noEnd = QStringLiteral("open: no end of header found in file: '%F'");
+        QTest::newRow("empty") << QByteArray() << "open: error mapping file: '%F' (0 bytes)";
+        QTest::newRow("cut in the header") << source.left(100) << noEnd;
+        QTest::newRow("cut before TVREOH") << source.left(h) << noEnd;
+        QTest::newRow("cut inside TVREOH") << source.left(h + 3) << noEnd;
+        QTest::newRow("TVREOH found only past 16 MiB")
+            << m_headerText + QByteArray(16 * 1024 * 1024, '\n') + source.mid(h) << noEnd;
+        QTest::newRow("TVREOH without line feed")
+            << source.left(h + 6)
+            << "0 of 3 rows; row 0: error accessing timestamp in row 0: offset {D-1}-{D+27} > {D-1} (filesize)"
+               " | error accessing row 0: offset {D+7} > {D-1} (filesize)"
+               " | error accessing cell [0, 0]: offset {D+7}-{D+11} > {D-1} (filesize)";
+        QTest::newRow("cut at the data offset")
+            << source.left(d)
+            << "0 of 3 rows; row 0: error accessing timestamp in row 0: offset {D}-{D+28} > {D} (filesize)"
+               " | error accessing row 0: offset {D+8} > {D} (filesize)"
+               " | error accessing cell [0, 0]: offset {D+8}-{D+12} > {D} (filesize)";
+        QTest::newRow("cut inside a cell")
+            << source.left(d + 42)
+            << "1 of 3 rows; row 1: error accessing timestamp in row 1: offset {D+28}-{D+56} > {D+42} (filesize)"
+               " | error accessing row 1: offset {D+36} > {D+42} (filesize)"
+               " | error accessing cell [1, 1]: offset {D+40}-{D+44} > {D+42} (filesize)";
+        QTest::newRow("cut inside the last cell")
+            << source.left(d + 82)
+            << "2 of 3 rows; row 2: error accessing timestamp in row 2: offset {D+56}-{D+84} > {D+82} (filesize)"
+               " | error accessing row 2: offset {D+64} > {D+82} (filesize)"
+               " | error accessing cell [2, 2]: offset {D+72}-{D+84} > {D+82} (filesize)";
+        QTest::newRow("cut at a row boundary")
+            << source.left(d + 56)
+            << "2 of 3 rows; row 2: error accessing timestamp in row 2: offset {D+56}-{D+84} > {D+56} (filesize)"
+               " | error accessing row 2: offset {D+64} > {D+56} (filesize)"
+               " | error accessing cell [2, 0]: offset {D+64}-{D+68} > {D+56} (filesize)";
+        QTest::newRow("count above the rows")
+            << replaced("numRows=\"0000000003\"", "numRows=\"0000000005\"")
+            << "3 of 5 rows; row 3: error accessing timestamp in row 3: offset {D+84}-{D+112} > {D+84} (filesize)"
+               " | error accessing row 3: offset {D+92} > {D+84} (filesize)"
+               " | error accessing cell [3, 0]: offset {D+92}-{D+96} > {D+84} (filesize)";
+        QTest::newRow("count below the rows, torn tail")
+            << replaced("numRows=\"0000000003\"", "numRows=\"0000000002\"").left(d + 66) << "2 of 2 rows";
+        QTest::newRow("TVREOH line ends in CR LF") << replaced("\nTVREOH\n", "\nTVREOH\r\n") << "3 of 3 rows";
+        QTest::newRow("count not a number") << replaced("numRows=\"0000000003\"", "numRows=\"00000000x3\"")
+                                            << "open: error parsing xml text to uint: '00000000x3'";
+        QTest::newRow("count beyond 32 bits") << replaced("numRows=\"0000000003\"", "numRows=\"4294967296\"")
+                                              << "open: error parsing xml text to uint: '4294967296'";
+        QTest::newRow("broken XML") << replaced("<table ", "<table <") << "open: error parsing record header xml";
+        QTest::newRow("root renamed") << replaced("recordHeader", "recordFooter").replace("recordHeader", "recordFooter")
+                                      << "open: error parsing record header contents";
+        QTest::newRow("table renamed") << replaced("<table ", "<tablx ").replace("</table>", "</tablx>")
+                                       << "open: deserialization error: wrong tag name:  (expected: table)";
+        QTest::newRow("columns renamed") << replaced("<columns>", "<column>").replace("</columns>", "</column>")
+                                         << "open: error parsing polymorph collection node columns";
+        QTest::newRow("applicationInfo renamed")
+            << replaced("<applicationInfo ", "<applicationData ").replace("</applicationInfo>", "</applicationData>")
+            << "open: deserialization error: wrong tag name:  (expected: applicationInfo)";
+        QTest::newRow("comment among the columns") << replaced("<columns>\n", "<columns>\n<!-- p -->\n")
+                                                   << "open: error parsing polymorph xml nodes";
+        QTest::newRow("unknown column tag") << replaced("measurandColumn", "measuredColumn").replace("measurandColumn", "measuredColumn")
+                                            << "open: unregistered type: measuredColumn";
+        QTest::newRow("unknown symbol") << replaced("symbol=\"utrms\"", "symbol=\"zz\"")
+                                        << "open: unknown measurand request 'zz?'";
+        QTest::newRow("unknown instrument type") << replaced("tarvotype=\"TarvoP7\"", "tarvotype=\"TarvoQ7\"")
+                                                 << "open: invalid gui::common::TarvoType string value: TarvoQ7";
+        QTest::newRow("bad idn") << replaced("idn=\"QVN,TarvoP7,000123,4.160\"", "idn=\"QVN,TarvoP7\"")
+                                 << "open: invalid idn string: 'QVN,TarvoP7'";
+        QTest::newRow("date 31.12.2024") << replaced("date=\"2023-11-14\"", "date=\"31.12.2024\"")
+                                         << "open: error parsing xml text to date: '31.12.2024'";
+        QTest::newRow("time 12:00") << replaced("time=\"22:13:20\"", "time=\"12:00\"")
+                                    << "open: error parsing xml text to time: '12:00'";
+        QTest::newRow("no embedded element") << replaced("<embedded>\n<testDetails notes=\"n\"/>\n</embedded>\n", "")
+                                             << "3 of 3 rows; no embedded elements";
+    }
+
+    void damaged()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        const QString name = path(QStringLiteral("damaged.tvr"));
+        QVERIFY(testsupport::writeFileContents(name, bytes));
+        QCOMPARE(outcome(name), expand(expected, m_dataOffset, name));
+    }
+
+    void accessErrors_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only") << true;
+        QTest::newRow("writable") << false;
+    }
+
+    void accessErrors()
+    {
+        QFETCH(bool, readOnly);
+        const QString name = path(QStringLiteral("access.tvr"));
+        std::unique_ptr<RecordFile> file;
+        if (readOnly) {
+            QVERIFY(testsupport::writeFileContents(name, m_source));
+            file = std::make_unique<RecordFile>(name);
+        } else {
+            file = std::make_unique<RecordFile>(testsupport::recordHeader(testsupport::measurands(QString::fromLatin1(fixtureColumns))), name);
+            for (int r = 0; r < 3; ++r)
+                file->writeRow(timestamps[r], cellsOf(r).constData(), cellsOf(r).size());
+        }
+        const qint64 size = QFileInfo(name).size();
+        const qint64 dataOffset = size - 3 * rowSize;
+        QVERIFY_ERROR_MESSAGE(file->cell(3, 0), "error invalid row: 3 >= 3");
+        QVERIFY_ERROR_MESSAGE(file->rowData(3), "error invalid row: 3 >= 3");
+        QCOMPARE(QByteArray(file->rowData(1), rowSize - 8), cellsOf(1));
+        QVERIFY_ERROR_MESSAGE(file->cell(0, 3), "error invalid column: 3 > 3");
+        // The row before row 0, as the last row of an empty source asks for it: far past the end,
+        // computed without wrapping.
+        const qint64 last = dataOffset + qint64(rowSize) * 4294967295LL;
+        QVERIFY_ERROR_MESSAGE(file->timestamp(4294967295u),
+                              QStringLiteral("error accessing timestamp in row 4294967295: offset %1-%2 > %3 (filesize)")
+                                  .arg(last).arg(last + rowSize).arg(size));
+        QVERIFY_ERROR_MESSAGE(file->row(4294967295u),
+                              QStringLiteral("error accessing row 4294967295: offset %1 > %2 (filesize)").arg(last + 8).arg(size));
+        QVERIFY_ERROR_MESSAGE(file->cell(4294967295u, 0), "error invalid row: 4294967295 >= 3");
+    }
+
+    void createErrors_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<bool>("exclusive");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("after");
+
+        // header: good, none, no idn, TVREOH line, unpadded count; file: the target as found (none, old, folder
+        // missing); after: the target afterwards (old, none, header).
+        QTest::newRow("new") << "good" << false << "none" << QString() << "header";
+        QTest::newRow("over an old file") << "good" << false << "old" << QString() << "header";
+        QTest::newRow("exclusive, new") << "good" << true << "none" << QString() << "header";
+        QTest::newRow("exclusive over an old file") << "good" << true << "old" << "error opening file: '%F'" << "old";
+        QTest::newRow("folder missing") << "good" << false << "folder missing" << "error opening file: '%F'" << "none";
+        QTest::newRow("no header") << "none" << false << "none" << "error creating file '%F': header missing" << "none";
+        QTest::newRow("no idn") << "no idn" << false << "old" << "invalid idn string" << "old";
+        QTest::newRow("header with a TVREOH line")
+            << "TVREOH line" << false << "old"
+            << "error creating file '%F': the header holds a line beginning with \"TVREOH\"" << "old";
+        // The counts 0 and 1111111111 are compared: nine digits more, and rows would be overwritten.
+        QTest::newRow("header whose length follows the count")
+            << "unpadded count" << false << "old" << "error updating header: written bytes 335, but should be 326" << "old";
+    }
+
+    void createErrors()
+    {
+        QFETCH(QString, header);
+        QFETCH(bool, exclusive);
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        QFETCH(QString, after);
+
+        QTemporaryDir dir;
+        const QString name = file == QLatin1String("folder missing") ? dir.filePath(QStringLiteral("missing/new.tvr"))
+                                                                      : dir.filePath(QStringLiteral("new.tvr"));
+        const QByteArray old("old contents");
+        if (file == QLatin1String("old"))
+            QVERIFY(testsupport::writeFileContents(name, old));
+        IRecordHeader* made = nullptr;
+        if (header == QLatin1String("unpadded count")) {
+            made = new UnpaddedCountHeader();
+            made->setInstrumentIdn(testsupport::fixtureIdn());
+        } else if (header != QLatin1String("none")) {
+            EmbeddedObjects embedded;
+            if (header == QLatin1String("TVREOH line"))
+                embedded << QSharedPointer<FreeText>::create();
+            made = testsupport::recordHeader(testsupport::measurands(QStringLiteral("p")), embedded);
+            if (header == QLatin1String("no idn"))
+                made->setInstrumentIdn(gui::common::ScpiIdn());
+        }
+        const QByteArray headerText = made && after == QLatin1String("header") ? made->toXml() : QByteArray();
+
+        const QString thrown = errorOf(
+            [&] { RecordFile(made, name, exclusive ? QIODevice::NewOnly : QIODevice::Truncate); });
+        QCOMPARE(thrown, error.isNull() ? QString() : expand(error, 0, name));
+        if (after == QLatin1String("none"))
+            QVERIFY(!QFileInfo::exists(name));
+        else if (after == QLatin1String("old"))
+            QCOMPARE(testsupport::fileContents(name), old);
+        else
+            QCOMPARE(testsupport::fileContents(name), headerText + "TVREOH\n");
+    }
+
+    void writeErrors()
+    {
+        const QString name = path(QStringLiteral("write.tvr"));
+        RecordFile file(testsupport::recordHeader(testsupport::measurands(QString::fromLatin1(fixtureColumns))), name);
+        file.writeRow(timestamps[0], cellsOf(0).constData(), cellsOf(0).size());
+        const QByteArray before = testsupport::fileContents(name);
+        const QByteArray cells = cellsOf(1) + "x";
+        QVERIFY_ERROR_MESSAGE(file.writeRow(1, cells.constData(), 19), "error writing row: size is 19, but should be 20");
+        QVERIFY_ERROR_MESSAGE(file.writeRow(1, cells.constData(), 21), "error writing row: size is 21, but should be 20");
+        QCOMPARE(testsupport::fileContents(name), before);
+        QCOMPARE(file.numRows(), 1u);
+
+        RecordFile read(path(QStringLiteral("source.tvr")));
+        const QString readOnly = QStringLiteral("file '%1' is opened read-only").arg(read.fileName());
+        QVERIFY_ERROR_MESSAGE(read.writeRow(1, cells.constData(), 20), readOnly);
+        QVERIFY_ERROR_MESSAGE(read.writeRawData(read.rawData()), readOnly);
+    }
+
+    void writeProtectedFileOpens()
+    {
+        const QString name = path(QStringLiteral("protected.tvr"));
+        QVERIFY(testsupport::writeFileContents(name, m_source));
+        QVERIFY(QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        RecordFile file(name);
+        QCOMPARE(file.numRows(), 3u);
+        QCOMPARE(file.row(2), cellsOf(2));
+        QVERIFY_ERROR_MESSAGE(file.writeRow(1, cellsOf(0).constData(), 20),
+                              QStringLiteral("file '%1' is opened read-only").arg(name));
+    }
+
+    void shortRowWriteLeavesCountedRowsOnly()
+    {
+        const QString name = path(QStringLiteral("short.tvr"));
+        RecordFile file(testsupport::recordHeader(testsupport::measurands(QString::fromLatin1(fixtureColumns))), name);
+        file.writeRow(timestamps[0], cellsOf(0).constData(), cellsOf(0).size());
+        const QByteArray before = testsupport::fileContents(name);
+
+        // The file may grow by 10 bytes more, so the next row is written in part.
+        QString thrown;
+        {
+            const testsupport::FileSizeLimit limit(before.size() + 10);
+            thrown = errorOf([&] { file.writeRow(timestamps[1], cellsOf(1).constData(), cellsOf(1).size()); });
+        }
+
+        QCOMPARE(thrown, QStringLiteral("error writing file: written bytes 10, but should be 28"));
+        QCOMPARE(testsupport::fileContents(name), before);
+        QCOMPARE(file.numRows(), 1u);
+        QCOMPARE(file.row(0), cellsOf(0));
+        // The next row lands where the failed one would have.
+        file.writeRow(timestamps[1], cellsOf(1).constData(), cellsOf(1).size());
+        file.writeRow(timestamps[2], cellsOf(2).constData(), cellsOf(2).size());
+        QCOMPARE(testsupport::fileContents(name), file.header()->toXml() + "TVREOH\n" + fileRow(timestamps[0], cellsOf(0))
+                                                      + fileRow(timestamps[1], cellsOf(1)) + fileRow(timestamps[2], cellsOf(2)));
+    }
+
+    void rowsBehindTheCount()
+    {
+        // Whole rows behind the count: reached by row and timestamp, refused by cell.
+        const QString name = path(QStringLiteral("behind.tvr"));
+        QVERIFY(testsupport::writeFileContents(name, QByteArray(m_source).replace("numRows=\"0000000003\"", "numRows=\"0000000002\"")));
+        RecordFile file(name);
+        QCOMPARE(file.timestamp(2), timestamps[2]);
+        QCOMPARE(file.row(2), cellsOf(2));
+        QVERIFY_ERROR_MESSAGE(file.cell(2, 0), "error invalid row: 2 >= 2");
+        QVERIFY_ERROR_MESSAGE(file.rowData(2), "error invalid row: 2 >= 2");
+        QCOMPARE(file.rawData().size(), 3 * rowSize);
+    }
+
+    void rowsPastTheMappedLength()
+    {
+        // Rows added to the file after it was mapped are not read.
+        const QString name = path(QStringLiteral("growing.tvr"));
+        QByteArray bytes = m_source;
+        bytes.replace("numRows=\"0000000003\"", "numRows=\"0000000004\"");
+        QVERIFY(testsupport::writeFileContents(name, bytes));
+        RecordFile file(name);
+        QFile appending(name);
+        QVERIFY(appending.open(QIODevice::Append));
+        QCOMPARE(appending.write(fileRow(4000, cellsOf(0))), qint64(rowSize));
+        appending.close();
+        const qint64 end = m_source.size();
+        QVERIFY_ERROR_MESSAGE(file.timestamp(3), QStringLiteral("error accessing timestamp in row 3: offset %1-%2 > %1 (filesize)")
+                                                     .arg(end).arg(end + rowSize));
+        QVERIFY_ERROR_MESSAGE(file.cell(3, 2), QStringLiteral("error accessing cell [3, 2]: offset %1-%2 > %3 (filesize)")
+                                                   .arg(end + 16).arg(end + rowSize).arg(end));
+        QVERIFY_ERROR_MESSAGE(file.rowData(3), QStringLiteral("error accessing row 3: offset %1 > %2 (filesize)").arg(end + 8).arg(end));
+    }
+
+    void blockCopy()
+    {
+        // A copy made as the tools make it: a header that already counts the rows, then the rows in one block.
+        RecordFile source(path(QStringLiteral("source.tvr")));
+        const QString name = path(QStringLiteral("copy.tvr"));
+        {
+            IRecordHeader* header = gui::file::RecordHeaderFactory::parse(m_headerText);
+            header->addRows(3);
+            RecordFile copy(header, name);
+            copy.writeRawData(source.rawData());
+        }
+        QCOMPARE(testsupport::fileContents(name), m_source);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordFile)
+#include "test_recordfile.moc"

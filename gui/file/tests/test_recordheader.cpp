@@ -1,0 +1,218 @@
+#include "gui/common/tests/errorcheck.h"
+#include "gui/file/tests/recordtestsupport.h"
+
+#include <QtTest>
+
+using gui::file::EmbeddedObjects;
+using gui::file::IRecordHeader;
+using gui::file::RecordHeaderFactory;
+using testsupport::errorOf;
+using testsupport::Notes;
+
+namespace {
+
+const char* const utc = "UTC0";
+const char* const cet = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// The text with the attributes of every tag in name order: the XML library writes them in an
+// order of its own, which carries no meaning.
+QString sortedAttributes(const QByteArray& xml)
+{
+    static const QRegularExpression tag(QStringLiteral("<(\\w+)((?: \\w+=\"[^\"]*\")*)(/?)>"));
+    static const QRegularExpression attribute(QStringLiteral(" \\w+=\"[^\"]*\""));
+    QString text = QString::fromUtf8(xml);
+    QString out;
+    qsizetype done = 0;
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QStringList attributes;
+        for (auto a = attribute.globalMatch(m.captured(2)); a.hasNext();)
+            attributes << a.next().captured(0);
+        attributes.sort();
+        out += text.mid(done, m.capturedStart() - done) + QLatin1Char('<') + m.captured(1) + attributes.join(QString())
+               + m.captured(3) + QLatin1Char('>');
+        done = m.capturedEnd();
+    }
+    return out + text.mid(done);
+}
+
+IRecordHeader* parsed(const QByteArray& xml)
+{
+    return RecordHeaderFactory::parse(xml);
+}
+
+} // namespace
+
+class TestRecordHeader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testsupport::setTimeZone(utc); }
+    void cleanup() { testsupport::setTimeZone(utc); }
+
+    void headerText()
+    {
+        std::unique_ptr<IRecordHeader> header(testsupport::recordHeader(
+            testsupport::measurands(QStringLiteral("p huam1(1:3)")),
+            EmbeddedObjects{QSharedPointer<Notes>::create(QStringLiteral("a")), QSharedPointer<Notes>::create(QStringLiteral("b"))}));
+        const QByteArray xml = header->toXml();
+        QCOMPARE(sortedAttributes(xml),
+                 QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                "<recordHeader comment=\"\" date=\"2023-11-14\" idn=\"QVN,TarvoP7,000123,4.160\" time=\"22:13:20\">\n"
+                                "<applicationInfo appName=\"Didarad\" orgName=\"QVN\">\n"
+                                "<applicationVersion major=\"1\" minor=\"8\"/>\n"
+                                "</applicationInfo>\n"
+                                "<table numRows=\"0000000000\">\n"
+                                "<columns>\n"
+                                "<measurandColumn>\n"
+                                "<measurand tarvotype=\"TarvoP7\">\n"
+                                "<channelMeasurandRequest channel=\"0\" symbol=\"p\"/>\n"
+                                "</measurand>\n"
+                                "</measurandColumn>\n"
+                                "<measurandColumn>\n"
+                                "<measurand tarvotype=\"TarvoP7\">\n"
+                                "<listMeasurandRequest channel=\"1\" listMax=\"3\" listMin=\"1\" parameter=\"-1\" symbol=\"huam\"/>\n"
+                                "</measurand>\n"
+                                "</measurandColumn>\n"
+                                "</columns>\n"
+                                "</table>\n"
+                                "<embedded>\n"
+                                "<testDetails notes=\"a\"/>\n"
+                                "<testDetails notes=\"b\"/>\n"
+                                "</embedded>\n"
+                                "</recordHeader>\n"));
+
+        // Read back, it gives the same values and writes the same text.
+        std::unique_ptr<IRecordHeader> read(parsed(xml));
+        QCOMPARE(read->toXml(), xml);
+        QCOMPARE(read->creationTime(), testsupport::fixtureCreationTime);
+        QCOMPARE(read->instrumentIdn().idn(), QStringLiteral("QVN,TarvoP7,000123,4.160"));
+        QVERIFY(read->applicationInfo() == testsupport::fixtureApplication());
+        QCOMPARE(read->columnCount(), 2);
+        QCOMPARE(read->rowDataSize(), 16);
+        QCOMPARE(read->embeddedElement().firstChildElement().attribute(QStringLiteral("notes")), QStringLiteral("a"));
+
+        // Only the count changes, in place.
+        header->addRows(12);
+        const QByteArray counted = header->toXml();
+        QCOMPARE(counted.size(), xml.size());
+        QVERIFY(counted.contains("numRows=\"0000000012\""));
+    }
+
+    void creationTime_data()
+    {
+        QTest::addColumn<QByteArray>("writeZone");
+        QTest::addColumn<QByteArray>("readZone");
+        QTest::addColumn<QString>("dateTime");
+        QTest::addColumn<qint64>("readBack");
+
+        QTest::newRow("UTC") << QByteArray(utc) << QByteArray(utc) << "2023-11-14 22:13:20" << qint64(1700000000);
+        QTest::newRow("CET") << QByteArray(cet) << QByteArray(cet) << "2023-11-14 23:13:20" << qint64(1700000000);
+        // Only the local date and time of day are kept, without the zone.
+        QTest::newRow("written UTC, read CET") << QByteArray(utc) << QByteArray(cet) << "2023-11-14 22:13:20"
+                                               << qint64(1700000000 - 3600);
+        QTest::newRow("written CET, read UTC") << QByteArray(cet) << QByteArray(utc) << "2023-11-14 23:13:20"
+                                               << qint64(1700000000 + 3600);
+    }
+
+    void creationTime()
+    {
+        QFETCH(QByteArray, writeZone);
+        QFETCH(QByteArray, readZone);
+        QFETCH(QString, dateTime);
+        QFETCH(qint64, readBack);
+
+        testsupport::setTimeZone(writeZone.constData());
+        std::unique_ptr<IRecordHeader> header(testsupport::recordHeader({}));
+        const QByteArray xml = header->toXml();
+        QDomDocument document;
+        QVERIFY(bool(document.setContent(xml)));
+        const QDomElement root = document.documentElement();
+        QCOMPARE(root.attribute(QStringLiteral("date")) + QLatin1Char(' ') + root.attribute(QStringLiteral("time")), dateTime);
+
+        testsupport::setTimeZone(readZone.constData());
+        std::unique_ptr<IRecordHeader> read(parsed(xml));
+        QCOMPARE(read->creationTime(), readBack);
+    }
+
+    void slashedDate()
+    {
+        std::unique_ptr<IRecordHeader> header(testsupport::recordHeader({}));
+        QByteArray xml = header->toXml();
+        xml.replace("date=\"2023-11-14\"", "date=\"2023/1/4\"");
+        std::unique_ptr<IRecordHeader> read(parsed(xml));
+        QCOMPARE(read->creationTime(), QDateTime(QDate(2023, 1, 4), QTime(22, 13, 20), Qt::UTC).toSecsSinceEpoch());
+        QVERIFY(read->toXml().contains("date=\"2023-01-04\""));
+    }
+
+    void factory_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("0") << 0 << QString();
+        QTest::newRow("none") << -1 << "error: no record file type given";
+        QTest::newRow("1") << 1 << "error: invalid record file type: 1";
+    }
+
+    void factory()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, error);
+        IRecordHeader* header = nullptr;
+        QCOMPARE(errorOf([&] { header = RecordHeaderFactory::create(type, {}); }), error);
+        std::unique_ptr<IRecordHeader> owned(header);
+        if (header) {
+            QCOMPARE(header->type(), 0);
+            // Without embedded objects the element is there, empty.
+            QCOMPARE(header->embeddedElement().tagName(), QStringLiteral("embedded"));
+            QVERIFY(!header->embeddedElement().hasChildNodes());
+            // A header without an instrument identification cannot be written.
+            QVERIFY_ERROR_MESSAGE(header->toXml(), "invalid idn string");
+        }
+    }
+
+    void withoutEmbedded()
+    {
+        std::unique_ptr<IRecordHeader> header(testsupport::recordHeader({}));
+        QByteArray xml = header->toXml();
+        xml.replace("<embedded/>\n", "");
+        std::unique_ptr<IRecordHeader> read(parsed(xml));
+        QVERIFY_ERROR_MESSAGE(read->embeddedElement(), "no embedded elements");
+        QCOMPARE(read->toXml(), xml);
+    }
+
+    void parseErrors_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not well-formed") << QByteArray("<recordHeader>") << "error parsing record header xml";
+        QTest::newRow("empty") << QByteArray() << "error parsing record header xml";
+        QTest::newRow("other root") << QByteArray("<header idn=\"QVN,TarvoP7,000123,4.160\"/>")
+                                    << "error parsing record header contents";
+    }
+
+    void parseErrors()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, error);
+        QVERIFY_ERROR_MESSAGE(delete parsed(xml), error);
+    }
+
+    void noLineBeginsWithEndMarker()
+    {
+        // Line feeds in attribute values are written as character references.
+        std::unique_ptr<IRecordHeader> header(testsupport::recordHeader(
+            {}, EmbeddedObjects{QSharedPointer<Notes>::create(QStringLiteral("x\nTVREOH\r\nTVREOH"))}));
+        QByteArray xml = header->toXml();
+        xml.replace("comment=\"\"", "comment=\"&#xa;TVREOH&#xa;\"");
+        std::unique_ptr<IRecordHeader> read(parsed(xml));
+        QCOMPARE(read->comment(), QStringLiteral("\nTVREOH\n"));
+        const QByteArray written = read->toXml();
+        QVERIFY(written.contains("TVREOH"));
+        QVERIFY(!written.contains("\nTVREOH"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordHeader)
+#include "test_recordheader.moc"
