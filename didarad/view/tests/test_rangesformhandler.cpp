@@ -101,17 +101,17 @@ struct Fixture
     int64_t timestamp = 0;
 };
 
-// The simulator with the given usage, and a controller connected to it with the form's model
-// registered.
+// The simulator, whose range usage is 49.5 % for voltage and 49.49 % for current, and a
+// controller connected to it with the form's model registered.
 struct Instrument
 {
-    bool start(Fixture<>& fixture, const QStringList& options, const QString& usage = QStringLiteral("49.5,49.49"))
+    bool start(Fixture<>& fixture, const QStringList& options)
     {
         const QString profile = folder.filePath(QStringLiteral("usage.csv"));
         QFile file(profile);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        file.write(QStringLiteral("ts,ovru,ovri\n0,%1\n").arg(usage).toLatin1());
+        file.write("ts,ovru,ovri\n0,49.5,49.49\n");
         file.close();
         if (!simulator.start(QStringLiteral("local"),
                              QStringList{"--model", "TarvoP7", "--rate", "50", "--profile", profile} + options))
@@ -119,6 +119,15 @@ struct Instrument
         controller.setupCommunication(*simulator.parameters());
         controller.addModel(QStringLiteral("rangesModel"), fixture.model);
         return true;
+    }
+
+    // Started, polled, and the form filled from the first record.
+    bool startPolling(Fixture<>& fixture, const QStringList& options)
+    {
+        if (!start(fixture, options))
+            return false;
+        fixture.handler.start();
+        return QTest::qWaitFor([&] { return fixture.items('i').size() == 12; }, 5000);
     }
 
     void pause() { ::kill(pid_t(simulator.process().processId()), SIGSTOP); }
@@ -165,9 +174,7 @@ private slots:
             QSKIP("the simulator is not built");
         Fixture fixture;
         Instrument instrument;
-        QVERIFY(instrument.start(fixture, {}));
-        fixture.handler.start();
-        QTRY_COMPARE(fixture.items('i').size(), 12);
+        QVERIFY(instrument.startPolling(fixture, {}));
         QSignalSpy complete(fixture.configModel().data(), &gui::model::ConfigurationModel::configComplete);
         fixture.pick('i', 6);
         QVERIFY(fixture.form->findChild<BusyInfo*>());
@@ -192,9 +199,7 @@ private slots:
             QSKIP("the simulator is not built");
         Fixture fixture;
         Instrument instrument;
-        QVERIFY(instrument.start(fixture, {"--fault", "readback-mismatch"}));
-        fixture.handler.start();
-        QTRY_COMPARE(fixture.items('i').size(), 12);
+        QVERIFY(instrument.startPolling(fixture, {"--fault", "readback-mismatch"}));
         testsupport::ModalAnswer box(QMessageBox::Ok);
         fixture.pick('i', 6);
         QVERIFY(box.wait(5000));
@@ -216,10 +221,8 @@ private slots:
             QSKIP("the simulator is not built");
         Fixture fixture;
         Instrument instrument;
-        QVERIFY(instrument.start(fixture, {}));
         fixture.handler.setChangeTimeLimit(300);
-        fixture.handler.start();
-        QTRY_COMPARE(fixture.items('i').size(), 12);
+        QVERIFY(instrument.startPolling(fixture, {}));
         instrument.pause();
         testsupport::ModalAnswer box(QMessageBox::Ok);
         fixture.pick('u', 5);

@@ -34,6 +34,32 @@ void store(RecordListSource& source, int i)
     source.storeValues(int64_t(1000 + 1000 * i), bytes.constData(), size_t(bytes.size()));
 }
 
+// The measurands "p u huam[1-3]" shown by a model under the model tester, with the given records
+// appended and shown as rows.
+struct Shown
+{
+    explicit Shown(int records)
+        : list(testing::parseMeasurands(threeMeasurands))
+        , source(std::make_unique<RecordListSource>(list))
+        , model(nullptr)
+        , tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest)
+    {
+        model.setValueSource(source.get(), list);
+        for (int i = 0; i < records; ++i)
+            append(*source, i);
+    }
+
+    bool rowsShown(int rows)
+    {
+        return QTest::qWaitFor([&] { return model.rowCount() == rows; });
+    }
+
+    QList<gui::measurand::Measurand> list;
+    std::unique_ptr<RecordListSource> source;
+    TableValueModel model;
+    QAbstractItemModelTester tester;
+};
+
 QStringList insertions(const QSignalSpy& spy)
 {
     QStringList ranges;
@@ -121,27 +147,18 @@ private slots:
 
     void repeatedAnnouncement()
     {
-        const auto list = testing::parseMeasurands(threeMeasurands);
-        RecordListSource source(list);
-        TableValueModel model(nullptr);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setValueSource(&source, list);
-        append(source, 0);
-        QSignalSpy spy(&model, &QAbstractItemModel::rowsInserted);
-        model.update(source, 0);
+        Shown shown(1);
+        QSignalSpy spy(&shown.model, &QAbstractItemModel::rowsInserted);
+        shown.model.update(*shown.source, 0);
         QCOMPARE(spy.count(), 0);
-        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(shown.model.rowCount(), 1);
     }
 
     void cellsAndHeaders()
     {
-        const auto list = testing::parseMeasurands(threeMeasurands);
-        RecordListSource source(list);
-        TableValueModel model(nullptr);
-        model.setValueSource(&source, list);
-        for (int i = 0; i < 3; ++i)
-            append(source, i);
-        QTRY_COMPARE(model.rowCount(), 3);
+        Shown shown(3);
+        QVERIFY(shown.rowsShown(3));
+        const TableValueModel& model = shown.model;
         QStringList row1;
         for (int c = 0; c < model.columnCount(); ++c)
             row1 << model.data(model.index(1, c)).toString();
@@ -158,46 +175,35 @@ private slots:
     // The view keeps painting; the model is empty and answers nothing from the gone source.
     void sourceDeletedWhileShown()
     {
-        const auto list = testing::parseMeasurands(threeMeasurands);
-        auto source = std::make_unique<RecordListSource>(list);
-        TableValueModel model(nullptr);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setValueSource(source.get(), list);
-        for (int i = 0; i < 3; ++i)
-            append(*source, i);
-        QTRY_COMPARE(model.rowCount(), 3);
+        Shown shown(3);
+        QVERIFY(shown.rowsShown(3));
         QTableView view;
-        view.setModel(&model);
+        view.setModel(&shown.model);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-        source.reset();
+        QSignalSpy reset(&shown.model, &QAbstractItemModel::modelReset);
+        shown.source.reset();
         QCOMPARE(reset.count(), 1);
-        QCOMPARE(model.rowCount(), 0);
-        QCOMPARE(model.columnCount(), 5);
+        QCOMPARE(shown.model.rowCount(), 0);
+        QCOMPARE(shown.model.columnCount(), 5);
         QVERIFY(!view.grab().isNull());
-        QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
+        QVERIFY(!shown.model.headerData(0, Qt::Vertical).isValid());
     }
 
     // A second source replaces the first one's columns and rows.
     void secondSource()
     {
-        const auto first = testing::parseMeasurands(threeMeasurands);
-        RecordListSource source1(first);
-        TableValueModel model(nullptr);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setValueSource(&source1, first);
-        append(source1, 0);
+        Shown shown(1);
         const auto second = testing::parseMeasurands("f=f");
         RecordListSource source2(second);
-        model.setValueSource(&source2, second);
-        QCOMPARE(model.columnCount(), 1);
-        QCOMPARE(model.rowCount(), 0);
-        append(source1, 1);
-        QCOMPARE(model.rowCount(), 0);
+        shown.model.setValueSource(&source2, second);
+        QCOMPARE(shown.model.columnCount(), 1);
+        QCOMPARE(shown.model.rowCount(), 0);
+        append(*shown.source, 1);
+        QCOMPARE(shown.model.rowCount(), 0);
         source2.appendValues(5, testing::bytesOf<float>({50.0f}));
-        QTRY_COMPARE(model.rowCount(), 1);
-        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral(" 50.0000  V"));
+        QVERIFY(shown.rowsShown(1));
+        QCOMPARE(shown.model.data(shown.model.index(0, 0)).toString(), QStringLiteral(" 50.0000  V"));
     }
 };
 
