@@ -1,12 +1,9 @@
-// Recording files of 120-byte rows (a timestamp and 15 f32 columns, one of them a 14-element list).
-// Writing: RecordFile::writeRow against a plain loop of QFile writes of the row and of ten count
-// digits in place, each flushed. Reading a day at 10 rows/s (864,000 rows) from the map: the
-// timestamp and every cell of every row against reading the same bytes at offsets worked out
-// beforehand.
-#include "gui/file/src/recordfile.h"
-#include "gui/file/tests/recordtestsupport.h"
-
+// Recording files of 120-byte rows. Writing: RecordFile::writeRow against a plain loop of QFile
+// writes of the row and of ten count digits in place, each flushed. Reading a day's recording
+// from the map: the timestamp and every cell of every row against reading the same bytes at
+// offsets worked out beforehand.
 #include "bench/allocationcount.h"
+#include "bench/dayrecording.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,37 +14,10 @@
 
 namespace {
 
-using benchsupport::AllocationCount;
-using benchsupport::reportAllocations;
-using gui::file::RecordFile;
+using namespace benchsupport;
 
-const char* const kColumns = "utrms itrms p q s pf freq flcx flcn ovru ovri cycr imin isca huam(0:13)";
-constexpr int kRowDataSize = 112;
-constexpr int kRowSize = 8 + kRowDataSize;
-constexpr uint kDayRows = 864000;
 constexpr int kWriteRows = 10000;
 constexpr int kWriteIterations = 30;
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QByteArray rowData(uint row)
-{
-    QByteArray data(kRowDataSize, '\0');
-    for (int i = 0; i < kRowDataSize / 4; ++i) {
-        const float v = float(row % 1000) * 0.001f + float(i);
-        std::memcpy(data.data() + 4 * i, &v, 4);
-    }
-    return data;
-}
-
-gui::file::IRecordHeader* newHeader()
-{
-    return testsupport::recordHeader(testsupport::measurands(QString::fromLatin1(kColumns)));
-}
 
 void BM_WriteRow_Baseline_QFile(benchmark::State& state)
 {
@@ -97,38 +67,6 @@ void BM_WriteRow_RecordFile(benchmark::State& state)
     QFile::remove(path);
 }
 BENCHMARK(BM_WriteRow_RecordFile)->Iterations(kWriteIterations)->Unit(benchmark::kMillisecond);
-
-// A day's recording, opened read-only; its pages are read once beforehand.
-const RecordFile& dayFile()
-{
-    static const std::unique_ptr<RecordFile> file = [] {
-        const QString path = folder().filePath(QStringLiteral("day.tvr"));
-        {
-            gui::file::IRecordHeader* header = newHeader();
-            header->addRows(int(kDayRows));
-            RecordFile written(header, path);
-            constexpr uint chunk = 10000;
-            QByteArray block;
-            for (uint row = 0; row < kDayRows; ++row) {
-                const qint64 timestamp = qint64(row) * 100;
-                block.append(reinterpret_cast<const char*>(&timestamp), 8).append(rowData(row));
-                if ((row + 1) % chunk == 0) {
-                    written.writeRawData(block);
-                    block.clear();
-                }
-            }
-            written.writeRawData(block);
-        }
-        auto opened = std::make_unique<RecordFile>(path);
-        const QByteArray all = opened->rawData();
-        unsigned sum = 0;
-        for (qsizetype i = 0; i < all.size(); i += 4096)
-            sum += uchar(all.at(i));
-        benchmark::DoNotOptimize(sum);
-        return opened;
-    }();
-    return *file;
-}
 
 // Keeps the sums alive without taking their address, which would hold them in memory.
 volatile int64_t timestampSink;

@@ -9,7 +9,7 @@ packages=(
   libqt6uitools6 libqt6opengl6-dev libgl-dev
   libboost-dev libbenchmark-dev
   texlive-latex-base texlive-latex-recommended texlive-lang-german texlive-fonts-recommended
-  poppler-utils
+  poppler-utils locales
   qt6-qpa-plugins xvfb xauth imagemagick fonts-dejavu-core xdg-utils
 )
 

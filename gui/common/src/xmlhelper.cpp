@@ -74,4 +74,9 @@ QTime readTimeAttribute(const QDomElement& element, const QString& name)
     return time;
 }
 
+void writeFloatAttribute(QDomElement& element, const QString& name, float value)
+{
+    element.setAttribute(name, QString::number(static_cast<double>(value), 'g', 6));
+}
+
 } // namespace gui::common

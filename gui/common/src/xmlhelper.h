@@ -26,6 +26,10 @@ QDate readDateAttribute(const QDomElement& element, const QString& name);
 // "hh:mm:ss".
 QTime readTimeAttribute(const QDomElement& element, const QString& name);
 
+// General notation with at most 6 significant digits ("230", "0.1", "0.01"). The DOM's own float
+// setter writes 8, which turns 0.01 into "0.0099999998".
+void writeFloatAttribute(QDomElement& element, const QString& name, float value);
+
 // Defined here so that these failures name "xmlhelper.h" as their source, like the readers'.
 [[noreturn]] inline void throwXmlParseError(const char* typeName, const QString& text)
 {

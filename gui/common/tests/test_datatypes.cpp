@@ -158,13 +158,18 @@ private slots:
                                  SLOT(receive(uint16_t, int64_t, size_t, gui::common::DataFormat,
                                               gui::common::ConfigVariant)),
                                  Qt::QueuedConnection));
-        QSignalSpy spy(&receiver, &Receiver::received);
+        // The worker ends itself once the call has arrived, so waiting for the thread cannot miss
+        // a signal that came before the wait began.
+        QObject::connect(&receiver, &Receiver::received, &worker, &QThread::quit, Qt::DirectConnection);
         worker.start();
         const QList<QString> texts{QStringLiteral("a"), QStringLiteral("b\"c")};
         emit sender.send(65535, -1234567890123LL, size_t(1) << 40, BinaryDataFormat, ConfigVariant(texts));
-        QVERIFY(spy.wait(5000));
-        worker.quit();
-        worker.wait();
+        const bool arrived = worker.wait(5000);
+        if (!arrived) {
+            worker.quit();
+            worker.wait();
+        }
+        QVERIFY(arrived);
         QCOMPARE(receiver.thread, &worker);
         QCOMPARE(receiver.stream, uint16_t(65535));
         QCOMPARE(receiver.timestamp, int64_t(-1234567890123LL));

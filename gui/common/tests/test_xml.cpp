@@ -245,6 +245,29 @@ private slots:
         const QDomElement unnamed;
         QCOMPARE(errorOf([&] { delete factory.create(unnamed); }), QStringLiteral("unregistered type: "));
     }
+
+    void floatAttributeForm_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("230") << 230.0f << "230";
+        QTest::newRow("0.1") << 0.1f << "0.1";
+        QTest::newRow("0.01") << 0.01f << "0.01";
+        QTest::newRow("23.5") << 23.5f << "23.5";
+        QTest::newRow("6 digits") << 1.2345678f << "1.23457";
+        QTest::newRow("negative") << -0.5f << "-0.5";
+        QTest::newRow("large") << 1.5e7f << "1.5e+07";
+    }
+
+    void floatAttributeForm()
+    {
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        QDomDocument document;
+        QDomElement element = document.createElement(QStringLiteral("e"));
+        writeFloatAttribute(element, QStringLiteral("v"), value);
+        QCOMPARE(element.attribute(QStringLiteral("v")), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestXml)

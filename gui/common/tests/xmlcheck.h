@@ -2,6 +2,8 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QDomNamedNodeMap>
+#include <QMap>
 #include <QString>
 
 namespace testsupport {
@@ -12,6 +14,36 @@ inline QDomElement parse(QDomDocument& document, const QString& xml)
     const auto result = document.setContent(xml);
     Q_UNUSED(result);
     return document.documentElement();
+}
+
+// The element as one line with its attributes sorted by name: two elements give the same text
+// exactly when they have the same names, attributes, texts and children in the same order,
+// whatever order the attributes were written in.
+inline QString canonical(const QDomElement& element)
+{
+    QMap<QString, QString> attributes;
+    const QDomNamedNodeMap map = element.attributes();
+    for (int i = 0; i < map.count(); ++i)
+        attributes.insert(map.item(i).nodeName(), map.item(i).nodeValue());
+    QString text = QLatin1Char('<') + element.tagName();
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        text += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value());
+    text += QLatin1Char('>');
+    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isElement())
+            text += canonical(node.toElement());
+        else if (node.isText())
+            text += node.nodeValue();
+    }
+    return text + QStringLiteral("</") + element.tagName() + QLatin1Char('>');
+}
+
+// The same for a text: the canonical form of its root element (empty for no well-formed XML).
+inline QString canonical(const QString& xml)
+{
+    QDomDocument document;
+    const QDomElement root = parse(document, xml);
+    return root.isNull() ? QString() : canonical(root);
 }
 
 } // namespace testsupport

@@ -43,8 +43,8 @@ RecordFile::~RecordFile()
             if (!m_file.unmap(const_cast<uchar*>(m_mapped)))
                 THROW_ERROR("error closing file: unmap memory failed");
             m_mapped = nullptr;
-        } else if (m_file.isOpen() && ::fsync(m_file.handle()) != 0) {
-            THROW_ERROR("error flushing file: sync failed");
+        } else if (m_file.isOpen()) {
+            sync();
         }
     } catch (const base::ErrorMessage& e) {
         gui::common::Logger::instance()->log(gui::common::Error,
@@ -210,6 +210,12 @@ void RecordFile::writeRawData(const QByteArray& data)
     m_writtenSize = end + data.size();
 }
 
+void RecordFile::sync()
+{
+    if (!m_mapped && ::fsync(m_file.handle()) != 0)
+        THROW_ERROR("error flushing file: sync failed");
+}
+
 void RecordFile::throwTimestampOutside(uint row) const
 {
     const qint64 start = rowStart(row);
@@ -225,7 +231,7 @@ void RecordFile::throwRowOutside(uint row) const
     THROW_ERROR(QStringLiteral("error accessing row %1: offset %2 > %3 (filesize)").arg(row).arg(rowStart(row) + 8).arg(fileSize()));
 }
 
-void RecordFile::throwInvalidCell(uint row, uint column) const
+void RecordFile::throwInvalidIndex(uint row, uint column) const
 {
     if (row >= numRows())
         THROW_ERROR(QStringLiteral("error invalid row: %1 >= %2").arg(row).arg(numRows()));
@@ -268,6 +274,13 @@ const char* RecordFile::writableCell(uint row, uint column) const
     if (m_cachedRow != qint64(row))
         loadRow(row);
     return m_rowCache.constData() + 8 + table.cellStart(column);
+}
+
+const char* RecordFile::writableRowData(uint row) const
+{
+    if (m_cachedRow != qint64(row))
+        loadRow(row);
+    return m_rowCache.constData() + 8;
 }
 
 QByteArray RecordFile::row(uint row) const

@@ -17,7 +17,7 @@ namespace gui::file {
 // and appended to row by row (writable), or opened by path and mapped whole (read-only).
 //
 // Row and cell addresses of a read-only file point into the map and stay valid until the file
-// is closed; in a writable file a cell address is valid until a cell of another row is asked.
+// is closed; in a writable file a cell address is valid until another row is read or written.
 class RecordFile
 {
 public:
@@ -36,12 +36,13 @@ public:
     IRecordHeader* header() const { return m_header.get(); }
     QString fileName() const { return m_file.fileName(); }
     uint numRows() const { return m_header->numRows(); }
-    bool isReadOnly() const { return m_mapped != nullptr; }
 
     // Appends a row, then brings the header's count up to date in place.
     void writeRow(qint64 timestamp, const char* data, int size);
     // Rows of the header's table past the current end (a copy whose header already counts them).
     void writeRawData(const QByteArray& data);
+    // Makes what was written durable (writable files); throws "error flushing file: sync failed".
+    void sync();
 
     // The row must lie whole inside the file; the row count is not checked.
     qint64 timestamp(uint row) const;
@@ -49,6 +50,8 @@ public:
     const char* cell(uint row, uint column) const;
     // The row's data without the timestamp; read-only files give it without copying.
     QByteArray row(uint row) const;
+    // The address of the row's data; the row must be below the row count and lie whole in the file.
+    const char* rowData(uint row) const;
     // Every byte behind the header, a torn last row too, without copying (read-only files only).
     QByteArray rawData() const;
 
@@ -67,11 +70,12 @@ private:
     [[noreturn]] Q_DECL_COLD_FUNCTION void throwTimestampOutside(uint row) const;
     [[noreturn]] Q_DECL_COLD_FUNCTION void throwRowOutside(uint row) const;
     [[noreturn]] Q_DECL_COLD_FUNCTION void throwCellOutside(uint row, uint column) const;
-    [[noreturn]] Q_DECL_COLD_FUNCTION void throwInvalidCell(uint row, uint column) const;
+    [[noreturn]] Q_DECL_COLD_FUNCTION void throwInvalidIndex(uint row, uint column) const;
     // Cold for the compiler: bulk reads go through the map, and a call it must expect in their
     // loops would keep the caller's values out of registers.
     Q_DECL_COLD_FUNCTION const char* writableCell(uint row, uint column) const;
     Q_DECL_COLD_FUNCTION qint64 writableTimestamp(uint row) const;
+    Q_DECL_COLD_FUNCTION const char* writableRowData(uint row) const;
 
     std::unique_ptr<IRecordHeader> m_header;
     qint64 m_dataOffset = 0;
@@ -101,13 +105,25 @@ inline const char* RecordFile::cell(uint row, uint column) const
 {
     const TableModel& table = m_header->table();
     if (row >= table.numRows() || column >= uint(table.columnCount()))
-        throwInvalidCell(row, column);
+        throwInvalidIndex(row, column);
     if (!m_mapped)
         return writableCell(row, column);
     const qint64 start = rowStart(row) + 8;
     if (start + table.cellEnd(column) > m_mappedSize)
         throwCellOutside(row, column);
     return reinterpret_cast<const char*>(m_mapped) + start + table.cellStart(column);
+}
+
+inline const char* RecordFile::rowData(uint row) const
+{
+    if (row >= numRows())
+        throwInvalidIndex(row, 0);
+    if (!m_mapped)
+        return writableRowData(row);
+    const qint64 start = rowStart(row);
+    if (start + m_rowSize > m_mappedSize)
+        throwRowOutside(row);
+    return reinterpret_cast<const char*>(m_mapped) + start + 8;
 }
 
 } // namespace gui::file

@@ -4,42 +4,18 @@
 #include "gui/common/src/scpiidn.h"
 #include "gui/file/src/measurandtablecolumn.h"
 #include "gui/file/src/recordheaderfactory.h"
-#include "gui/measurand/src/channelmeasurandrequest.h"
-#include "gui/measurand/src/imeasurandvalidator.h"
-#include "gui/measurand/src/listmeasurandrequest.h"
-#include "gui/measurand/src/measurandvalidatorfactory.h"
+#include "gui/measurand/tests/measurandtestsupport.h"
 
 #include <QFile>
-#include <QRegularExpression>
-#include <QStringList>
 #include <QtEndian>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <sys/resource.h>
 
 namespace testsupport {
-
-// Measurands of one instrument model in a compact notation, separated by blanks:
-// "p" (channel 0), "utrms2" (channel 2), "huam1(1:3)" (list elements 1 to 3 of channel 1).
-inline QList<gui::measurand::Measurand> measurands(const QString& tokens,
-                                                   gui::common::TarvoType type = gui::common::TarvoP7)
-{
-    static const QRegularExpression token(QStringLiteral("^([a-z_]+?)(\\d*)(?:\\((\\d+):(\\d+)\\))?$"));
-    std::unique_ptr<gui::measurand::IMeasurandValidator> validator(gui::measurand::MeasurandValidatorFactory::create(type));
-    QList<gui::measurand::Measurand> list;
-    for (const QString& text : tokens.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QRegularExpressionMatch m = token.match(text);
-        if (!m.hasMatch())
-            qFatal("bad measurand token %s", qPrintable(text));
-        const uint channel = m.captured(2).toUInt();
-        gui::measurand::IMeasurandRequest* request =
-            m.captured(3).isEmpty()
-                ? static_cast<gui::measurand::IMeasurandRequest*>(new gui::measurand::ChannelMeasurandRequest(m.captured(1), channel))
-                : new gui::measurand::ListMeasurandRequest(m.captured(1), channel, m.captured(3).toUInt(), m.captured(4).toUInt(), -1);
-        list.append(validator->createMeasurand(gui::measurand::PMeasurandRequest(request)));
-    }
-    return list;
-}
 
 inline gui::common::ScpiIdn fixtureIdn()
 {
@@ -86,6 +62,55 @@ inline QByteArray fileRow(qint64 timestamp, const QByteArray& cells)
     qToLittleEndian(timestamp, le);
     return QByteArray(le, 8) + cells;
 }
+
+inline float floatAt(const char* p)
+{
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// An embedded object standing in for the test details: <testDetails notes=".."/>.
+class Notes : public gui::common::IXmlSerializable
+{
+public:
+    explicit Notes(const QString& text = QStringLiteral("n")) : m_text(text) {}
+    QString tagName() const override { return QStringLiteral("testDetails"); }
+    void serialize(QDomElement& element) const override { element.setAttribute(QStringLiteral("notes"), m_text); }
+    void deserialize(const QDomElement& element) override { m_text = element.attribute(QStringLiteral("notes")); }
+    QString m_text;
+};
+
+inline gui::file::EmbeddedObjects notes(const QString& text)
+{
+    return gui::file::EmbeddedObjects{QSharedPointer<Notes>::create(text)};
+}
+
+// Limits the size of the files this process writes while it exists: a write past the limit is
+// cut short, as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limited = m_saved;
+        limited.rlim_cur = rlim_t(bytes);
+        m_previous = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_previous);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved;
+    void (*m_previous)(int);
+};
 
 inline QByteArray fileContents(const QString& path)
 {

@@ -5,8 +5,6 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 
 using gui::file::EmbeddedObjects;
 using gui::file::IRecordHeader;
@@ -28,17 +26,8 @@ QByteArray cellsOf(int row)
     return floatCells({base + 0.5f, base + 230.25f, base + 1, base + 2, base + 3});
 }
 
-class Notes : public gui::common::IXmlSerializable
-{
-public:
-    QString tagName() const override { return QStringLiteral("testDetails"); }
-    void serialize(QDomElement& element) const override { element.setAttribute(QStringLiteral("notes"), m_text); }
-    void deserialize(const QDomElement&) override {}
-    QString m_text = QStringLiteral("n");
-};
-
 // Writes its text as the element's content, line feeds and all.
-class FreeText : public Notes
+class FreeText : public testsupport::Notes
 {
 public:
     void serialize(QDomElement& element) const override
@@ -130,7 +119,7 @@ private slots:
         const QString source = path(QStringLiteral("source.tvr"));
         {
             RecordFile file(testsupport::recordHeader(testsupport::measurands(QString::fromLatin1(fixtureColumns)),
-                                                      EmbeddedObjects{QSharedPointer<Notes>::create()}),
+                                                      EmbeddedObjects{QSharedPointer<testsupport::Notes>::create()}),
                             source);
             m_headerText = file.header()->toXml();
             for (int r = 0; r < 3; ++r)
@@ -173,7 +162,6 @@ private slots:
 
         // Reopened read-only: the same header, columns and rows, the rows in the map.
         RecordFile read(name);
-        QVERIFY(read.isReadOnly());
         QCOMPARE(read.header()->toXml(), header->toXml());
         QCOMPARE(read.header()->columnOffset(2), 8);
         QCOMPARE(read.header()->rowDataSize(), rowSize - 8);
@@ -305,6 +293,8 @@ private slots:
         const qint64 size = QFileInfo(name).size();
         const qint64 dataOffset = size - 3 * rowSize;
         QVERIFY_ERROR_MESSAGE(file->cell(3, 0), "error invalid row: 3 >= 3");
+        QVERIFY_ERROR_MESSAGE(file->rowData(3), "error invalid row: 3 >= 3");
+        QCOMPARE(QByteArray(file->rowData(1), rowSize - 8), cellsOf(1));
         QVERIFY_ERROR_MESSAGE(file->cell(0, 3), "error invalid column: 3 > 3");
         // The row before row 0, as the last row of an empty source asks for it: far past the end,
         // computed without wrapping.
@@ -419,15 +409,11 @@ private slots:
         const QByteArray before = testsupport::fileContents(name);
 
         // The file may grow by 10 bytes more, so the next row is written in part.
-        rlimit saved;
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit limited = saved;
-        limited.rlim_cur = rlim_t(before.size() + 10);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const QString thrown = errorOf([&] { file.writeRow(timestamps[1], cellsOf(1).constData(), cellsOf(1).size()); });
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        QString thrown;
+        {
+            const testsupport::FileSizeLimit limit(before.size() + 10);
+            thrown = errorOf([&] { file.writeRow(timestamps[1], cellsOf(1).constData(), cellsOf(1).size()); });
+        }
 
         QCOMPARE(thrown, QStringLiteral("error writing file: written bytes 10, but should be 28"));
         QCOMPARE(testsupport::fileContents(name), before);
@@ -449,6 +435,7 @@ private slots:
         QCOMPARE(file.timestamp(2), timestamps[2]);
         QCOMPARE(file.row(2), cellsOf(2));
         QVERIFY_ERROR_MESSAGE(file.cell(2, 0), "error invalid row: 2 >= 2");
+        QVERIFY_ERROR_MESSAGE(file.rowData(2), "error invalid row: 2 >= 2");
         QCOMPARE(file.rawData().size(), 3 * rowSize);
     }
 
@@ -469,6 +456,7 @@ private slots:
                                                      .arg(end).arg(end + rowSize));
         QVERIFY_ERROR_MESSAGE(file.cell(3, 2), QStringLiteral("error accessing cell [3, 2]: offset %1-%2 > %3 (filesize)")
                                                    .arg(end + 16).arg(end + rowSize).arg(end));
+        QVERIFY_ERROR_MESSAGE(file.rowData(3), QStringLiteral("error accessing row 3: offset %1 > %2 (filesize)").arg(end + 8).arg(end));
     }
 
     void blockCopy()

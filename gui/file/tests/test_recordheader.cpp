@@ -7,22 +7,12 @@ using gui::file::EmbeddedObjects;
 using gui::file::IRecordHeader;
 using gui::file::RecordHeaderFactory;
 using testsupport::errorOf;
+using testsupport::Notes;
 
 namespace {
 
 const char* const utc = "UTC0";
 const char* const cet = "CET-1CEST,M3.5.0,M10.5.0/3";
-
-// An embedded object standing in for the test details.
-class Notes : public gui::common::IXmlSerializable
-{
-public:
-    explicit Notes(const QString& text = QString()) : m_text(text) {}
-    QString tagName() const override { return QStringLiteral("testDetails"); }
-    void serialize(QDomElement& element) const override { element.setAttribute(QStringLiteral("notes"), m_text); }
-    void deserialize(const QDomElement& element) override { m_text = element.attribute(QStringLiteral("notes")); }
-    QString m_text;
-};
 
 // The text with the attributes of every tag in name order: the XML library writes them in an
 // order of its own, which carries no meaning.

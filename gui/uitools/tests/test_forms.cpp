@@ -58,6 +58,9 @@ testdetailsform QLabel testDateLabel
 testdetailsform QLineEdit reportReferenceEdit
 settingsdialog QTabWidget optionsTab
 about QLabel buildInfoLabel copyrightInfoLabel
+tarvosearchform QListView deviceListView
+tarvosearchform QProgressBar searchProgress
+tarvosearchform QPushButton connectButton abortButton
 )";
 
 const QStringList tabFormNames = {"testparametersform",    "appliancedetailsform", "productmodedetailsform",
@@ -86,7 +89,7 @@ private slots:
         QTest::addColumn<QString>("form");
         const QDir dir(QFileInfo(formPath(QStringLiteral("x"))).path());
         const QStringList files = dir.entryList({QStringLiteral("*.ui")}, QDir::Files, QDir::Name);
-        QCOMPARE(files.size(), 13);
+        QCOMPARE(files.size(), 14);
         for (const QString& file : files)
             QTest::newRow(qPrintable(file)) << QFileInfo(file).completeBaseName();
     }
@@ -129,6 +132,7 @@ private slots:
         QTest::addColumn<bool>("dialog");
         QTest::newRow("maindialog") << "maindialog" << false;
         QTest::newRow("rangesform") << "rangesform" << false;
+        QTest::newRow("tarvosearchform") << "tarvosearchform" << false;
         for (const char* form : {"okdialog", "testdetailsdialog", "settingsdialog", "about"})
             QTest::newRow(form) << form << true;
         for (const QString& form : tabFormNames)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "gui/exporter/src/valueindexiterator.h"
+#include "gui/storage/src/imeasuringvaluesource.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+namespace gui::exporter {
+
+// Writes a value source as comma-separated text: a header line of "Timestamp" and one column per
+// scalar measurand and per list element, then one line per value set, each introduced by a line
+// feed. Nothing is quoted.
+class Exporter : public QObject
+{
+public:
+    static const QByteArray separator;
+
+    Exporter(gui::storage::IMeasuringValueSource* source, QObject* parent);
+    ~Exporter() override;
+
+    // Takes over the iterator; without one, an export writes the value sets 0 to 100.
+    void setIterator(ValueIndexIterator* iterator);
+
+    // Writes the whole text to the open device; the iterator's range is cut to the source's
+    // value sets. Every measurand is checked before anything is written; a failing write
+    // throws "error writing export: %1" with the device's error text.
+    void exportValues(QIODevice* device);
+
+private:
+    // The header text of one measurand: one column per list element.
+    static QString columnName(const gui::measurand::Measurand& measurand);
+
+    QPointer<gui::storage::IMeasuringValueSource> m_source;
+    std::unique_ptr<ValueIndexIterator> m_iterator;
+};
+
+} // namespace gui::exporter

@@ -1,0 +1,211 @@
+#include "gui/common/tests/errorcheck.h"
+#include "gui/measurand/tests/measurandtestsupport.h"
+#include "gui/storage/tests/testsources.h"
+
+#include "gui/exporter/src/exporter.h"
+#include "gui/measurand/src/varlistmeasurandrequestp7.h"
+
+#include <QBuffer>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <clocale>
+
+using gui::exporter::Exporter;
+using gui::exporter::IndexRange;
+using gui::exporter::ValueIndexIterator;
+using gui::measurand::Measurand;
+using testing::RecordListSource;
+using testing::typed;
+
+namespace {
+
+constexpr int64_t firstTimestamp = 1700000000000;  // 2023-11-14 22:13:20 UTC
+
+// Record i: its timestamp one second after the previous one, its k-th value i + k/8.
+std::unique_ptr<RecordListSource> sourceOf(const QString& tokens, int records)
+{
+    auto source = std::make_unique<RecordListSource>(testsupport::measurands(tokens));
+    size_t values = 0;
+    for (const Measurand& m : source->measurands())
+        values += m.valueCount(nullptr);
+    for (int i = 0; i < records; ++i) {
+        QByteArray record;
+        for (size_t k = 0; k < values; ++k) {
+            const float v = float(i) + float(k) * 0.125f;
+            record.append(reinterpret_cast<const char*>(&v), 4);
+        }
+        source->appendValues(firstTimestamp + 1000 * i, record);
+    }
+    return source;
+}
+
+QByteArray exported(gui::storage::IMeasuringValueSource* source, ValueIndexIterator* iterator)
+{
+    Exporter exporter(source, nullptr);
+    exporter.setIterator(iterator);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    exporter.exportValues(&buffer);
+    return buffer.data();
+}
+
+ValueIndexIterator* range(uint32_t first, uint32_t last)
+{
+    return new ValueIndexIterator(new IndexRange(first, last));
+}
+
+} // namespace
+
+class TestExporter : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_locales;
+
+private slots:
+    void text_data()
+    {
+        QTest::addColumn<QString>("measurands");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<uint>("first");
+        QTest::addColumn<uint>("last");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("scalars on channels 0 and 2, records 5 to 7")
+            << "utrms utrms2 pf" << 10 << 5u << 7u
+            << "Timestamp,utrms/V,utrms2/V,pf/\n"
+               "2023-11-14 22:13:25.000000000,5.00000E+0,5.12500E+0,5.25000E+0\n"
+               "2023-11-14 22:13:26.000000000,6.00000E+0,6.12500E+0,6.25000E+0\n"
+               "2023-11-14 22:13:27.000000000,7.00000E+0,7.12500E+0,7.25000E+0";
+        QTest::newRow("lists on channels 0 and 1")
+            << "huam(1:3) huam1(4:5)" << 2 << 0u << 1u
+            << "Timestamp,huam:1/V,huam:2/V,huam:3/V,huam1:4/V,huam1:5/V\n"
+               "2023-11-14 22:13:20.000000000,0.0E+0,1.25000E-1,2.50000E-1,3.75000E-1,5.00000E-1\n"
+               "2023-11-14 22:13:21.000000000,1.00000E+0,1.12500E+0,1.25000E+0,1.37500E+0,1.50000E+0";
+        QTest::newRow("one-element list") << "huam(2:2) p" << 1 << 0u << 0u
+                                          << "Timestamp,huam:2/V,p/W\n2023-11-14 22:13:20.000000000,0.0E+0,1.25000E-1";
+        QTest::newRow("first above last") << "p" << 3 << 2u << 1u << "Timestamp,p/W";
+        QTest::newRow("range cut to the records") << "p" << 3 << 1u << 9u
+                                                  << "Timestamp,p/W\n"
+                                                     "2023-11-14 22:13:21.000000000,1.00000E+0\n"
+                                                     "2023-11-14 22:13:22.000000000,2.00000E+0";
+        // What a caller asks of an empty source: 0 to its count minus 1, wrapped.
+        QTest::newRow("empty source") << "p" << 0 << 0u << 4294967295u << "Timestamp,p/W";
+        QTest::newRow("last index the largest") << "p" << 2 << 1u << 4294967295u
+                                                << "Timestamp,p/W\n2023-11-14 22:13:21.000000000,1.00000E+0";
+    }
+
+    void text()
+    {
+        QFETCH(QString, measurands);
+        QFETCH(int, records);
+        QFETCH(uint, first);
+        QFETCH(uint, last);
+        QFETCH(QString, text);
+
+        const auto source = sourceOf(measurands, records);
+        QCOMPARE(QString::fromLatin1(exported(source.get(), range(first, last))), text);
+    }
+
+    void defaultIterator()
+    {
+        const auto source = sourceOf(QStringLiteral("p"), 102);
+        Exporter exporter(source.get(), nullptr);
+        for (int run = 0; run < 2; ++run) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            exporter.exportValues(&buffer);
+            const QList<QByteArray> lines = buffer.data().split('\n');
+            QCOMPARE(lines.size(), 1 + 101);
+            QCOMPARE(lines.last(), QByteArray("2023-11-14 22:15:00.000000000,1.00000E+2"));
+        }
+    }
+
+    void refusedBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("measurands");
+        QTest::addColumn<bool>("variableList");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("second measurand not f32") << "p mode" << false
+                                                  << "wrong datatype for export: expected Float32DataType!";
+        QTest::newRow("list of varying length") << "p" << true << "measurand 'rng' has no fixed number of values";
+    }
+
+    void refusedBeforeWriting()
+    {
+        QFETCH(QString, measurands);
+        QFETCH(bool, variableList);
+        QFETCH(QString, error);
+
+        QList<Measurand> set = testsupport::measurands(measurands);
+        if (variableList)
+            set.append(typed(Float32DataType, new gui::measurand::VarListMeasurandRequestP7(QStringLiteral("rng"), 0), QStringLiteral("V")));
+        RecordListSource source(set, false);
+        Exporter exporter(&source, nullptr);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY_ERROR_MESSAGE(exporter.exportValues(&buffer), error);
+        QCOMPARE(buffer.data(), QByteArray());
+    }
+
+    void noSource()
+    {
+        auto source = sourceOf(QStringLiteral("p"), 1);
+        Exporter exporter(source.get(), nullptr);
+        source.reset();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY_ERROR_MESSAGE(exporter.exportValues(&buffer), "no value source set for export");
+        QCOMPARE(buffer.data(), QByteArray());
+    }
+
+    void failingDevice_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::newRow("text smaller than one write") << 3;
+        QTest::newRow("text of many writes") << 5000;
+    }
+
+    void failingDevice()
+    {
+        QFETCH(int, records);
+        const auto source = sourceOf(QStringLiteral("utrms huam(1:3)"), records);
+        Exporter exporter(source.get(), nullptr);
+        exporter.setIterator(range(0, uint32_t(records - 1)));
+        QFile full(QStringLiteral("/dev/full"));
+        QVERIFY(full.open(QIODevice::WriteOnly));
+        QVERIFY_ERROR_MESSAGE(exporter.exportValues(&full), "error writing export: No space left on device");
+    }
+
+    void germanLocale()
+    {
+        // Decimal commas must not reach the file.
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+            QVERIFY(m_locales.isValid());
+            const int built = QProcess::execute(QStringLiteral("localedef"),
+                                                {"-i", "de_DE", "-f", "UTF-8", m_locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+            if (built != 0)
+                QSKIP("the locale de_DE.UTF-8 is neither installed nor can it be built");
+            qputenv("LOCPATH", QFile::encodeName(m_locales.path()));
+            QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8"));
+        }
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        QCOMPARE(QByteArray(probe), QByteArray("1,5"));
+
+        const auto source = sourceOf(QStringLiteral("utrms huam1(1:2)"), 2);
+        const QByteArray text = exported(source.get(), range(1, 1));
+        std::setlocale(LC_ALL, "C");
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(QString::fromLatin1(text), QStringLiteral("Timestamp,utrms/V,huam1:1/V,huam1:2/V\n"
+                                                           "2023-11-14 22:13:21.000000000,1.00000E+0,1.12500E+0,1.25000E+0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExporter)
+#include "test_exporter.moc"

@@ -1,0 +1,250 @@
+#include "gui/common/tests/errorcheck.h"
+#include "gui/file/tests/recordtestsupport.h"
+#include "gui/model/tests/modeltestsupport.h"
+
+#include "gui/common/src/logger.h"
+#include "gui/record/src/recording.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using gui::file::RecordFile;
+using gui::record::FileValueSource;
+using gui::record::Recording;
+using gui::storage::IMeasuringValueSource;
+
+namespace {
+
+const QString columns = QStringLiteral("utrms p huam(1:3)");
+constexpr int rowDataSize = 20;
+
+// A record whose five floats are all `value`.
+QByteArray recordOf(int value)
+{
+    const float v = float(value);
+    return testsupport::floatCells({v, v, v, v, v});
+}
+
+// A line model of the fixture's measurands, on an adapter that has no worker behind it: the
+// test emits its records.
+struct FakeModel
+{
+    FakeModel()
+        : adapter(QSharedPointer<gui::com::IStreamIdManager>(new gui::com::StreamIdManagerP9))
+        , model(new gui::model::LineModel(testsupport::handlerFor(gui::common::TarvoP7)))
+    {
+        model->setMeasurands(testsupport::measurands(columns));
+        model->setComAdapter(&adapter);
+    }
+
+    void emitRecord(int value) { emit model->dataArrived(int64_t(value) * 1000, recordOf(value)); }
+
+    testsupport::TestAdapter adapter;
+    gui::model::PModel model;
+};
+
+// The value of every row of the file, blank separated; "@<timestamp>" follows a value whose
+// row holds another record's timestamp.
+QString rowsOf(const QString& path)
+{
+    RecordFile file(path);
+    QStringList values;
+    for (uint r = 0; r < file.numRows(); ++r) {
+        float v;
+        std::memcpy(&v, file.cell(r, 0), 4);
+        values << QString::number(v);
+        if (file.timestamp(r) != qint64(v) * 1000)
+            values.last() += QStringLiteral("@%1").arg(file.timestamp(r));
+    }
+    return values.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestRecording : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_logs;
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<Recording> newRecording(FakeModel& fake, const QString& name)
+    {
+        return std::make_unique<Recording>(fake.model, m_dir.filePath(name), testsupport::fixtureApplication(),
+                                           testsupport::fixtureIdn(), gui::file::EmbeddedObjects());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_logs.isValid() && m_dir.isValid());
+        gui::common::Logger::setLogDirectory(m_logs.path());
+    }
+
+    void columnsInTheModelsOrder()
+    {
+        FakeModel fake;
+        const auto recording = newRecording(fake, QStringLiteral("columns.tvr"));
+        const RecordFile file(recording->fileName());
+        const gui::file::IRecordHeader& header = *file.header();
+        QStringList titles;
+        for (int i = 0; i < header.columnCount(); ++i)
+            titles << header.column(uint(i))->title();
+        QCOMPARE(titles, (QStringList{"utrms", "p", "huam (1:3)"}));
+        QCOMPARE(header.numRows(), 0u);
+        QCOMPARE(header.instrumentIdn().idn(), testsupport::fixtureIdn().idn());
+        QCOMPARE(recording->valueSource()->measurands(), fake.model->measurands());
+        QVERIFY(!fake.model->isFetching());
+    }
+
+    void states_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<bool>("fetching");
+
+        // Steps: a number is a record of that value from the model, P pause, 1 singleShot,
+        // S start, X stop. Rows: the records in the file.
+        QTest::newRow("records before the start") << "r1 r2" << "1 2" << false;
+        QTest::newRow("start fetches") << "S r1 r2" << "1 2" << true;
+        QTest::newRow("paused, the newest record is held") << "S P r1 r2 r3" << "" << true;
+        QTest::newRow("start writes the held record") << "S P r1 r2 r3 S r4" << "3 4" << true;
+        QTest::newRow("single shot writes the held record, still paused") << "P r1 r2 r3 1 r4" << "3" << false;
+        QTest::newRow("single shot again") << "P r1 r2 r3 1 r4 1 1" << "3 4" << false;
+        QTest::newRow("single shot with nothing held") << "r1 1" << "1" << false;
+        QTest::newRow("start with nothing held") << "P S r1" << "1" << true;
+        QTest::newRow("stop drops the held record") << "S P r1 X S" << "" << false;
+        QTest::newRow("records after the stop") << "S r1 X r2" << "1" << false;
+        QTest::newRow("start after the stop") << "X S r1" << "" << false;
+        QTest::newRow("stop twice") << "S r1 X X" << "1" << false;
+        QTest::newRow("pause and single shot after the stop") << "r1 X P r2 1" << "1" << false;
+    }
+
+    void states()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, rows);
+        QFETCH(bool, fetching);
+
+        FakeModel fake;
+        auto recording = newRecording(fake, QStringLiteral("states.tvr"));
+        for (const QString& step : steps.split(QLatin1Char(' '))) {
+            if (step.startsWith(QLatin1Char('r')))
+                fake.emitRecord(step.mid(1).toInt());
+            else if (step == QLatin1String("P"))
+                recording->pause();
+            else if (step == QLatin1String("1"))
+                recording->singleShot();
+            else if (step == QLatin1String("S"))
+                recording->start();
+            else if (step == QLatin1String("X"))
+                recording->stop();
+        }
+        QCOMPARE(rowsOf(recording->fileName()), rows);
+        QCOMPARE(fake.model->isFetching(), fetching);
+        const QString path = recording->fileName();
+        recording.reset();
+        QVERIFY(QFile::remove(path));
+    }
+
+    void startWhileFetchingAsksNothing()
+    {
+        FakeModel fake;
+        const auto recording = newRecording(fake, QStringLiteral("fetching.tvr"));
+        QSignalSpy sent(&fake.adapter, &gui::model::ComAdapter::sendQuery);
+        recording->start();
+        const int queries = sent.count();
+        QVERIFY(queries > 0);
+        recording->pause();
+        recording->start();
+        QCOMPARE(sent.count(), queries);
+    }
+
+    void namesAreNeverReused()
+    {
+        FakeModel fake;
+        const QString name = m_dir.filePath(QStringLiteral("Vurezuv_eridoreru_2024-05-06_07-08.tvr"));
+        QVERIFY(testsupport::writeFileContents(name, "first test"));
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("nowhere")),
+                            m_dir.filePath(QStringLiteral("Vurezuv_eridoreru_2024-05-06_07-08_3.tvr"))));
+        const auto second = newRecording(fake, QFileInfo(name).fileName());
+        const auto third = newRecording(fake, QFileInfo(name).fileName());
+        QCOMPARE(QFileInfo(second->fileName()).fileName(), QStringLiteral("Vurezuv_eridoreru_2024-05-06_07-08_2.tvr"));
+        QCOMPARE(QFileInfo(third->fileName()).fileName(), QStringLiteral("Vurezuv_eridoreru_2024-05-06_07-08_4.tvr"));
+        QCOMPARE(testsupport::fileContents(name), QByteArray("first test"));
+        // Without a suffix, the number is appended.
+        const auto bare = newRecording(fake, QStringLiteral("Vurezuv_eridoreru_2024-05-06_07-08_2.tvr"));
+        QCOMPARE(QFileInfo(bare->fileName()).fileName(), QStringLiteral("Vurezuv_eridoreru_2024-05-06_07-08_2_2.tvr"));
+        QVERIFY_ERROR_MESSAGE(newRecording(fake, QStringLiteral("missing/x.tvr")),
+                              QStringLiteral("error opening file: '%1'").arg(m_dir.filePath(QStringLiteral("missing/x.tvr"))));
+    }
+
+    void stopInsideTheEmissionWithTheLastReference()
+    {
+        // As the test tree does: the record's announcement ends the run, and the recording
+        // holds the model's last reference.
+        FakeModel fake;
+        const auto run = newRecording(fake, QStringLiteral("last.tvr"));
+        QPointer<gui::model::IModel> model = fake.model.data();
+        fake.model.reset();
+        connect(run->valueSource().data(), &IMeasuringValueSource::newValues, this,
+                [&](const IMeasuringValueSource&, size_t index) {
+                    if (index == 1)
+                        run->stop();
+                });
+        run->start();
+        emit model->dataArrived(1000, recordOf(1));
+        emit model->dataArrived(2000, recordOf(2));
+        QVERIFY(model);
+        emit model->dataArrived(3000, recordOf(3));
+        QTRY_VERIFY(!model);
+        QCOMPARE(run->valueSource()->valueCount(), size_t(2));
+        QCOMPARE(rowsOf(run->fileName()), QStringLiteral("1 2"));
+    }
+
+    void failedRecordEndsTheRecording_data()
+    {
+        QTest::addColumn<bool>("throwingListener");
+        QTest::newRow("record of a wrong size") << false;
+        QTest::newRow("listener throws") << true;
+    }
+
+    void failedRecordEndsTheRecording()
+    {
+        QFETCH(bool, throwingListener);
+        FakeModel fake;
+        const auto recording = newRecording(fake, QStringLiteral("failing.tvr"));
+        QSignalSpy failed(recording.get(), &Recording::recordingFailed);
+        QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+        if (throwingListener) {
+            connect(recording->valueSource().data(), &IMeasuringValueSource::newValues, this,
+                    [](const IMeasuringValueSource&, size_t index) {
+                        if (index == 1)
+                            THROW_ERROR("check failed");
+                    });
+        }
+        recording->start();
+        fake.emitRecord(1);
+        if (throwingListener)
+            fake.emitRecord(2);
+        else
+            emit fake.model->dataArrived(2000, recordOf(2).left(rowDataSize - 1));
+        fake.emitRecord(3);
+
+        QCOMPARE(failed.count(), 1);
+        const QString expected = throwingListener ? QStringLiteral("check failed")
+                                                  : QStringLiteral("error writing row: size is 19, but should be 20");
+        QCOMPARE(failed.first().first().toString().section(QStringLiteral("): "), 1), expected);
+        QVERIFY(!fake.model->isFetching());
+        QCOMPARE(rowsOf(recording->fileName()), throwingListener ? QStringLiteral("1 2") : QStringLiteral("1"));
+        QVERIFY(!logged.isEmpty());
+        QVERIFY(logged.last().first().toString().contains(QStringLiteral("[Error]")));
+        QVERIFY(logged.last().first().toString().contains(expected));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecording)
+#include "test_recording.moc"
