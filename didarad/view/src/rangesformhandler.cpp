@@ -130,6 +130,9 @@ void RangesFormHandler::start()
 
 void RangesFormHandler::update()
 {
+    // A record may come after the dialog has gone and before this handler goes.
+    if (!m_form)
+        return;
     updateRange(voltage);
     updateRange(current);
 }

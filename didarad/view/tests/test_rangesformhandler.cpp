@@ -259,6 +259,15 @@ private slots:
         QCOMPARE(fixture.bar('i')->value(), 50);
     }
 
+    // The dialog may go before its handler while records still come.
+    void recordAfterTheFormHasGone()
+    {
+        Fixture<Probe> fixture;
+        fixture.form.reset();
+        fixture.hand(300, 0.05f, 50, 50);
+        fixture.handler.update();
+    }
+
     // What goes out for the voltage when the operator picks a current range: the picked item, or
     // the range in use when nothing is selected or the list shown is longer than the newest one.
     void voltageSent_data()

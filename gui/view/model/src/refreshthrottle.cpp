@@ -2,7 +2,7 @@
 
 namespace gui::view {
 
-RefreshThrottle::RefreshThrottle(std::function<void()> action, int intervalMs)
+RefreshThrottle::RefreshThrottle(std::function<void()> action)
     : m_action(std::move(action))
 {
     m_timer.setSingleShot(true);

@@ -12,9 +12,9 @@ namespace gui::view {
 class RefreshThrottle
 {
 public:
-    static constexpr int defaultIntervalMs = 100;
+    static constexpr int intervalMs = 100;
 
-    explicit RefreshThrottle(std::function<void()> action, int intervalMs = defaultIntervalMs);
+    explicit RefreshThrottle(std::function<void()> action);
 
     RefreshThrottle(const RefreshThrottle&) = delete;
     RefreshThrottle& operator=(const RefreshThrottle&) = delete;

@@ -41,19 +41,15 @@ ListValueView::ListValueView(QWidget* parent)
 void ListValueView::setValueSource(IMeasuringValueSource* source, const QList<Measurand>& measurands)
 {
     auto formatter = QSharedPointer<FormattedValueSource>::create(source);
-    removeRows();
+    clear();
     m_formatter = formatter;
-    connect(source, &IMeasuringValueSource::newValues, this, &ListValueView::update, Qt::UniqueConnection);
+    connect(source, &IMeasuringValueSource::newValues, this,
+            qOverload<const IMeasuringValueSource&, size_t>(&ListValueView::update), Qt::UniqueConnection);
     for (const Measurand& measurand : measurands)
         addRow(measurand);
 }
 
 void ListValueView::clear()
-{
-    removeRows();
-}
-
-void ListValueView::removeRows()
 {
     if (m_formatter && m_formatter->source())
         disconnect(m_formatter->source(), nullptr, this, nullptr);

@@ -32,21 +32,22 @@ public:
     // Shows nothing until the next source.
     void clear();
 
+    using QWidget::update;
+
 public slots:
     void update(const gui::storage::IMeasuringValueSource& valueSource, size_t valueIndex);
 
 private:
-    void removeRows();
-    void addRow(const gui::measurand::Measurand& measurand);
-    void refresh();
-
-    QSharedPointer<gui::storage::FormattedValueSource> m_formatter;
     struct ValueLabel
     {
         QLabel* label;
         bool list;
     };
 
+    void addRow(const gui::measurand::Measurand& measurand);
+    void refresh();
+
+    QSharedPointer<gui::storage::FormattedValueSource> m_formatter;
     // Keyed by query text: a second measurand of the same request gets a row but no value.
     QHash<gui::measurand::MeasurandRequestKey, ValueLabel> m_valueLabels;
     QGridLayout* m_grid;
