@@ -1,5 +1,7 @@
 #include "didarad/common/src/icompositetest.h"
 
+#include <QMetaMethod>
+
 namespace didarad::common {
 
 ICompositeTest::ICompositeTest()
@@ -29,10 +31,8 @@ ICompositeTest* ICompositeTest::root()
     return node;
 }
 
-TestState ICompositeTest::state() const
+TestState ICompositeTest::childrenState() const
 {
-    if (m_children.isEmpty())
-        return m_state;
     bool warning = false;
     bool unfinished = false;
     for (const ICompositeTest* child : m_children) {
@@ -59,6 +59,49 @@ void ICompositeTest::setState(TestState state)
     m_state = state;
     if (state == Failed)
         emit testFailed();
+}
+
+void ICompositeTest::connectNotify(const QMetaMethod& signal)
+{
+    // Never cleared on a disconnect: emitting to nobody costs time, missing a listener would not
+    // be noticed.
+    if (signal == QMetaMethod::fromSignal(&ICompositeTest::updated))
+        m_updatedWatched = true;
+    else if (signal == QMetaMethod::fromSignal(&ICompositeTest::allTestsOk))
+        m_allTestsOkWatched = true;
+}
+
+QVariant ICompositeTest::result() const
+{
+    if (m_resultType == QMetaType::fromType<double>())
+        return QVariant(m_resultNumber);
+    if (m_resultType == QMetaType::fromType<float>())
+        return QVariant(float(m_resultNumber));
+    return m_result;
+}
+
+void ICompositeTest::setResult(const QVariant& result)
+{
+    if (result.metaType() == QMetaType::fromType<double>()) {
+        setResult(result.toDouble());
+    } else if (result.metaType() == QMetaType::fromType<float>()) {
+        setResult(result.toFloat());
+    } else {
+        m_resultType = QMetaType();
+        m_result = result;
+    }
+}
+
+void ICompositeTest::setResult(double result)
+{
+    m_resultType = QMetaType::fromType<double>();
+    m_resultNumber = result;
+}
+
+void ICompositeTest::setResult(float result)
+{
+    m_resultType = QMetaType::fromType<float>();
+    m_resultNumber = result;
 }
 
 const QString& ICompositeTest::details() const

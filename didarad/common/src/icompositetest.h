@@ -39,7 +39,7 @@ public:
 
     // A leaf's own state; a group's is its children's: Failed over Warning over Unfinished
     // over Ok (the group's own state is then ignored).
-    TestState state() const;
+    TestState state() const { return m_children.isEmpty() ? m_state : childrenState(); }
     // Failed emits testFailed(), each time, also when the state was Failed already.
     void setState(TestState state);
 
@@ -47,8 +47,11 @@ public:
     // text here, when it is read, so that judging a record builds no text.
     const QString& details() const;
 
-    QVariant result() const { return m_result; }
-    void setResult(const QVariant& result) { m_result = result; }
+    QVariant result() const;
+    void setResult(const QVariant& result);
+    // The same without building a QVariant on every record.
+    void setResult(double result);
+    void setResult(float result);
 
 signals:
     void updated();
@@ -57,17 +60,30 @@ signals:
     void allTestsOk();
 
 protected:
+    // Whether anything was ever connected to updated() or allTestsOk(): a node nobody watches
+    // need not emit them for every record.
+    bool isUpdatedWatched() const { return m_updatedWatched; }
+    bool isAllTestsOkWatched() const { return m_allTestsOkWatched; }
+    void connectNotify(const QMetaMethod& signal) override;
+
     void setDetails(const QString& details);
     // The numbers the text shows have changed: the next details() asks detailsText().
     void detailsChanged() { m_detailsStale = true; }
     virtual QString detailsText() const;
 
 private:
+    TestState childrenState() const;
+
     QList<ICompositeTest*> m_children;
     ICompositeTest* m_parentTest = nullptr;
     TestState m_state = Unfinished;
     mutable bool m_detailsStale = false;
+    bool m_updatedWatched = false;
+    bool m_allTestsOkWatched = false;
     mutable QString m_details;
+    // A double or float result is kept as a number; any other kind as the QVariant.
+    QMetaType m_resultType;
+    double m_resultNumber = 0.0;
     QVariant m_result;
 };
 

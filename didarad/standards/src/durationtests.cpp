@@ -1,14 +1,12 @@
 #include "didarad/standards/src/durationtests.h"
 
-#include "gui/common/src/timeconverter.h"
+#include "didarad/standards/src/numbertexts.h"
 
 namespace didarad::standards {
 
 using didarad::common::Failed;
 using didarad::common::Ok;
 using didarad::common::Unfinished;
-using gui::common::DurationFormat;
-using gui::common::durationText;
 
 MaximumMeasurementDurationTest::MaximumMeasurementDurationTest(int64_t maximumDuration)
     : m_maximum(maximumDuration)
@@ -32,8 +30,8 @@ bool MaximumMeasurementDurationTest::check(const gui::storage::IMeasuringValueSo
 
 QString MaximumMeasurementDurationTest::detailsText() const
 {
-    const QString elapsed = durationText(m_elapsed, DurationFormat::HoursMinutesSeconds);
-    const QString maximum = durationText(m_maximum, DurationFormat::HoursMinutesSeconds);
+    const QString elapsed = texts::hours(m_elapsed);
+    const QString maximum = texts::hours(m_maximum);
     if (m_elapsed > m_maximum)
         return tr("%1 (exceeded max %2)").arg(elapsed, maximum);
     return tr("%1 (max. %2)").arg(elapsed, maximum);
@@ -65,9 +63,9 @@ bool MinimumMeasurementDurationTest::check(const gui::storage::IMeasuringValueSo
 
 QString MinimumMeasurementDurationTest::detailsText() const
 {
-    const QString required = durationText(m_required, DurationFormat::HoursMinutesSeconds);
+    const QString required = texts::hours(m_required);
     if (m_elapsed < m_required)
-        return tr("%1 (required %2)").arg(durationText(m_elapsed, DurationFormat::HoursMinutesSeconds), required);
+        return tr("%1 (required %2)").arg(texts::hours(m_elapsed), required);
     return tr("%1 reached").arg(required);
 }
 

@@ -4,7 +4,6 @@
 
 #include <QMap>
 #include <algorithm>
-#include <cstring>
 
 namespace didarad::standards {
 
@@ -74,36 +73,51 @@ bool ICompositeMeasurementTest::check(const IMeasuringValueSource&, size_t)
 
 bool ICompositeMeasurementTest::test(const IMeasuringValueSource& valueSource, size_t valueIndex)
 {
-    const int64_t t = valueSource.timestamp(valueIndex);
-    if (!m_started) {
-        m_started = true;
-        m_startTimestamp = t;
-    }
-    m_lastTimestamp = t;
-    m_elapsedTime = t - m_startTimestamp;
-
-    bool ok = check(valueSource, valueIndex);
-    const QList<ICompositeTest*> walk = children();
-    for (ICompositeTest* child : walk) {
-        if (child->children().isEmpty() && child->state() == didarad::common::Failed) {
-            ok = false;
-            continue;
-        }
-        ok = static_cast<ICompositeMeasurementTest*>(child)->test(valueSource, valueIndex) && ok;
-    }
-    emit updated();
-    if (isRoot() && state() == didarad::common::Ok)
-        emit allTestsOk();
-    return ok;
+    didarad::common::TestState state;
+    return walk(valueSource, valueIndex, valueSource.timestamp(valueIndex), state);
 }
 
-float ICompositeMeasurementTest::floatValue(const IMeasuringValueSource& source, const PMeasurandRequest& request,
-                                            size_t valueIndex)
+bool ICompositeMeasurementTest::walk(const IMeasuringValueSource& valueSource, size_t valueIndex, int64_t timestamp,
+                                     didarad::common::TestState& aggregate)
 {
-    source.checkMeasurandType<float>(request);
-    float value;
-    std::memcpy(&value, source.rawValue(request, valueIndex), sizeof value);
-    return value;
+    using namespace didarad::common;
+    if (!m_started) {
+        m_started = true;
+        m_startTimestamp = timestamp;
+    }
+    m_lastTimestamp = timestamp;
+    m_elapsedTime = timestamp - m_startTimestamp;
+
+    bool ok = check(valueSource, valueIndex);
+    // By index rather than over a copy: a check adds no tests, and a copy costs two atomic
+    // operations per node and record.
+    const QList<ICompositeTest*>& all = children();
+    if (all.isEmpty()) {
+        aggregate = state();
+    } else {
+        // The children's states as their walks leave them: state() without a second pass. Ranked
+        // so that the worst is the largest: Ok, Unfinished, Warning, Failed.
+        static constexpr int rankOf[] = {3, 0, 1, 2}; // by state + 1
+        static constexpr TestState stateOf[] = {Ok, Unfinished, Warning, Failed};
+        int worst = 0;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            ICompositeTest* child = all.at(i);
+            TestState childState = Failed;
+            if (child->children().isEmpty() && child->state() == Failed)
+                ok = false;
+            else
+                ok = static_cast<ICompositeMeasurementTest*>(child)->walk(valueSource, valueIndex, timestamp, childState)
+                     && ok;
+            const unsigned slot = unsigned(childState + 1);
+            worst = std::max(worst, slot < 4 ? rankOf[slot] : 0);
+        }
+        aggregate = stateOf[worst];
+    }
+    if (isUpdatedWatched())
+        emit updated();
+    if (isRoot() && isAllTestsOkWatched() && aggregate == Ok)
+        emit allTestsOk();
+    return ok;
 }
 
 } // namespace didarad::standards

@@ -53,12 +53,11 @@ public slots:
     // leaves the tree Ok. An exception of a check leaves at once, without these signals.
     bool test(const gui::storage::IMeasuringValueSource& valueSource, size_t valueIndex);
 
-protected:
-    // The f32 value of the request in the record.
-    static float floatValue(const gui::storage::IMeasuringValueSource& source,
-                            const gui::measurand::PMeasurandRequest& request, size_t valueIndex);
-
 private:
+    // test() with the record's timestamp, read once for the whole tree; `aggregate` becomes the
+    // node's state() after the record.
+    bool walk(const gui::storage::IMeasuringValueSource& valueSource, size_t valueIndex, int64_t timestamp,
+              didarad::common::TestState& aggregate);
     void collectRequests(QList<gui::measurand::PMeasurandRequest>& requests) const;
 
     QList<gui::measurand::PMeasurandRequest> m_requests; // in registration order

@@ -12,6 +12,7 @@ void IMeasurementPhase::start(const gui::storage::IMeasuringValueSource&, size_t
         THROW_ERROR("phase already completed");
     m_startIndex = index;
     m_currentIndex = index;
+    m_startTimestampKnown = false;
     m_started = true;
 }
 
@@ -36,8 +37,11 @@ void IMeasurementPhase::stop(const gui::storage::IMeasuringValueSource& source, 
 
 void IMeasurementPhase::advance(const gui::storage::IMeasuringValueSource& source, size_t index)
 {
-    // Both lookups first: a source that throws leaves the phase as it was.
-    const int64_t elapsed = source.timestamp(index) - source.timestamp(m_startIndex);
+    // The lookups first: a source that throws leaves the phase as it was.
+    const int64_t start = m_startTimestampKnown ? m_startTimestamp : source.timestamp(m_startIndex);
+    const int64_t elapsed = source.timestamp(index) - start;
+    m_startTimestamp = start;
+    m_startTimestampKnown = true;
     m_currentIndex = index;
     m_elapsed = elapsed;
 }

@@ -40,8 +40,28 @@ private:
     size_t m_startIndex = 0;
     size_t m_currentIndex = 0;
     int64_t m_elapsed = 0;
+    int64_t m_startTimestamp = 0; // read at the first update after a start
+    bool m_startTimestampKnown = false;
     bool m_started = false;
     bool m_completed = false;
 };
+
+} // namespace didarad::standards
+
+#include "gui/common/src/errormessage.h"
+
+#include <QSharedPointer>
+
+namespace didarad::standards {
+
+// The shared phase as the kind a test needs; throws "%1 required" with `kind` when it is not.
+template <typename Phase>
+QSharedPointer<Phase> phaseOfKind(const QSharedPointer<IMeasurementPhase>& phase, const char* kind)
+{
+    QSharedPointer<Phase> typed = phase.template dynamicCast<Phase>();
+    if (!typed)
+        THROW_ERROR(QStringLiteral("%1 required").arg(QLatin1String(kind)));
+    return typed;
+}
 
 } // namespace didarad::standards

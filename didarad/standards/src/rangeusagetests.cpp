@@ -1,5 +1,6 @@
 #include "didarad/standards/src/rangeusagetests.h"
 
+#include "didarad/standards/src/numbertexts.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 
 namespace didarad::standards {
@@ -25,7 +26,7 @@ QString RangeUsageLeafTest::valueText(float usage) const
 {
     // The same text whether or not the usage passes.
     return QStringLiteral("%1% < %2% < %3%")
-        .arg(QStringLiteral("2"), QString::number(double(usage), 'f', 2), QStringLiteral("100"));
+        .arg(QStringLiteral("2"), texts::fixed2(usage), QStringLiteral("100"));
 }
 
 VoltageRangeUsageTest::VoltageRangeUsageTest(int channel)

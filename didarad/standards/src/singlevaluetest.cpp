@@ -7,12 +7,12 @@ namespace didarad::standards {
 SingleValueTest::SingleValueTest(const QString& symbol, int channel)
 {
     addMeasurandRequest(symbol, new gui::measurand::ChannelMeasurandRequest(symbol, uint(channel)));
-    m_request = measurandRequest(symbol);
+    m_request = SourceRequest(measurandRequest(symbol));
 }
 
 bool SingleValueTest::check(const gui::storage::IMeasuringValueSource& source, size_t index)
 {
-    m_value = floatValue(source, m_request, index);
+    m_value = m_request.floatValue(source, index);
     detailsChanged();
     const bool passed = passes(m_value);
     setState(passed ? didarad::common::Ok : didarad::common::Failed);

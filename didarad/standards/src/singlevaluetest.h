@@ -1,6 +1,7 @@
 #pragma once
 
 #include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/sourcerequest.h"
 
 namespace didarad::standards {
 
@@ -21,7 +22,7 @@ protected:
     QString detailsText() const override { return valueText(m_value); }
 
 private:
-    gui::measurand::PMeasurandRequest m_request;
+    SourceRequest m_request;
     float m_value = 0;
 };
 

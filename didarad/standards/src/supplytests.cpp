@@ -1,5 +1,7 @@
 #include "didarad/standards/src/supplytests.h"
 
+#include "didarad/standards/src/numbertexts.h"
+
 #include "gui/common/src/errormessage.h"
 #include "gui/measurand/src/listmeasurandrequest.h"
 
@@ -12,6 +14,7 @@ namespace didarad::standards {
 using didarad::common::Failed;
 using didarad::common::Ok;
 using gui::storage::IMeasuringValueSource;
+using texts::fixed2;
 
 namespace {
 
@@ -21,12 +24,6 @@ constexpr float distortionLimit = 0.02f;
 constexpr uint32_t harmonicCount = 14;
 const QChar plusMinus(0x00B1);
 
-// Two decimals with a point whatever the locale; "nan", "inf", "-inf" for the others.
-QString fixed2(double value)
-{
-    return QString::number(value, 'f', 2);
-}
-
 // Reads the floats from wherever the record holds them, aligned or not.
 float distortionOf(const char* amplitudes, uint32_t count)
 {
@@ -34,11 +31,13 @@ float distortionOf(const char* amplitudes, uint32_t count)
         THROW_ERROR(QStringLiteral("wrong number of harmonics: %1 (required 14)").arg(count));
     float a[harmonicCount];
     std::memcpy(a, amplitudes, sizeof a);
+    // The quotients first, so that the divisions run side by side.
+    float q[harmonicCount - 2];
+    for (uint32_t i = 0; i < harmonicCount - 2; ++i)
+        q[i] = a[i + 2] / a[1];
     double sum = 0.0;
-    for (uint32_t i = 2; i < harmonicCount; ++i) {
-        const float q = a[i] / a[1];
-        sum += q * q;
-    }
+    for (float qi : q)
+        sum += qi * qi;
     return float(std::sqrt(sum));
 }
 
@@ -171,7 +170,7 @@ SupplyUthd13Test::SupplyUthd13Test(int channel)
 {
     addMeasurandRequest(QStringLiteral("huam"), new gui::measurand::ListMeasurandRequest(
                                                     QStringLiteral("huam"), uint(channel), 0, harmonicCount - 1, -1));
-    m_request = measurandRequest(QStringLiteral("huam"));
+    m_request = SourceRequest(measurandRequest(QStringLiteral("huam")));
 }
 
 QString SupplyUthd13Test::name() const
@@ -186,9 +185,9 @@ float SupplyUthd13Test::totalHarmonicDistortion(const QList<float>& amplitudes)
 
 bool SupplyUthd13Test::check(const IMeasuringValueSource& source, size_t index)
 {
-    source.checkMeasurandType<float>(m_request);
-    const char* raw = source.rawValue(m_request, index);
-    m_distortion = distortionOf(raw + m_request->headerSize(), m_request->valueCount(raw));
+    const char* raw = m_request.floatRecord(source, index);
+    const gui::measurand::PMeasurandRequest& request = m_request.on(source);
+    m_distortion = distortionOf(raw + request->headerSize(), request->valueCount(raw));
     detailsChanged();
     const bool passed = std::isfinite(m_distortion) && m_distortion <= distortionLimit;
     setState(passed ? Ok : Failed);

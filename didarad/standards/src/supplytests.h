@@ -1,6 +1,7 @@
 #pragma once
 
 #include "didarad/standards/src/singlevaluetest.h"
+#include "didarad/standards/src/sourcerequest.h"
 
 #include <QList>
 
@@ -96,7 +97,7 @@ protected:
     QString detailsText() const override;
 
 private:
-    gui::measurand::PMeasurandRequest m_request;
+    SourceRequest m_request;
     float m_distortion = 0;
 };
 

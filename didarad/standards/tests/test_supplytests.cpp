@@ -239,6 +239,41 @@ private slots:
         QCOMPARE(leaf->details(), details);
     }
 
+    void distortionFromALongerList()
+    {
+        // The source holds 21 amplitudes; the test reads its 14 of them.
+        QList<float> values(21, 0.0f);
+        values[1] = 100.0f;
+        values[3] = 1.5f;
+        values[20] = 50.0f;
+        testing::RecordListSource source({testing::typed(
+            Float32DataType, new gui::measurand::ListMeasurandRequest(QStringLiteral("huam"), 0, 0, 20, -1))});
+        const QByteArray bytes(reinterpret_cast<const char*>(values.constData()), qsizetype(values.size() * 4));
+        source.storeValues(1000, bytes.constData(), size_t(bytes.size()));
+        SupplyVoltageTest group;
+        auto* leaf = new SupplyUthd13Test(0);
+        group.addTest(leaf);
+        group.test(source, 0);
+        QCOMPARE(leaf->details(), QStringLiteral("1.50% < 2.00%"));
+    }
+
+    void followsTheSourceItIsGiven()
+    {
+        // A tree that judged one source (a live run) judges another (a saved recording), where
+        // the value lies elsewhere in the record.
+        SupplyVoltageTest group;
+        auto* leaf = new SupplyUtrmsTest(0, 230.0f);
+        group.addTest(leaf);
+        Records live({QStringLiteral("utrms")});
+        group.test(live.source(), live.append(1000, {229.0f}));
+        QCOMPARE(leaf->details(), QStringLiteral("229.00 V (230.00 V ± 1%)"));
+        Records saved({QStringLiteral("p"), QStringLiteral("freq"), QStringLiteral("utrms")});
+        group.test(saved.source(), saved.append(2000, {1.0f, 50.0f, 231.0f}));
+        QCOMPARE(leaf->details(), QStringLiteral("231.00 V (230.00 V ± 1%)"));
+        group.test(live.source(), live.append(3000, {228.0f}));
+        QCOMPARE(leaf->details(), QStringLiteral("228.00 V (230.00 V ± 1%)"));
+    }
+
     void distortionNeeds14Amplitudes()
     {
         QCOMPARE(errorOf([] { SupplyUthd13Test::totalHarmonicDistortion(QList<float>(13, 1.0f)); }),

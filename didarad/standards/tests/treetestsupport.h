@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -42,6 +43,54 @@ public:
 
 private:
     std::unique_ptr<testing::RecordListSource> m_source;
+};
+
+// Records of one f32 "p" computed from their index, so that a day of them takes no memory:
+// timestamps from `first` in steps of `step` ms. An address it hands out holds until the next.
+class GeneratedSource : public gui::storage::MeasuringValueSourceBase
+{
+public:
+    GeneratedSource(size_t count, int64_t first, int64_t step, std::function<float(size_t)> power)
+        : MeasuringValueSourceBase({testing::typed(Float32DataType, new gui::measurand::ChannelMeasurandRequest(
+                                                                        QStringLiteral("p"), 0))})
+        , m_count(count), m_first(first), m_step(step), m_power(std::move(power))
+    {
+        updateOffsets();
+    }
+
+    size_t valueCount() const override { return m_count; }
+    int64_t lastTimestamp() const override { return timestamp(m_count - 1); }
+    int64_t timestamp(size_t valueIndex) const override { return m_first + m_step * int64_t(valueIndex); }
+    const int64_t* lastTimestampPtr() const override { return timestampPtr(m_count - 1); }
+    const int64_t* timestampPtr(size_t valueIndex) const override
+    {
+        m_timestamp = timestamp(valueIndex);
+        return &m_timestamp;
+    }
+    const char* lastRawValue(const gui::measurand::PMeasurandRequest& request) const override
+    {
+        return rawValue(request, m_count - 1);
+    }
+    const char* rawValue(const gui::measurand::PMeasurandRequest& request, size_t valueIndex) const override
+    {
+        const size_t offset = valueOffset(request);
+        m_value = m_power(valueIndex);
+        return reinterpret_cast<const char*>(&m_value) + offset;
+    }
+    QByteArray rawRecord(size_t valueIndex) const override
+    {
+        const float value = m_power(valueIndex);
+        return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void storeValues(int64_t, const void*, size_t) override { THROW_ERROR("a generated source takes no records"); }
+
+private:
+    size_t m_count;
+    int64_t m_first;
+    int64_t m_step;
+    std::function<float(size_t)> m_power;
+    mutable int64_t m_timestamp = 0;
+    mutable float m_value = 0.0f;
 };
 
 } // namespace testsupport

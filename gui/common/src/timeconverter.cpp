@@ -34,7 +34,8 @@ QString durationText(int64_t ms, DurationFormat format)
     QString text;
     if (negative)
         text += QLatin1Char('-');
-    if (format == DurationFormat::HoursMinutesSeconds || hours > 0)
+    // A negative duration always shows its hours, whatever the form.
+    if (format == DurationFormat::HoursMinutesSeconds || hours > 0 || negative)
         text += QStringLiteral("%1:").arg(hours, 2, 10, zero);
     text += QStringLiteral("%1:%2.%3").arg(minutes, 2, 10, zero).arg(seconds, 2, 10, zero).arg(millis, 3, 10, zero);
     return text;

@@ -17,7 +17,8 @@ enum class DurationFormat : int {
 };
 
 // A duration as the tests print it. Hours are not bounded (90,000,000 ms is "25:00:00.000"), a
-// negative duration is "-" and the text of its magnitude. Never throws.
+// negative duration is "-" and the "hh:mm:ss.zzz" text of its magnitude in both forms. Never
+// throws.
 QString durationText(int64_t ms, DurationFormat format);
 
 } // namespace gui::common

@@ -1,6 +1,7 @@
 #include "gui/controller/src/guiapplication.h"
 
 #include "gui/common/src/errormessage.h"
+#include "gui/common/src/filepath.h"
 #include "gui/common/src/logger.h"
 #include "gui/common/src/tarvodatatypes.h"
 #include "gui/controller/src/filesettingsproxy.h"
@@ -182,15 +183,7 @@ void GuiApplication::applyLanguageOption(const QStringList& arguments)
 
 QString GuiApplication::pathInApplicationDir(const QString& relativePath) const
 {
-    QString directory = applicationDir;
-    if (directory.endsWith(QLatin1Char('/')))
-        directory.chop(1);
-    if (directory.isEmpty())
-        directory = QStringLiteral(".");
-    QString relative = relativePath;
-    if (relative.startsWith(QLatin1Char('/')))
-        relative.remove(0, 1);
-    return QStringLiteral("%1/%2").arg(directory, relative);
+    return gui::common::joinPath(applicationDir, relativePath);
 }
 
 QVariant GuiApplication::settingValue(const QString& key, const QVariant& defaultValue) const

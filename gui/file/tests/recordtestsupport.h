@@ -2,6 +2,7 @@
 
 #include "gui/common/src/applicationinfo.h"
 #include "gui/common/src/scpiidn.h"
+#include "gui/common/tests/filetestsupport.h"
 #include "gui/file/src/measurandtablecolumn.h"
 #include "gui/file/src/recordheaderfactory.h"
 #include "gui/measurand/tests/measurandtestsupport.h"
@@ -111,18 +112,6 @@ private:
     rlimit m_saved;
     void (*m_previous)(int);
 };
-
-inline QByteArray fileContents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeFileContents(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // Local time of this process from now on: a POSIX TZ text such as "UTC0" or "CET-1CEST,M3.5.0,M10.5.0/3".
 inline void setTimeZone(const char* zone)

@@ -130,14 +130,19 @@ void FormProxy::getLineEditText(const QString& name, QString& out) const
 
 void FormProxy::getLineEditFloat(const QString& name, float& out) const
 {
+    if (!tryGetLineEditFloat(name, out))
+        THROW_ERROR(QStringLiteral("could not convert '%1' to float").arg(widget<QLineEdit>(name)->text()));
+}
+
+bool FormProxy::tryGetLineEditFloat(const QString& name, float& out) const
+{
     const QString text = widget<QLineEdit>(name)->text();
     bool ok = false;
     float value = withoutGroupSeparators(QLocale()).toFloat(text, &ok);
     if (!ok)
         value = withoutGroupSeparators(QLocale::c()).toFloat(text, &ok);
     out = ok ? value : 0.0f;
-    if (!ok)
-        THROW_ERROR(QStringLiteral("could not convert '%1' to float").arg(text));
+    return ok;
 }
 
 void FormProxy::getPlainText(const QString& name, QString& out) const

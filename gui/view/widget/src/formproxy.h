@@ -55,6 +55,8 @@ public:
     // Reads a number of the default locale (group separators refused) or, failing that, of the C
     // locale. A text that is neither stores 0 and throws "could not convert '%1' to float".
     void getLineEditFloat(const QString& name, float& out) const;
+    // The same rules without the throw: false (and 0) for a text that is no number.
+    bool tryGetLineEditFloat(const QString& name, float& out) const;
     void getPlainText(const QString& name, QString& out) const;
     void getTimeEditMs(const QString& name, qint64& out) const;
     // -1 when nothing is selected.

@@ -65,6 +65,7 @@ const std::map<QString, Call>& accessors()
         {"setReadOnly", [](FormProxy& p, const QString& n) { p.setReadOnly(n, true); }},
         {"getLineEditText", [](FormProxy& p, const QString& n) { QString s; p.getLineEditText(n, s); }},
         {"getLineEditFloat", [](FormProxy& p, const QString& n) { float f; p.getLineEditFloat(n, f); }},
+        {"tryGetLineEditFloat", [](FormProxy& p, const QString& n) { float f; p.tryGetLineEditFloat(n, f); }},
         {"getPlainText", [](FormProxy& p, const QString& n) { QString s; p.getPlainText(n, s); }},
         {"getTimeEditMs", [](FormProxy& p, const QString& n) { qint64 ms; p.getTimeEditMs(n, ms); }},
         {"getComboBoxIndex", [](FormProxy& p, const QString& n) { int i; p.getComboBoxIndex(n, i); }},
@@ -94,6 +95,7 @@ private slots:
             {"setEnabled", "QWidget"},          {"disable", "QWidget"},
             {"setVisible", "QWidget"},          {"setReadOnly", "QLineEdit"},
             {"getLineEditText", "QLineEdit"},   {"getLineEditFloat", "QLineEdit"},
+            {"tryGetLineEditFloat", "QLineEdit"},
             {"getPlainText", "QPlainTextEdit"}, {"getTimeEditMs", "QTimeEdit"},
             {"getComboBoxIndex", "QComboBox"},  {"getComboBoxEditText", "QComboBox"},
         };
@@ -190,6 +192,9 @@ private slots:
         QCOMPARE(errorOf([&] { proxy.getLineEditFloat(QStringLiteral("edit"), out); }),
                  ok ? QString() : QStringLiteral("could not convert '%1' to float").arg(text));
         QCOMPARE(out, value);
+        float tried = 99.0f;
+        QCOMPARE(proxy.tryGetLineEditFloat(QStringLiteral("edit"), tried), ok);
+        QCOMPARE(tried, value);
     }
 
     void setTimeEditMs_data()

@@ -1,4 +1,5 @@
 #include "gui/common/src/logger.h"
+#include "gui/common/tests/filetestsupport.h"
 #include "gui/uitools/tests/guitestmain.h"
 #include "gui/uitools/tests/modalanswer.h"
 #include "gui/view/widget/src/logdialog.h"
@@ -14,22 +15,11 @@
 
 using gui::common::Logger;
 using gui::view::LogDialog;
+using testsupport::fileContents;
 using testsupport::ModalAnswer;
+using testsupport::writeFileContents;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 QMessageBox::StandardButton button(const QString& name)
 {
@@ -111,7 +101,7 @@ private slots:
         if (existing.startsWith(QStringLiteral("dir:")))
             QVERIFY(QDir(dir.path()).mkdir(existing.mid(4)));
         else if (!existing.isEmpty())
-            writeFile(dir.filePath(existing), "old");
+            QVERIFY(writeFileContents(dir.filePath(existing), "old"));
 
         LogDialog dialog(nullptr);
         dialog.show();
@@ -138,16 +128,16 @@ private slots:
                                                .arg(QFileInfo(Logger::logFilePath()).absoluteFilePath(),
                                                     dir.filePath(QStringLiteral("sub.log"))));
 
-        const QByteArray log = readAll(Logger::logFilePath());
+        const QByteArray log = fileContents(Logger::logFilePath());
         QStringList files = QDir(dir.path()).entryList(QDir::Files);
         if (target.isEmpty()) {
             files.removeAll(existing);
             QCOMPARE(files, QStringList());
             if (!existing.isEmpty() && !existing.startsWith(QStringLiteral("dir:")))
-                QCOMPARE(readAll(dir.filePath(existing)), QByteArray("old"));
+                QCOMPARE(fileContents(dir.filePath(existing)), QByteArray("old"));
         } else {
             QCOMPARE(files, QStringList{target});
-            QCOMPARE(readAll(dir.filePath(target)), log);
+            QCOMPARE(fileContents(dir.filePath(target)), log);
         }
     }
 

@@ -1,0 +1,548 @@
+#include "didarad/certificate/src/testcertificate.h"
+#include "didarad/certificate/tests/certificatesupport.h"
+
+#include "gui/common/src/filepath.h"
+#include "gui/common/tests/filetestsupport.h"
+#include "gui/uitools/tests/guitestmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+#include <optional>
+
+using didarad::certificate::TestCertificate;
+using didarad::model::TestDetails;
+using gui::common::appDirPath;
+using testsupport::fileContents;
+using testsupport::writeFileContents;
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class EnvironmentValue
+{
+public:
+    EnvironmentValue(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentValue()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// A pdflatex stand-in made of a shell body, named in QVN_PDFLATEX for the life of the object.
+// Each run first appends a line to the file $RUNS: its working folder, its arguments and the
+// files it finds there.
+class FakePdflatex
+{
+public:
+    explicit FakePdflatex(const QString& body)
+    {
+        const QByteArray script = "#!/bin/sh\nRUNS='" + QFile::encodeName(runsPath())
+                                  + "'\nprintf '%s|%s|%s\\n' \"$PWD\" \"$*\" \"$(ls | tr '\\n' ' ')\" >> \"$RUNS\"\n"
+                                  + body.toUtf8() + "\n";
+        QVERIFY(writeFileContents(path(), script));
+        QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_named.emplace("QVN_PDFLATEX", QFile::encodeName(path()));
+    }
+
+    QString path() const { return m_dir.filePath(QStringLiteral("pdflatex")); }
+    // One line per run: folder|arguments|files.
+    QStringList runs() const
+    {
+        QFile file(runsPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QString runsPath() const { return m_dir.filePath(QStringLiteral("runs.txt")); }
+
+    QTemporaryDir m_dir;
+    std::optional<EnvironmentValue> m_named;
+};
+
+const QString WritePdf = QStringLiteral("printf 'PDF of %s' \"$2\" > \"${2%.tex}.pdf\"");
+const QString FakePdfContent = QStringLiteral("PDF of certificate.tex");
+
+// One production; waits for its signal.
+struct Production
+{
+    Production(const QString& target, const QString& resources = appDirPath(QStringLiteral("dist")),
+               const TestDetails& details = testsupport::fullDetails(),
+               QSharedPointer<didarad::common::ICompositeTest> tree = testsupport::fullTree(), QObject* parent = nullptr)
+        : certificate(new TestCertificate(resources, details, tree, QFileInfo(target), parent)),
+          created(certificate, &TestCertificate::pdfCreated),
+          failed(certificate, &TestCertificate::pdfCreationFailed)
+    {
+        if (!parent)
+            owned.reset(certificate);
+    }
+
+    // True when exactly one signal came.
+    bool run(int limitMs = 10000)
+    {
+        certificate->createPdf();
+        return finish(limitMs);
+    }
+    bool finish(int limitMs = 60000)
+    {
+        if (created.isEmpty() && failed.isEmpty())
+            (void)QTest::qWaitFor([&] { return !created.isEmpty() || !failed.isEmpty(); }, limitMs);
+        return created.size() + failed.size() == 1;
+    }
+    QString error() const { return failed.isEmpty() ? QString() : failed.first().first().toString(); }
+
+    TestCertificate* certificate;
+    std::unique_ptr<TestCertificate> owned;
+    QSignalSpy created;
+    QSignalSpy failed;
+};
+
+QString normalised(QString text)
+{
+    text.replace(QChar(0xA0), QLatin1Char(' '));
+    text.remove(QChar(0xAD));
+    return text.simplified();
+}
+
+QString toolPath(const char* name)
+{
+    return QStandardPaths::findExecutable(QLatin1String(name));
+}
+
+// The PDF's text in content order, whitespace normalised.
+QString pdfText(const QString& pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(toolPath("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                           QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000))
+        return QStringLiteral("<pdftotext did not end>");
+    return normalised(QString::fromUtf8(pdftotext.readAllStandardOutput()));
+}
+
+// Texts typed into the fields of one real certificate, and how they must read in its PDF.
+struct TypedText
+{
+    const char* name;
+    const char16_t* typed;
+    const char16_t* shown;
+};
+
+const TypedText TypedTexts[] = {
+    {"ASCII !-@", u"!\"#$%&'()*+,-./0123456789:;<=>?@", u"!\"#$%&'()*+,-./0123456789:;<=>?@"},
+    {"ASCII A-`", u"ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`", u"ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"},
+    {"ASCII a-~", u"abcdefghijklmnopqrstuvwxyz{|}~", u"abcdefghijklmnopqrstuvwxyz{|}~"},
+    {"Latin-1 A0-AF", u"x\u00a0\u00a1\u00a2\u00a3\u00a4\u00a5\u00a6\u00a7\u00a8\u00a9\u00aa\u00ab\u00ac\u00ad\u00ae\u00af",
+     u"x \u00a1\u00a2\u00a3\u00a4\u00a5\u00a6\u00a7\u00a8\u00a9\u00aa\u00ab\u00ac\u00ae\u00af"},
+    {"Latin-1 B0-BF", u"\u00b0\u00b1\u00b2\u00b3\u00b4\u00b5\u00b6\u00b7\u00b8\u00b9\u00ba\u00bb\u00bc\u00bd\u00be\u00bf",
+     u"\u00b0\u00b1\u00b2\u00b3\u00b4\u00b5\u00b6\u00b7\u00b8\u00b9\u00ba\u00bb\u00bc\u00bd\u00be\u00bf"},
+    {"Latin-1 C0-DF", u"\u00c0\u00c1\u00c2\u00c3\u00c4\u00c5\u00c6\u00c7\u00c8\u00c9\u00ca\u00cb\u00cc\u00cd\u00ce\u00cf "
+                      u"\u00d0\u00d1\u00d2\u00d3\u00d4\u00d5\u00d6\u00d7\u00d8\u00d9\u00da\u00db\u00dc\u00dd\u00de\u00df",
+     u"\u00c0\u00c1\u00c2\u00c3\u00c4\u00c5\u00c6\u00c7\u00c8\u00c9\u00ca\u00cb\u00cc\u00cd\u00ce\u00cf "
+     u"\u00d0\u00d1\u00d2\u00d3\u00d4\u00d5\u00d6\u00d7\u00d8\u00d9\u00da\u00db\u00dc\u00dd\u00de\u00df"},
+    {"Latin-1 E0-FF", u"\u00e0\u00e1\u00e2\u00e3\u00e4\u00e5\u00e6\u00e7\u00e8\u00e9\u00ea\u00eb\u00ec\u00ed\u00ee\u00ef "
+                      u"\u00f0\u00f1\u00f2\u00f3\u00f4\u00f5\u00f6\u00f7\u00f8\u00f9\u00fa\u00fb\u00fc\u00fd\u00fe\u00ff",
+     u"\u00e0\u00e1\u00e2\u00e3\u00e4\u00e5\u00e6\u00e7\u00e8\u00e9\u00ea\u00eb\u00ec\u00ed\u00ee\u00ef "
+     u"\u00f0\u00f1\u00f2\u00f3\u00f4\u00f5\u00f6\u00f7\u00f8\u00f9\u00fa\u00fb\u00fc\u00fd\u00fe\u00ff"},
+    {"control characters", u"a\u0001b\u007fc\u0085d\te", u"a?b?c?d e"},
+    {"outside Latin-1", u"\u03a9 \u20ac \U0001F600", u"? ? ?"},
+    {"line breaks", u"\nfirst\n\nsecond\r\nthird\rfourth\n", u"first second third fourth"},
+    {"bracket and star after a break", u"x\n[1]\n*y", u"x [1] *y"},
+    {"input of a file", u"\\input{SECRET}", u"\\input{SECRET}"},
+    {"TeX notation", u"^^5c ^^41 \\def\\x{y}\\x #1", u"^^5c ^^41 \\def\\x{y}\\x #1"},
+    {"German shorthands", u"\"a \"| \"` \"- \"~", u"\"a \"| \"` \"- \"~"},
+    {"ligatures", u"-- --- << >> ,, !` ?` '' `` fi ffl", u"-- --- << >> ,, !` ?` '' `` fi ffl"},
+};
+
+// The text fields the typed texts go into, in the order of TypedTexts.
+QList<QString*> textFields(TestDetails& d)
+{
+    auto& appliance = d.applianceDetails;
+    auto& lab = d.laboratoryDetails;
+    auto& equipment = d.instrumentationDetails.testEquipmentDetails;
+    return {&appliance.brand,
+            &appliance.model,
+            &appliance.type,
+            &appliance.serialNumber,
+            &appliance.productDescription,
+            &appliance.manufacturerDetails,
+            &appliance.sourceForProductModes,
+            &d.productModeDetails.name,
+            &d.productModeDetails.configurationDescription,
+            &lab.labName,
+            &lab.labAddress,
+            &lab.labSite,
+            &d.instrumentationDetails.measurementSetup,
+            &equipment.powermeterCalibrationDueDate,
+            &equipment.shuntSerialNumber};
+}
+
+} // namespace
+
+class TestCertificatePdf : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_realText;     // of the certificate with the typed texts
+    QString m_realError;
+    QString m_secret;       // a TeX file outside the certificate's folder
+
+    QString target(const QString& name = QStringLiteral("report.pdf")) const { return m_dir.filePath(name); }
+
+    void realCertificateWithTypedTexts()
+    {
+        TestDetails details = testsupport::fullDetails();
+        const QList<QString*> fields = textFields(details);
+        QCOMPARE(fields.size(), qsizetype(std::size(TypedTexts)));
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            *fields[i] = QString::fromUtf16(TypedTexts[i].typed).replace(QStringLiteral("SECRET"), m_secret);
+        auto tree = testsupport::tree(QStringLiteral("50% & <b> \\x_{y}=F:a\nb; g(Stability=W:waiting)"));
+        testsupport::stamp(*tree, {1709629200000, 1709634600000});
+        tree->setResult(QVariant(0.6123f));
+
+        const QString pdf = target(QStringLiteral("typed.pdf"));
+        Production p(pdf, appDirPath(QStringLiteral("dist")), details, tree);
+        QVERIFY(p.run(120000));
+        m_realError = p.error();
+        m_realText = pdfText(pdf);
+
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(!toolPath("pdflatex").isEmpty() && !toolPath("pdftotext").isEmpty(),
+                 "pdflatex and pdftotext are needed (TeX Live, poppler-utils)");
+        m_secret = m_dir.filePath(QStringLiteral("secret.tex"));
+        QVERIFY(writeFileContents(m_secret, "LEAKED\n"));
+        realCertificateWithTypedTexts();
+    }
+
+    void cleanup()
+    {
+        QFile::remove(target());
+    }
+
+    // The real pdflatex makes the certificate; its text shows every field as typed.
+    void typedTextsAsTyped_data()
+    {
+        QTest::addColumn<QString>("shown");
+        for (const TypedText& t : TypedTexts)
+            QTest::newRow(t.name) << QString::fromUtf16(t.shown).replace(QStringLiteral("SECRET"), m_secret);
+        QTest::newRow("result table cell") << "50% & <b> \\x_{y}";
+        QTest::newRow("state cell") << "Failed!";
+    }
+
+    void typedTextsAsTyped()
+    {
+        QFETCH(QString, shown);
+        QVERIFY2(m_realError.isEmpty(), qPrintable(m_realError));
+        QVERIFY2(m_realText.contains(normalised(shown)), qPrintable(m_realText));
+    }
+
+    void realCertificateIsWhole()
+    {
+        QVERIFY2(m_realError.isEmpty(), qPrintable(m_realError));
+        QVERIFY(!m_realText.contains(QStringLiteral("LEAKED")));
+        // The second run resolves the page count.
+        QVERIFY2(m_realText.contains(QRegularExpression(QStringLiteral("Seite 1 von [1-9]"))), qPrintable(m_realText));
+        for (const char* label : {"Prüfbericht", "Test certificate", "PB-2024/017", "QVN TarvoP7", "0.61 W",
+                                  "nicht bestanden / not passed"})
+            QVERIFY2(m_realText.contains(QString::fromUtf8(label)), label);
+    }
+
+    void realVariants_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("heads"); // of the result table, at least
+        QTest::newRow("empty details, no leaves, no shunt, limited duration")
+            << "minimal" << QStringList{"Aufwärmzeit / Warm-up duration entfällt / n/a",
+                                         "Externer Messwiderstand / External current shunt keiner / none",
+                                         "Gemessene Leistung / Measured power -.- W", "Test Result Details Urteil"} << 1;
+        QTest::newRow("result table over pages")
+            << "long" << QStringList{"Widerstand / Resistance: 0.1 \u2126", "test 0 Ok", "test 79 Failed!"} << 2;
+    }
+
+    // The class typesets what the source leaves out or makes long.
+    void realVariants()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QStringList, shown);
+        QFETCH(int, heads);
+        TestDetails details;
+        QSharedPointer<didarad::common::ICompositeTest> tree;
+        if (variant == QLatin1String("minimal")) {
+            details.instrumentationDetails.testEquipmentDetails.powermeterIdn = gui::common::ScpiIdn("QVN,TarvoS1,1,1.0");
+            details.testParameters.measurementMethod = didarad::common::SamplingMethod;
+            details.testParameters.productMode = didarad::common::LimitedDurationMode;
+            tree = testsupport::tree(QString());
+        } else {
+            details = testsupport::fullDetails();
+            details.instrumentationDetails.testEquipmentDetails.shunt = QVariant(0.1f);
+            QStringList leaves;
+            for (int i = 0; i < 80; ++i)
+                leaves << QStringLiteral("test %1=%2:%3").arg(i).arg(i % 2 ? 'F' : 'O').arg(QString(40, QLatin1Char('x')));
+            tree = testsupport::tree(QStringLiteral("g(%1)").arg(leaves.join(QLatin1Char(';'))));
+        }
+        testsupport::stamp(*tree, {0});
+        const QString pdf = target(QStringLiteral("variant.pdf"));
+        Production p(pdf, appDirPath(QStringLiteral("dist")), details, tree);
+        QVERIFY(p.run(120000));
+        QVERIFY2(p.error().isEmpty(), qPrintable(p.error()));
+        const QString text = pdfText(pdf);
+        for (const QString& s : shown)
+            QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" not in: ") + text));
+        QVERIFY(text.count(QStringLiteral("Test Result Details")) >= heads);
+    }
+
+    void fakeRuns_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<QString>("reason"); // empty: created
+        const QString log = QStringLiteral("printf 'This is a log\\n! Undefined control sequence.\\nl.7 \\\\Foo\\n' > certificate.log");
+        QTest::newRow("success") << WritePdf << 10000 << 2 << "";
+        QTest::newRow("exit code 1 after a PDF")
+            << WritePdf + QLatin1Char('\n') + log + QStringLiteral("\nexit 1") << 10000 << 1
+            << "pdflatex run 1 ended with exit code 1\npdflatex's log:\n! Undefined control sequence.\nl.7 \\Foo";
+        QTest::newRow("second run fails") << WritePdf + QStringLiteral("\n[ $(wc -l < \"$RUNS\") -lt 2 ] || exit 3")
+                                          << 10000 << 2 << "pdflatex run 2 ended with exit code 3";
+        QTest::newRow("no PDF") << "exit 0" << 10000 << 2 << "pdflatex wrote no PDF";
+        QTest::newRow("crash") << WritePdf + QStringLiteral("\nkill -SEGV $$") << 10000 << 1 << "pdflatex run 1 crashed";
+        QTest::newRow("hangs") << "exec sleep 60" << 300 << 1 << "pdflatex run 1 did not end within 0.3 s";
+    }
+
+    // Both runs must end in time with code 0 and leave a PDF; otherwise the old file stays.
+    void fakeRuns()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, limitMs);
+        QFETCH(int, runs);
+        QFETCH(QString, reason);
+        FakePdflatex fake(body);
+        QVERIFY(writeFileContents(target(), "old certificate"));
+
+        Production p(target());
+        p.certificate->setRunTimeLimit(limitMs);
+        QVERIFY(p.run());
+        QCOMPARE(fake.runs().size(), runs);
+        if (reason.isEmpty()) {
+            QCOMPARE(p.created.first().first().toString(), target());
+            QCOMPARE(fileContents(target()), FakePdfContent.toUtf8());
+        } else {
+            QCOMPARE(p.error(), QStringLiteral("error creating PDF '%1': %2").arg(target(), reason));
+            QCOMPARE(fileContents(target()), QByteArray("old certificate"));
+        }
+    }
+
+    // pdflatex works in a folder of the certificate's own, on a source of a fixed name: the
+    // chosen file's name never reaches TeX.
+    void runsInAFolderOfItsOwn()
+    {
+        FakePdflatex fake(WritePdf);
+        Production p(target());
+        QVERIFY(p.run());
+        QCOMPARE(p.created.size(), 1);
+        const QStringList runs = fake.runs();
+        QCOMPARE(runs.size(), 2);
+        const QStringList run = runs.first().split(QLatin1Char('|'));
+        const QString folder = run.at(0);
+        QCOMPARE(QFileInfo(folder).dir().canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+        QCOMPARE(run.at(1), QStringLiteral("-interaction=nonstopmode certificate.tex"));
+        QCOMPARE(run.at(2), QStringLiteral("certificate.tex lang_de.tex qvnlogo_trans.png rorezezevadozerove.cls "));
+        QCOMPARE(runs.at(1).section(QLatin1Char('|'), 0, 0), folder);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no pdf suffix") << "report";
+        QTest::newRow("several dots") << "a.b.pdf";
+        QTest::newRow("capital suffix") << "REPORT.PDF";
+        QTest::newRow("blanks, percent, umlaut") << "Prüf bericht 50% #1.pdf";
+    }
+
+    void fileNames()
+    {
+        QFETCH(QString, name);
+        FakePdflatex fake(WritePdf);
+        Production p(target(name));
+        QVERIFY(p.run());
+        QCOMPARE(p.error(), QString());
+        QCOMPARE(p.created.first().first().toString(), target(name));
+        QCOMPARE(fileContents(target(name)), FakePdfContent.toUtf8());
+    }
+
+    void failuresBeforePdflatex_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // a part of the error text
+        QTest::newRow("missing language file") << "resources" << "could not copy source '%1/tex/lang_de.tex' to temp file '";
+        QTest::newRow("no power meter identification") << "details" << "invalid idn string";
+        QTest::newRow("no test tree") << "tree" << "there is no test to certify";
+        QTest::newRow("pdflatex not found") << "path" << "pdflatex not found: install TeX Live or name the program in QVN_PDFLATEX";
+    }
+
+    // Nothing is run and the old file stays.
+    void failuresBeforePdflatex()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        FakePdflatex fake(WritePdf);
+        EnvironmentValue pdflatex("QVN_PDFLATEX", kind == QLatin1String("path") ? QByteArray() : qgetenv("QVN_PDFLATEX"));
+        QTemporaryDir emptyPath;
+        EnvironmentValue path("PATH", kind == QLatin1String("path") ? QFile::encodeName(emptyPath.path()) : qgetenv("PATH"));
+        QTemporaryDir resources;
+        QDir(resources.path()).mkdir(QStringLiteral("tex"));
+        for (const char* file : {"tex/rorezezevadozerove.cls", "tex/qvnlogo_trans.png"})
+            QVERIFY(QFile::copy(appDirPath(QStringLiteral("dist/") + QLatin1String(file)), resources.filePath(QLatin1String(file))));
+        TestDetails details = testsupport::fullDetails();
+        if (kind == QLatin1String("details"))
+            details.instrumentationDetails.testEquipmentDetails.powermeterIdn = gui::common::ScpiIdn();
+        QVERIFY(writeFileContents(target(), "old certificate"));
+
+        Production p(target(), kind == QLatin1String("resources") ? resources.path() : appDirPath(QStringLiteral("dist")),
+                     details, kind == QLatin1String("tree") ? nullptr : testsupport::fullTree());
+        QVERIFY(p.run());
+        const QString error = p.error();
+        QVERIFY2(error.startsWith(QStringLiteral("error creating PDF '%1': ").arg(target())), qPrintable(error));
+        QVERIFY2(error.contains(reason.replace(QStringLiteral("%1"), resources.path())), qPrintable(error));
+        QCOMPARE(fake.runs().size(), 0);
+        QCOMPARE(fileContents(target()), QByteArray("old certificate"));
+    }
+
+    void programCannotStart()
+    {
+        EnvironmentValue pdflatex("QVN_PDFLATEX", QFile::encodeName(m_dir.filePath(QStringLiteral("no-such-pdflatex"))));
+        Production p(target());
+        QVERIFY(p.run());
+        QVERIFY2(p.error().startsWith(QStringLiteral("error creating PDF '%1': could not start '%2': ")
+                                          .arg(target(), m_dir.filePath(QStringLiteral("no-such-pdflatex")))),
+                 qPrintable(p.error()));
+    }
+
+    void targetCannotBeReplaced_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a folder in its place") << "folder.pdf";
+        QTest::newRow("in a missing folder") << "missing/report.pdf";
+    }
+
+    void targetCannotBeReplaced()
+    {
+        QFETCH(QString, name);
+        QDir(m_dir.path()).mkpath(QStringLiteral("folder.pdf/inner"));
+        FakePdflatex fake(WritePdf);
+        Production p(target(name));
+        QVERIFY(p.run());
+        QCOMPARE(fake.runs().size(), 2);
+        QVERIFY2(p.error().contains(QStringLiteral("could not copy temp file '")), qPrintable(p.error()));
+        QVERIFY2(p.error().contains(QStringLiteral("certificate.pdf' to '%1': ").arg(target(name))), qPrintable(p.error()));
+        QVERIFY(QFileInfo(target(QStringLiteral("folder.pdf/inner"))).isDir());
+    }
+
+    void progressDialogOverAWindow()
+    {
+        FakePdflatex fake(WritePdf);
+        QWidget window;
+        Production p(target(), appDirPath(QStringLiteral("dist")), testsupport::fullDetails(), testsupport::fullTree(),
+                     &window);
+        p.certificate->createPdf();
+        QPointer<QProgressDialog> dialog = window.findChild<QProgressDialog*>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->labelText(), QStringLiteral("creating protocol..."));
+        QVERIFY(dialog->findChildren<QPushButton*>().isEmpty());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QVERIFY(p.finish());
+        QCOMPARE(p.created.size(), 1);
+        QTRY_VERIFY(!dialog);
+    }
+
+    void noProgressDialogWithoutAWindow()
+    {
+        FakePdflatex fake(WritePdf);
+        QObject notAWindow;
+        Production p(target(), appDirPath(QStringLiteral("dist")), testsupport::fullDetails(), testsupport::fullTree(),
+                     &notAWindow);
+        p.certificate->createPdf();
+        const QWidgetList widgets = QApplication::allWidgets();
+        QVERIFY(std::none_of(widgets.cbegin(), widgets.cend(),
+                             [](QWidget* w) { return qobject_cast<QProgressDialog*>(w) != nullptr; }));
+        QVERIFY(p.finish());
+        QCOMPARE(p.created.size(), 1);
+    }
+
+    // The certificate keeps its own copy of the details: the window may change its copy.
+    void detailsAreCopied()
+    {
+        FakePdflatex fake(QStringLiteral("cp certificate.tex \"$RUNS.tex\"\n") + WritePdf);
+        auto details = std::make_unique<TestDetails>(testsupport::fullDetails());
+        Production p(target(), appDirPath(QStringLiteral("dist")), *details);
+        details->applianceDetails.brand = QStringLiteral("changed");
+        details.reset();
+        QVERIFY(p.run());
+        QCOMPARE(p.created.size(), 1);
+        auto tree = testsupport::fullTree();
+        QCOMPARE(fileContents(QFileInfo(fake.path()).dir().filePath(QStringLiteral("runs.txt.tex"))),
+                 TestCertificate::texSource(testsupport::fullDetails(), *tree));
+    }
+
+    void secondCallWhileRunningIsIgnored()
+    {
+        FakePdflatex fake(QStringLiteral("exec sleep 60"));
+        Production p(target());
+        p.certificate->setRunTimeLimit(300);
+        p.certificate->createPdf();
+        p.certificate->createPdf();
+        QVERIFY(p.finish());
+        QCOMPARE(p.failed.size(), 1);
+        QCOMPARE(fake.runs().size(), 1);
+    }
+
+    // Closing the window mid-run ends pdflatex and removes the folder.
+    void destroyedWhileRunning()
+    {
+        FakePdflatex fake(QStringLiteral("exec sleep 60"));
+        auto* certificate = new TestCertificate(appDirPath(QStringLiteral("dist")), testsupport::fullDetails(),
+                                                testsupport::fullTree(), QFileInfo(target()));
+        QSignalSpy created(certificate, &TestCertificate::pdfCreated);
+        QSignalSpy failed(certificate, &TestCertificate::pdfCreationFailed);
+        certificate->createPdf();
+        QTRY_COMPARE(fake.runs().size(), 1);
+        const QString folder = fake.runs().first().section(QLatin1Char('|'), 0, 0);
+        QVERIFY(QFileInfo::exists(folder));
+        delete certificate;
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(created.size() + failed.size(), 0);
+    }
+};
+
+QVN_GUITEST_MAIN(TestCertificatePdf)
+#include "test_certificatepdf.moc"

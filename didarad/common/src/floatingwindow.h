@@ -1,0 +1,74 @@
+#pragma once
+
+#include "didarad/common/src/chunkeddeque.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace didarad::common {
+
+// The newest (timestamp, value) samples that still span at least the window size: an add
+// evicts from the front while more than 2 samples are held, the span exceeds the size and the
+// samples after the oldest still span the size. Keeps the sum of the held values, and when asked
+// their minimum and maximum, as they come and go: every operation is O(1) amortised.
+class FloatingWindow
+{
+public:
+    struct Sample
+    {
+        int64_t timestamp;
+        float value;
+    };
+
+    // The minimum and maximum are kept only with `tracksExtremes`.
+    explicit FloatingWindow(int64_t windowSize, bool tracksExtremes = false);
+
+    // A timestamp before the newest held one is logged as a warning and ignored (false); the
+    // evicted samples of the previous add then stay as they were.
+    bool add(int64_t timestamp, float value);
+    // Throws "new extended window size must not be smaller than original size". Evicts nothing
+    // by itself; the next add does.
+    void extend(int64_t newWindowSize);
+
+    int64_t windowSize() const { return m_windowSize; }
+    // The newest timestamp minus the oldest; 0 when empty.
+    int64_t duration() const
+    {
+        return m_samples.empty() ? 0 : m_samples.back().timestamp - m_samples.front().timestamp;
+    }
+    size_t size() const { return m_samples.size(); }
+    // Oldest first.
+    const Sample& sample(size_t i) const { return m_samples[i]; }
+    // What the latest accepted add evicted, oldest first.
+    const std::vector<Sample>& removed() const { return m_removed; }
+
+    double sum() const { return m_sum; }
+    // Of the held values; NaN when empty (or, for the extremes, when not tracked).
+    double mean() const;
+    float minimum() const;
+    float maximum() const;
+
+private:
+    // A candidate for the minimum or maximum: a held value and its position in the stream.
+    struct Extreme
+    {
+        uint64_t sequence;
+        float value;
+    };
+
+    void evictFront();
+
+    int64_t m_windowSize;
+    bool m_tracksExtremes;
+    ChunkedDeque<Sample> m_samples;
+    std::vector<Sample> m_removed;
+    double m_sum = 0.0;
+    // Values in increasing (minimum) or decreasing (maximum) order from the front.
+    ChunkedDeque<Extreme> m_minimum;
+    ChunkedDeque<Extreme> m_maximum;
+    uint64_t m_added = 0;
+    uint64_t m_evicted = 0;
+};
+
+} // namespace didarad::common

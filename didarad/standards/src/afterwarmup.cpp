@@ -1,0 +1,79 @@
+#include "didarad/standards/src/afterwarmup.h"
+
+#include "didarad/standards/src/iec62301_2011.h"
+
+namespace didarad::standards {
+
+namespace {
+
+constexpr int64_t minimumMeasurement = 1200000;
+
+} // namespace
+
+WarmUp::WarmUp(const QSharedPointer<IMeasurementPhase>& phase)
+    : m_phase(phaseOfKind<FixedMeasurementPhase>(phase, "a fixed measurement phase"))
+{
+}
+
+bool WarmUp::update(const gui::storage::IMeasuringValueSource& source, size_t index)
+{
+    if (!m_phase->isCompleted())
+        m_phase->update(source, index);
+    return m_phase->isCompleted();
+}
+
+PeriodStability::PeriodStability(const QSharedPointer<IMeasurementPhase>& warmUp)
+    : m_warmUp(warmUp)
+    , m_measurement(minimumMeasurement)
+{
+}
+
+AfterWarmUp PeriodStability::add(const gui::storage::IMeasuringValueSource& source, size_t index,
+                                 const PowerReadings& power, bool usable)
+{
+    if (!m_warmUp.update(source, index)) {
+        if (!usable)
+            return AfterWarmUp::Skipped;
+        m_remaining = m_warmUp.remaining();
+        return AfterWarmUp::WarmingUp;
+    }
+    // The record that completes the warm-up is the measurement's first.
+    m_measurement.update(source, index);
+    if (!usable)
+        return AfterWarmUp::Skipped;
+    if (!m_hasReference) {
+        m_hasReference = true;
+        m_reference = power.power();
+    }
+    m_periods.add(power.timestamp(), power.power());
+    if (!m_measurement.isMinimumElapsed()) {
+        m_remaining = m_measurement.remaining();
+        return AfterWarmUp::Waiting;
+    }
+    return AfterWarmUp::Judged;
+}
+
+float PeriodStability::limit() const
+{
+    return stabilitySlopeLimit(m_reference);
+}
+
+MeanAfterWarmUp::MeanAfterWarmUp(const QSharedPointer<IMeasurementPhase>& warmUp)
+    : m_warmUp(warmUp)
+{
+}
+
+AfterWarmUp MeanAfterWarmUp::add(const gui::storage::IMeasuringValueSource& source, size_t index,
+                                 const PowerReadings& power, bool usable)
+{
+    const bool warm = m_warmUp.update(source, index);
+    if (!usable)
+        return AfterWarmUp::Skipped;
+    if (!warm)
+        return AfterWarmUp::WarmingUp;
+    m_sum += power.power();
+    ++m_count;
+    return AfterWarmUp::Judged;
+}
+
+} // namespace didarad::standards

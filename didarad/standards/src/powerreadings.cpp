@@ -1,0 +1,55 @@
+#include "didarad/standards/src/powerreadings.h"
+
+#include "gui/common/src/logger.h"
+#include "gui/measurand/src/channelmeasurandrequest.h"
+
+#include <cmath>
+
+namespace didarad::standards {
+
+PowerReadings::PowerReadings(ICompositeMeasurementTest& test, int channel)
+    : m_test(test)
+{
+    const QString symbol = QStringLiteral("p");
+    test.addMeasurandRequest(symbol, new gui::measurand::ChannelMeasurandRequest(symbol, uint(channel)));
+    m_request = SourceRequest(test.measurandRequest(symbol));
+}
+
+bool PowerReadings::read(const gui::storage::IMeasuringValueSource& source, size_t index)
+{
+    const float power = m_request.floatValue(source, index);
+    const int64_t timestamp = source.timestamp(index);
+    const bool backward = m_seenAny && timestamp < m_newest;
+    if (!m_seenAny || timestamp > m_newest)
+        m_newest = timestamp;
+    m_seenAny = true;
+    m_timestamp = timestamp;
+    m_power = power;
+    const bool usable = !backward && std::isfinite(power);
+    if (!usable)
+        warnOnce(index);
+    return usable;
+}
+
+float PowerReadings::powerAt(const gui::storage::IMeasuringValueSource& source, size_t index)
+{
+    return m_request.floatValue(source, index);
+}
+
+void PowerReadings::warnOnce(size_t index)
+{
+    if (m_warned)
+        return;
+    m_warned = true;
+    gui::common::Logger::instance()->log(
+        gui::common::Warning,
+        QStringLiteral("%1 skips record %2 (timestamp %3 ms, power %4 W): a power that is not finite or a timestamp "
+                       "before %5 ms makes a record unusable; further ones are skipped without notice")
+            .arg(QString::fromLatin1(m_test.metaObject()->className()))
+            .arg(index)
+            .arg(m_timestamp)
+            .arg(double(m_power))
+            .arg(m_newest));
+}
+
+} // namespace didarad::standards

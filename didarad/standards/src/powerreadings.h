@@ -1,0 +1,39 @@
+#pragma once
+
+#include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/sourcerequest.h"
+
+namespace didarad::standards {
+
+// The active power "p" that a power test reads, and the rule by which it judges a record unusable:
+// a power that is not finite, or a timestamp before the newest one of the records seen before
+// (unusable ones included; an equal one is fine). The first unusable record of a run is logged
+// as a warning, later ones are not.
+class PowerReadings
+{
+public:
+    // Registers "p" on the channel with the test.
+    PowerReadings(ICompositeMeasurementTest& test, int channel);
+
+    // Reads the record; false when it is unusable. Throws when the source lacks "p" or does not
+    // hold it as f32.
+    bool read(const gui::storage::IMeasuringValueSource& source, size_t index);
+    // Of the record read last.
+    int64_t timestamp() const { return m_timestamp; }
+    float power() const { return m_power; }
+
+    float powerAt(const gui::storage::IMeasuringValueSource& source, size_t index);
+
+private:
+    void warnOnce(size_t index);
+
+    ICompositeMeasurementTest& m_test;
+    SourceRequest m_request;
+    int64_t m_timestamp = 0;
+    int64_t m_newest = 0;
+    float m_power = 0.0f;
+    bool m_seenAny = false;
+    bool m_warned = false;
+};
+
+} // namespace didarad::standards

@@ -1,0 +1,83 @@
+#include "didarad/standards/src/samplinglimiteddurationtests.h"
+
+#include "didarad/standards/src/numbertexts.h"
+
+namespace didarad::standards {
+
+using didarad::common::Ok;
+using didarad::common::Warning;
+using gui::storage::IMeasuringValueSource;
+
+namespace {
+
+constexpr float hoursPerMs = 2.7777778e-7f;
+
+} // namespace
+
+// ---- SamplingLimitedDurationPowerLimitsTest ----
+
+SamplingLimitedDurationPowerLimitsTest::SamplingLimitedDurationPowerLimitsTest(int channel, float limit)
+    : m_limit(limit)
+    , m_power(*this, channel)
+{
+}
+
+QString SamplingLimitedDurationPowerLimitsTest::name() const
+{
+    return tr("Power limits");
+}
+
+bool SamplingLimitedDurationPowerLimitsTest::check(const IMeasuringValueSource& source, size_t index)
+{
+    if (!m_power.read(source, index))
+        return true;
+    m_sum += m_power.power();
+    ++m_count;
+    m_mean = m_sum / double(m_count);
+    root()->setResult(float(m_mean));
+    detailsChanged();
+    setState(float(m_mean) > m_limit ? Warning : Ok);
+    return true;
+}
+
+QString SamplingLimitedDurationPowerLimitsTest::detailsText() const
+{
+    if (float(m_mean) > m_limit)
+        return tr("average power %1 W > %2 W").arg(texts::fixed2(m_mean), texts::general(m_limit));
+    return tr("average power %1 W < %2 W").arg(texts::fixed2(m_mean), texts::general(m_limit));
+}
+
+// ---- SamplingLimitedDurationEnergyTest ----
+
+SamplingLimitedDurationEnergyTest::SamplingLimitedDurationEnergyTest(int channel)
+    : m_power(*this, channel)
+{
+    setState(Ok);
+}
+
+QString SamplingLimitedDurationEnergyTest::name() const
+{
+    return tr("Energy");
+}
+
+bool SamplingLimitedDurationEnergyTest::check(const IMeasuringValueSource& source, size_t index)
+{
+    if (!m_power.read(source, index))
+        return true;
+    const int64_t t = m_power.timestamp();
+    if (m_hasPrevious) {
+        const float dt = float(t - m_previous);
+        m_energy += m_power.power() * (dt * hoursPerMs);
+    }
+    m_hasPrevious = true;
+    m_previous = t;
+    detailsChanged();
+    return true;
+}
+
+QString SamplingLimitedDurationEnergyTest::detailsText() const
+{
+    return tr("energy %1 Wh").arg(texts::general(m_energy));
+}
+
+} // namespace didarad::standards
