@@ -6,10 +6,8 @@
 //   record costs no more with 100,000 rows in the table than with 1,000 (ratio <= 1.25).
 // - Records paced at 1,000 per second of wall time, the CPU time of the GUI thread per record,
 //   the views' refreshes included: to be read against the 1 ms a record may take.
-#include "didarad/standards/src/durationtests.h"
-#include "didarad/standards/src/icompositemeasurementtest.h"
-#include "didarad/standards/src/rangeusagetests.h"
-#include "didarad/standards/src/supplytests.h"
+#include "didarad/model/src/testparameters.h"
+#include "didarad/standards/src/testbuilderfactory.h"
 #include "didarad/view/src/compositetestmodel.h"
 #include "gui/measurand/src/imeasurandvalidator.h"
 #include "gui/measurand/src/measurandvalidatorfactory.h"
@@ -40,32 +38,19 @@ using gui::measurand::Measurand;
 constexpr int kRecords = 10000;
 constexpr int kRecordPool = 256;
 
-class Root : public ICompositeMeasurementTest
-{
-public:
-    QString name() const override { return QStringLiteral("Standby test"); }
-};
-
-// The tests the non-cyclic sampling run has besides its power measurement.
+// The tree of IEC 62301 sampling in non-cyclic mode, EuP 2013, Europe: 15 min warm-up, 3 h at most.
 std::unique_ptr<ICompositeMeasurementTest> buildTree()
 {
-    using namespace didarad::standards;
-    auto root = std::make_unique<Root>();
-    auto* supply = new SupplyVoltageTest;
-    supply->addTest(new SupplyUtrmsTest(0, 230.0f));
-    supply->addTest(new SupplyFrequencyTest(0, 50.0f));
-    supply->addTest(new SupplyMinimumCrestFactorTest(0));
-    supply->addTest(new SupplyMaximumCrestFactorTest(0));
-    supply->addTest(new SupplyUthd13Test(0));
-    root->addTest(supply);
-    auto* ranges = new RangeUsageTest;
-    ranges->addTest(new VoltageRangeUsageTest(0));
-    ranges->addTest(new CurrentRangeUsageTest(0));
-    root->addTest(ranges);
-    root->addTest(new MonitoredValuesTest(0));
-    root->addTest(new MaximumMeasurementDurationTest(10800000));
-    root->addTest(new MinimumMeasurementDurationTest(900000));
-    return root;
+    using namespace didarad::common;
+    didarad::model::TestParameters p;
+    p.measurementStandard = Iec62301_2011;
+    p.measurementMethod = SamplingMethod;
+    p.productMode = NonCyclicMode;
+    p.regulationLimit = EuP2013;
+    p.maximumMeasurementDurationInMs = 10800000;
+    p.warmUpDurationInMs = 900000;
+    p.powerSupplyDetails.setRegion(didarad::model::Europe, 0, 0);
+    return std::unique_ptr<ICompositeMeasurementTest>(didarad::standards::createTests(p));
 }
 
 // A plausible value of the symbol (element i of a list) in record n.
@@ -97,6 +82,7 @@ struct Run
             gui::measurand::MeasurandValidatorFactory::create(gui::common::TarvoP7));
         measurands = validator->createMeasurands(root->measurandRequests());
         source = std::make_unique<testing::RecordListSource>(measurands);
+        root->checkValueSource(*source);
         for (int n = 0; n < kRecordPool; ++n) {
             QByteArray bytes;
             for (const Measurand& m : measurands)
