@@ -24,6 +24,7 @@
 #include "gui/uitools/src/formloader.h"
 #include "gui/view/widget/src/busyinfo.h"
 #include "gui/view/widget/src/formproxy.h"
+#include "gui/view/widget/src/listvalueview.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -165,7 +166,7 @@ bool MainWindow::setupUi(const QString& formFileName)
     gui::uitools::resetLayout(this, Qt::Vertical);
     layout()->addWidget(form);
 
-    // TODO(views): the list value view "listValueView" goes into "listValueViewParent" here.
+    gui::uitools::createCustomWidget<gui::view::ListValueView>(this, QStringLiteral("listValueView"));
 
     gui::view::FormProxy proxy(this);
     m_connectionLabel = new didarad::view::DeviceConnectionLabelProxy(

@@ -5,6 +5,7 @@
 
 #include "didarad/src/buildinfo.h"
 #include "didarad/view/src/tarvosearchdialog.h"
+#include "gui/view/widget/src/listvalueview.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -88,6 +89,7 @@ private slots:
         QCOMPARE(details.instrumentationDetails.testEquipmentDetails.applicationInfo.appName(), QStringLiteral("Kalmet Duvurid"));
         QVERIFY(!details.instrumentationDetails.testEquipmentDetails.powermeterIdn.isValid());
 
+        QVERIFY(window->findChild<gui::view::ListValueView*>(QStringLiteral("listValueView")));
         // Nothing remembered: the label offers a search.
         QVERIFY(labelText(*window, QStringLiteral("deviceConnectionLabel")).contains(QStringLiteral("tarvo://search")));
         QVERIFY(!window->isConnected());
