@@ -261,6 +261,14 @@ private slots:
             lab.trigger("actionExport");
             QVERIFY(choose.answered());
         }
+        {
+            ModalAnswer choose(chooseFile(lab.dataFile(QStringLiteral("missing/kettle.csv"))));
+            ModalAnswer error(QMessageBox::Ok);
+            lab.trigger("actionExport");
+            QVERIFY(error.wait());
+            QCOMPARE(error.title(), QStringLiteral("Error exporting data"));
+            QVERIFY(error.text().contains(lab.dataFile(QStringLiteral("missing/kettle.csv"))));
+        }
         QFile csv(lab.dataFile(QStringLiteral("kettle.csv")));
         QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -291,17 +299,86 @@ private slots:
     }
 
     // Two tests in one minute get two files.
+    // Two tests in one minute get two files, in a data folder made when it is missing.
     void twoTestsTwoFiles()
     {
         Lab lab;
         QVERIFY(lab.open({"--power", "0.3"}));
+        const QString folder = lab.dataFile(QStringLiteral("new/folder"));
+        testsupport::setSetting(QStringLiteral("paths/datadir"), folder);
         QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
         ModalAnswer fresh(QStringLiteral("New recording"));
         QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
         QVERIFY(fresh.answered());
         QCOMPARE(fresh.title(), QStringLiteral("Test again or new recording"));
+        const QStringList files = recordingsIn(folder);
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.at(1), QString(files.at(0)).replace(QStringLiteral(".tvr"), QStringLiteral("_2.tvr")));
+    }
+
+    // A test that cannot start says why and leaves the window idle.
+    void startRefused_data()
+    {
+        QTest::addColumn<bool>("customLimit");
+        QTest::addColumn<bool>("folderIsAFile");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("custom limit") << true << false << "illegal power limit selected";
+        QTest::newRow("data folder is a file") << false << true << "cannot be created";
+    }
+
+    void startRefused()
+    {
+        QFETCH(bool, customLimit);
+        QFETCH(bool, folderIsAFile);
+        QFETCH(QString, reason);
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        if (customLimit) {
+            didarad::model::TestDetails details = lab->testDetails();
+            details.testParameters.regulationLimit = didarad::common::CustomLimit;
+            lab->setTestDetails(details);
+        }
+        if (folderIsAFile) {
+            QFile file(lab.dataFile(QStringLiteral("plain")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            testsupport::setSetting(QStringLiteral("paths/datadir"), file.fileName());
+        }
+        ModalAnswer refused(QMessageBox::Ok);
+        lab.trigger("actionTest");
+        QVERIFY(refused.wait(10000));
+        QCOMPARE(refused.title(), QStringLiteral("Test cannot start"));
+        QVERIFY2(refused.text().contains(reason), qPrintable(refused.text()));
+        QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Start testing"));
+        QVERIFY(lab.enabled("actionLoad"));
+        QVERIFY(!lab->comController()->containsModel(QStringLiteral("didaradTest")));
+        QCOMPARE(recordingsIn(lab.dataFolder()), QStringList());
+    }
+
+    // After a recording was loaded, a new test's data are what "Save" saves.
+    void newRecordingReplacesLoadedFile()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QString first = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+        {
+            ModalAnswer choose(chooseFile(first));
+            lab.trigger("actionLoad");
+            QVERIFY(lab.waitForVerdicts(2));
+        }
+        {
+            ModalAnswer fresh(QStringLiteral("New recording"));
+            QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        }
         const QStringList files = recordingsIn(lab.dataFolder());
         QCOMPARE(files.size(), 2);
+        const QString second = lab.dataFile(files.value(0) == QFileInfo(first).fileName() ? files.value(1) : files.value(0));
+        const QString saved = lab.dataFile(QStringLiteral("saved.tvr"));
+        ModalAnswer choose(chooseFile(saved));
+        lab.trigger("actionSave");
+        QVERIFY(lab.waitForVerdicts(4));
+        QCOMPARE(gui::file::RecordFile(saved).timestamp(0), gui::file::RecordFile(second).timestamp(0));
+        QVERIFY(gui::file::RecordFile(saved).timestamp(0) > gui::file::RecordFile(first).timestamp(0));
     }
 
     // "Test again" judges the shown records with the current parameters, without a connection.
@@ -335,6 +412,8 @@ private slots:
         ModalAnswer lost(QStringLiteral("Close"));
         lab.trigger("actionTest");
         QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        // The connection label shows the recording.
+        QVERIFY(lab->findChild<QLabel*>(QStringLiteral("deviceConnectionLabel"))->styleSheet().contains(QStringLiteral("242, 150, 62")));
         lab.simulator().stop();
         QVERIFY(lab.waitForVerdicts(1));
         QVERIFY(lost.wait(10000));
@@ -348,6 +427,22 @@ private slots:
         lab.trigger("actionLoad");
         QVERIFY(lab.waitForVerdicts(2));
         QCOMPARE(lab.shownRows(), int(rows));
+    }
+
+    // Closing the window during a test closes the recording first; it can be loaded again.
+    void closeDuringTest()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--scenario", "drift", "--power", "0.3", "--speed", "60"}));
+        lab.trigger("actionTest");
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        QVERIFY(lab->close());
+        QVERIFY(lab.waitForVerdicts(1));
+        QCOMPARE(lab.verdicts().first(), QStringLiteral("Unfinished"));
+        QVERIFY(!lab->comController()->isConnected());
+        lab.window.reset();
+        const QString path = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+        QVERIFY(gui::file::RecordFile(path).numRows() > 5);
     }
 
     // A recording cut short is refused with a box; what was shown stays.
@@ -420,6 +515,24 @@ private slots:
         // The list shows " 15.0000  V".
         QCOMPARE(gui::common::printConfigVariant(model->savedValues().value(0)).toFloat(),
                  chosen.simplified().section(QLatin1Char(' '), 0, 0).toFloat());
+    }
+
+    // The instrument refuses the settings before the ranges dialog: after Abort the notice is
+    // gone and the window idle.
+    void rangesConfigurationRefused()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--fault", "readback-mismatch"}));
+        QSignalSpy finished(&*lab, &didarad::MainWindow::rangeConfigurationFinished);
+        ModalAnswer shunt(QMessageBox::No);
+        ModalAnswer refused(QMessageBox::Abort);
+        lab.trigger("actionConfigure");
+        QVERIFY(refused.wait(10000));
+        QCOMPARE(refused.title(), QStringLiteral("Device configuration error"));
+        QTRY_COMPARE(finished.count(), 1);
+        QTRY_VERIFY(!lab->findChild<QDialog*>());
+        QVERIFY(!lab->comController()->containsModel(QStringLiteral("rangesModel")));
+        QVERIFY(lab.enabled("actionTest"));
     }
 
     // With DIDARAD_SCREENSHOT_DIR set (tools/screenshot.sh): the window during and after a test.
