@@ -136,6 +136,8 @@ private:
 
     // The test workflow.
     void beginConfiguration(Continuation continuation);
+    // Resumes or releases the configuration model's stream; a failure is shown and ends the phase.
+    bool switchConfigurationStream(bool resume);
     // Undoes what the phase's start did: the controls of a test, the notice of the ranges dialog.
     void endConfiguration();
     void setTestRunning(bool running);

@@ -84,15 +84,25 @@ void MainWindow::beginConfiguration(Continuation continuation)
     else
         connect(this, &MainWindow::continueAfterConfiguration, this, &MainWindow::startConfigurationDialog,
                 Qt::QueuedConnection);
+    if (switchConfigurationStream(true))
+        emit startConfiguration();
+}
+
+bool MainWindow::switchConfigurationStream(bool resume)
+{
     try {
-        m_configurationModel->resumeComAdapter();
+        if (resume)
+            m_configurationModel->resumeComAdapter();
+        else
+            m_configurationModel->suspendComAdapter();
+        return true;
     } catch (const std::exception& e) {
-        log(gui::common::Error, QStringLiteral("resuming the configuration stream failed: %1").arg(textOf(e)));
+        log(gui::common::Error, QStringLiteral("%1 the configuration stream failed: %2")
+                                    .arg(resume ? QStringLiteral("resuming") : QStringLiteral("releasing"), textOf(e)));
         QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(textOf(e)));
         endConfiguration();
-        return;
+        return false;
     }
-    emit startConfiguration();
 }
 
 void MainWindow::endConfiguration()
@@ -127,15 +137,8 @@ void MainWindow::configurationFinished()
     // The model completes a failed configuration as well; its failure is being reported.
     if (m_continuation == Continuation::None || m_configurationModel->lastConfigFailed())
         return;
-    try {
-        m_configurationModel->suspendComAdapter();
-    } catch (const std::exception& e) {
-        log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
-        QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(textOf(e)));
-        endConfiguration();
-        return;
-    }
-    emit continueAfterConfiguration();
+    if (switchConfigurationStream(false))
+        emit continueAfterConfiguration();
 }
 
 void MainWindow::configurationFailed(QString errorMessage)

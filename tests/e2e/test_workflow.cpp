@@ -34,15 +34,6 @@ namespace {
 
 constexpr int testWithinMs = 60000;
 
-QString elementOf(const gui::com::IConnectionParameters& parameters)
-{
-    QDomDocument document;
-    QDomElement element = document.createElement(parameters.tagName());
-    parameters.serializeChecked(element);
-    document.appendChild(element);
-    return document.toString(-1).trimmed();
-}
-
 // Sampling, non-cyclic, EuP 2013 (0.5 W): 10 minutes of warm-up, at most 40 minutes.
 didarad::model::TestDetails shortTest(didarad::model::TestDetails details)
 {
@@ -74,7 +65,7 @@ public:
     {
         if (!m_simulator.start(QStringLiteral("local"), QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"} + options))
             return false;
-        testsupport::rememberDevice(elementOf(*m_simulator.parameters()));
+        testsupport::rememberDevice(m_simulator.parametersElement());
         testsupport::setSetting(QStringLiteral("paths/datadir"), m_data.path());
         window = std::make_unique<ShownWindow>();
         if (!QTest::qWaitFor([this] { return (*window)->isConnected(); }, 5000))
