@@ -102,22 +102,28 @@ QString dayRecording()
     return path;
 }
 
+int retestAlone(const gui::storage::IMeasuringValueSource& source)
+{
+    const std::unique_ptr<ICompositeMeasurementTest> root(didarad::standards::createTests(parameters()));
+    for (size_t index = 0; index < kRecords; ++index) {
+        root->test(source, index);
+        if (root->state() == didarad::common::Ok)
+            break;
+    }
+    return root->state();
+}
+
 void BM_Retest_TreeAlone(benchmark::State& state)
 {
     gui::file::RecordFile file(dayRecording());
     gui::record::FileValueSource source(&file);
-    for (auto _ : state) {
-        const std::unique_ptr<ICompositeMeasurementTest> root(didarad::standards::createTests(parameters()));
-        for (size_t index = 0; index < kRecords; ++index) {
-            root->test(source, index);
-            if (root->state() == didarad::common::Ok)
-                break;
-        }
-        benchmark::DoNotOptimize(root->state());
-    }
+    // Once untimed, as the window's load does: the file's pages are read then.
+    benchmark::DoNotOptimize(retestAlone(source));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(retestAlone(source));
     state.counters["records"] = kRecords;
 }
-BENCHMARK(BM_Retest_TreeAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Retest_TreeAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Retest_MainWindow(benchmark::State& state)
 {
@@ -139,7 +145,7 @@ void BM_Retest_MainWindow(benchmark::State& state)
         QMetaObject::invokeMethod(&window, "retest", Qt::DirectConnection);
     state.counters["records"] = kRecords;
 }
-BENCHMARK(BM_Retest_MainWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Retest_MainWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
