@@ -141,7 +141,7 @@ private slots:
     // by row until the tree is Ok, must give the run's verdict.
     void retestGivesTheVerdictOfTheRun_data()
     {
-        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("options");
         QTest::addColumn<QString>("changes");
         QTest::addColumn<QString>("states");
         QTest::addColumn<QString>("limits");
@@ -152,8 +152,9 @@ private slots:
             "SupplyVoltageTest:O[SupplyUtrmsTest:O SupplyFrequencyTest:O SupplyMinimumCrestFactorTest:O "
             "SupplyMaximumCrestFactorTest:O SupplyUthd13Test:O] RangeUsageTest:O[VoltageRangeUsageTest:O "
             "CurrentRangeUsageTest:O]");
-        // Stable and below the limit: Ok once the 15 min warm-up lies behind the run.
-        QTest::newRow("stable 0.3 W") << "stable" << ""
+        // A little noise, so that every row counts in the result. Stable and below the limit: Ok
+        // once the 15 min warm-up lies behind the run.
+        QTest::newRow("stable 0.3 W") << "--noise 0.01" << ""
                                << QStringLiteral("SamplingMethodTest:O[SamplingNonCyclicPowerStabilityTest:O "
                                                  "SamplingNonCyclicPowerLimitsTest:O %1 "
                                                  "MaximumMeasurementDurationTest:O MonitoredValuesTest:O]")
@@ -161,7 +162,7 @@ private slots:
                                << "average power 0.30 W < 0.5 W" << 0.3f << 900 << 900;
         // 2 W above it: the limit stays a warning until the maximum duration ends the run.
         QTest::newRow("over the limit")
-            << "over-limit" << "maximum=960000"
+            << "--noise 0.01 --scenario over-limit" << "maximum=960000"
             << QStringLiteral("SamplingMethodTest:F[SamplingNonCyclicPowerStabilityTest:O "
                               "SamplingNonCyclicPowerLimitsTest:W %1 MaximumMeasurementDurationTest:F "
                               "MonitoredValuesTest:O]")
@@ -171,7 +172,7 @@ private slots:
 
     void retestGivesTheVerdictOfTheRun()
     {
-        QFETCH(QString, scenario);
+        QFETCH(QString, options);
         QFETCH(QString, changes);
         QFETCH(QString, states);
         QFETCH(QString, limits);
@@ -181,7 +182,7 @@ private slots:
         const didarad::model::TestParameters parameters = testsupport::testParameters(changes);
 
         SimulatorProcess simulator;
-        QVERIFY(simulator.start(QStringLiteral("tcp"), simulatorOptions + QStringList{"--scenario", scenario}));
+        QVERIFY(simulator.start(QStringLiteral("tcp"), simulatorOptions + options.split(QLatin1Char(' '))));
         gui::controller::ComController controller;
         controller.setupCommunication(*simulator.parameters());
         QVERIFY(controller.isConnected());
@@ -193,16 +194,23 @@ private slots:
         line->setMeasurands(validator->createMeasurands(run->measurandRequests()));
         controller.addModel(QStringLiteral("didaradTest"), line);
         const QPointer<gui::model::IModel> model = line.data();
+        // The records as the model delivered them, each before the recording has it.
+        testing::RecordListSource delivered(line->measurands());
+        connect(model.data(), &gui::model::IModel::dataArrived, this, [&](int64_t timestamp, QByteArray data) {
+            delivered.storeValues(timestamp, data.constData(), size_t(data.size()));
+        });
         Recording recording(line, m_dir.filePath(QStringLiteral("run.tvr")), testsupport::fixtureApplication(),
                             controller.deviceIdn(), {});
         line.reset();
         const QSharedPointer<FileValueSource> written = recording.valueSource();
         connect(written.data(), &IMeasuringValueSource::newValues, run.get(), &ICompositeMeasurementTest::test);
         bool ended = false;
+        size_t deliveredAtEnd = 0;
         const auto end = [&] {
             if (ended)
                 return;
             ended = true;
+            deliveredAtEnd = delivered.valueCount();
             model->stopFetching();
             controller.removeModel(QStringLiteral("didaradTest"));
             recording.stop();
@@ -229,21 +237,29 @@ private slots:
         QCOMPARE(firstOk, qsizetype(okRow));
         // The power limits test.
         QCOMPARE(run->children().at(1)->details(), limits);
-        QCOMPARE(run->property("p_result").toFloat(), result);
+        QVERIFY(qAbs(run->property("p_result").toFloat() - result) < 0.005f);
 
+        QCOMPARE(written->valueCount(), deliveredAtEnd);
+
+        // A re-test stops at the first all-Ok row. Of the file, and of the records as delivered,
+        // so that the file value source is checked against a source of its own.
+        const auto retest = [&](const IMeasuringValueSource& source, size_t rows) {
+            const Tree again(didarad::standards::createTests(parameters));
+            again->checkValueSource(source);
+            qsizetype againOk = -1;
+            for (size_t row = 0; row < rows && againOk < 0; ++row) {
+                again->test(source, row);
+                if (again->state() == didarad::common::Ok)
+                    againOk = qsizetype(row);
+            }
+            return QStringList{QString::number(againOk), testsupport::treeText(*again, true),
+                               again->property("p_result").toString()};
+        };
+        const QStringList ofTheRun{QString::number(firstOk), verdict, run->property("p_result").toString()};
         RecordFile file(recording.fileName());
         FileValueSource source(&file);
-        const Tree again(didarad::standards::createTests(parameters));
-        again->checkValueSource(source);
-        qsizetype againOk = -1;
-        for (size_t row = 0; row < source.valueCount() && againOk < 0; ++row) {
-            again->test(source, row);
-            if (again->state() == didarad::common::Ok)
-                againOk = qsizetype(row);
-        }
-        QCOMPARE(againOk, firstOk);
-        QCOMPARE(testsupport::treeText(*again, true), verdict);
-        QCOMPARE(again->property("p_result"), run->property("p_result"));
+        QCOMPARE(retest(source, source.valueCount()), ofTheRun);
+        QCOMPARE(retest(delivered, deliveredAtEnd), ofTheRun);
     }
 };
 
