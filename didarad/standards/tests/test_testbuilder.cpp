@@ -16,57 +16,8 @@ using testsupport::errorOf;
 
 namespace {
 
-constexpr int64_t minute = 60000;
-
-// IEC 62301, sampling in non-cyclic mode, EuP 2013, 3 h at most, 15 min warm-up, 1 min cycles,
-// Europe; changed by "name=value" words: standard, method, mode, limit, maximum, warmUp, cycle.
-TestParameters parameters(const QString& changes = QString())
-{
-    TestParameters p;
-    p.measurementStandard = Iec62301_2011;
-    p.measurementMethod = SamplingMethod;
-    p.productMode = NonCyclicMode;
-    p.regulationLimit = EuP2013;
-    p.maximumMeasurementDurationInMs = 180 * minute;
-    p.warmUpDurationInMs = 15 * minute;
-    p.cycleDurationForCyclicModeInMs = minute;
-    p.powerSupplyDetails.setRegion(didarad::model::Europe, 0, 0);
-    for (const QString& change : changes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString name = change.section(QLatin1Char('='), 0, 0);
-        const qlonglong value = change.section(QLatin1Char('='), 1).toLongLong();
-        if (name == QLatin1String("standard"))
-            p.measurementStandard = int(value);
-        else if (name == QLatin1String("method"))
-            p.measurementMethod = int(value);
-        else if (name == QLatin1String("mode"))
-            p.productMode = int(value);
-        else if (name == QLatin1String("limit"))
-            p.regulationLimit = int(value);
-        else if (name == QLatin1String("maximum"))
-            p.maximumMeasurementDurationInMs = value;
-        else if (name == QLatin1String("warmUp"))
-            p.warmUpDurationInMs = value;
-        else if (name == QLatin1String("cycle"))
-            p.cycleDurationForCyclicModeInMs = value;
-        else
-            qFatal("unknown parameter %s", qPrintable(name));
-    }
-    return p;
-}
-
-// The tree as "Class:S[children]", S the state's initial (Failed F, Ok O, Unfinished U, Warning W).
-QString treeText(const ICompositeTest& test)
-{
-    QString text = QString::fromLatin1(test.metaObject()->className()).section(QStringLiteral("::"), -1)
-                   + QLatin1Char(':') + testStateToString(test.state()).at(0);
-    if (!test.children().isEmpty()) {
-        QStringList children;
-        for (const ICompositeTest* child : test.children())
-            children << treeText(*child);
-        text += QLatin1Char('[') + children.join(QLatin1Char(' ')) + QLatin1Char(']');
-    }
-    return text;
-}
+using testsupport::testParameters;
+using testsupport::treeText;
 
 const QString supplyAndRange = QStringLiteral(
     "SupplyVoltageTest:U[SupplyUtrmsTest:U SupplyFrequencyTest:U SupplyMinimumCrestFactorTest:U "
@@ -211,7 +162,7 @@ private slots:
     {
         QFETCH(QString, changes);
         QFETCH(QString, tree);
-        const auto root = build(parameters(changes));
+        const auto root = build(testParameters(changes));
         QCOMPARE(treeText(*root), tree);
         QVERIFY(root->isRoot());
 
@@ -251,7 +202,7 @@ private slots:
         QFETCH(float, power);
         QFETCH(int, okAt);
         QFETCH(QString, limits);
-        TestParameters p = parameters(changes + QStringLiteral(" warmUp=60000"));
+        TestParameters p = testParameters(changes + QStringLiteral(" warmUp=60000"));
         p.powerSupplyDetails.setRegion(didarad::model::NorthAmerica, 0, 0);
         SteadyMeasurement measurement(p);
         ICompositeMeasurementTest& root = measurement.root();
@@ -284,7 +235,7 @@ private slots:
         QFETCH(QString, changes);
         QFETCH(int, last);
         QFETCH(QString, limits);
-        SteadyMeasurement measurement(parameters(changes + QStringLiteral(" warmUp=60000")));
+        SteadyMeasurement measurement(testParameters(changes + QStringLiteral(" warmUp=60000")));
         auto* stability = qobject_cast<ICompositeMeasurementTest*>(measurement.root().children().at(0));
         auto* limitsTest = qobject_cast<ICompositeMeasurementTest*>(limitsTestOf(measurement.root()));
         for (int i = 0; i <= last + 1; ++i)
@@ -326,7 +277,7 @@ private slots:
     {
         QFETCH(QString, changes);
         QFETCH(QString, error);
-        QCOMPARE(errorOf([&] { build(parameters(changes)); }), error);
+        QCOMPARE(errorOf([&] { build(testParameters(changes)); }), error);
     }
 
     void durationsThatBuild_data()
@@ -345,12 +296,12 @@ private slots:
     void durationsThatBuild()
     {
         QFETCH(QString, changes);
-        QVERIFY(build(parameters(changes)));
+        QVERIFY(build(testParameters(changes)));
     }
 
     void cycleDurationReachesTheStabilityTest()
     {
-        const auto root = build(parameters(QStringLiteral("mode=2 cycle=90000")));
+        const auto root = build(testParameters(QStringLiteral("mode=2 cycle=90000")));
         const auto* stability = qobject_cast<const SamplingCyclicPowerStabilityTest*>(root->children().at(0));
         QVERIFY(stability);
         QCOMPARE(stability->cycleDuration(), 90000);
