@@ -1,5 +1,7 @@
 #include "didarad/src/mainwindow.h"
 
+#include "didarad/src/mainwindowsupport.h"
+
 #include "didarad/common/src/icompositetest.h"
 #include "didarad/common/src/standardtypes.h"
 #include "didarad/hal/src/tarvoconfiguratorfactory.h"
@@ -37,6 +39,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTableView>
 #include <QTreeView>
 #include <QUrl>
@@ -53,31 +56,13 @@ using gui::controller::ComConnector;
 using gui::controller::ComController;
 using gui::controller::GuiApplication;
 
+using namespace didarad::mainwindow;
+
 namespace {
 
-const QString configModelName = QStringLiteral("didaradConfig");
-const QString testModelName = QStringLiteral("didaradTest");
 const QString saveAndRestoreKey = QStringLiteral("settings/user/saveandrestoreconfig");
 
 constexpr int treeColumnsIntervalMs = 200;
-
-GuiApplication& application()
-{
-    GuiApplication* app = GuiApplication::instance();
-    if (!app)
-        THROW_ERROR("no application object");
-    return *app;
-}
-
-void log(int level, const QString& message)
-{
-    Logger::instance()->log(level, message);
-}
-
-QString textOf(const std::exception& error)
-{
-    return QString::fromUtf8(error.what()).trimmed();
-}
 
 bool saveAndRestoreConfiguration()
 {
@@ -151,6 +136,10 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Hiding the form while QWidget's destructor runs moves the table's scroll bar, whose signal
+    // must not reach what is no longer a MainWindow.
+    if (auto* table = findChild<QTableView*>(QStringLiteral("tableValueView")))
+        disconnect(table->verticalScrollBar(), nullptr, this, nullptr);
     try {
         m_comController->tearDownCommunication();
     } catch (const std::exception& e) {
@@ -203,6 +192,11 @@ bool MainWindow::setupUi(const QString& formFileName)
     wireAction(this, "actionAbout", this, &MainWindow::about);
 
     resize(1000, 750);
+    // The tree's details and the newest values need room; the table scrolls anyway.
+    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("mainSplitter")))
+        splitter->setSizes({11, 9});
+    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("valuesSplitter")))
+        splitter->setSizes({1, 1});
     return true;
 }
 
@@ -229,6 +223,8 @@ void MainWindow::setTestDetails(const didarad::model::TestDetails& details)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The recording is closed and kept before the instrument goes.
+    stopTest();
     onDeviceDisconnect();
     event->accept();
 }
@@ -383,16 +379,18 @@ bool MainWindow::saveInstrumentConfiguration()
     wait.succeedOn(model, &gui::model::ConfigurationModel::saveComplete);
     wait.abortOn(m_comController.data(), &ComController::connectionLost, tr("the connection to the instrument was lost"));
     model->saveConfiguration();
-    if (wait.wait())
+    if (wait.wait() && !model->lastConfigFailed())
         return true;
     delete notice.data();
-    log(gui::common::Error, QStringLiteral("saving the instrument configuration failed: %1").arg(wait.reason()));
+    const QString reason = wait.outcome() == SignalWait::Signalled ? tr("the instrument did not answer every query")
+                                                                   : wait.reason();
+    log(gui::common::Error, QStringLiteral("saving the instrument configuration failed: %1").arg(reason));
     // A lost connection is reported on its own.
-    if (wait.outcome() == SignalWait::TimedOut)
+    if (wait.outcome() != SignalWait::Aborted)
         QMessageBox::critical(this, tr("Saving configuration failed"),
                               tr("The instrument's configuration could not be saved: %1.\nIt will not be restored when "
                                  "the instrument is disconnected.")
-                                  .arg(wait.reason()));
+                                  .arg(reason));
     return false;
 }
 
@@ -416,6 +414,8 @@ void MainWindow::restoreInstrumentConfiguration()
         model->restoreConfiguration();
         if (!wait.wait())
             failure = wait.reason();
+        else if (model->lastConfigFailed())
+            failure = tr("the instrument did not take every setting");
     } catch (const std::exception& e) {
         failure = textOf(e);
     }
@@ -448,6 +448,10 @@ void MainWindow::onDeviceConnectionError(PConnectionParameters connParams)
 void MainWindow::onConnectionLost(QString reason)
 {
     connected = false;
+    stopTest();
+    // A configuration that was under way can never complete.
+    if (m_continuation != Continuation::None)
+        endConfiguration();
     if (m_connectionLabel)
         m_connectionLabel->setOnline(false);
     log(gui::common::Error, QStringLiteral("Connection to the instrument lost: %1").arg(reason));
@@ -498,26 +502,11 @@ void MainWindow::showNotAvailable(const QString& action)
     QMessageBox::information(this, action, tr("%1: not available yet.").arg(action));
 }
 
-void MainWindow::newFile() { showNotAvailable(tr("New")); }
-void MainWindow::loadFile(QString) { showNotAvailable(tr("Open recording")); }
-void MainWindow::saveFile() { showNotAvailable(tr("Save")); }
-void MainWindow::saveAsFile() { showNotAvailable(tr("Save as")); }
-void MainWindow::exportData() { showNotAvailable(tr("Export")); }
-void MainWindow::showConfigurationDialog() { showNotAvailable(tr("Measuring ranges")); }
 void MainWindow::enterTestInformation(QString) { showNotAvailable(tr("Test information")); }
-void MainWindow::startTest() { showNotAvailable(tr("Test")); }
-void MainWindow::stopTest() {}
 void MainWindow::makeCertificate() { showNotAvailable(tr("Certificate")); }
 void MainWindow::showLog() { showNotAvailable(tr("Log")); }
 void MainWindow::editPreferences() { showNotAvailable(tr("Preferences")); }
 void MainWindow::displayUserManual() { showNotAvailable(tr("User manual")); }
 void MainWindow::about() { showNotAvailable(tr("About")); }
-void MainWindow::configureTarvo() {}
-void MainWindow::configurationFinished() {}
-void MainWindow::configurationFailed(QString) {}
-void MainWindow::startConfigurationDialog() {}
-void MainWindow::performTest() {}
-void MainWindow::testFailed() {}
-void MainWindow::retest() {}
 
 } // namespace didarad

@@ -33,8 +33,8 @@ class Recording;
 namespace gui::storage {
 class IMeasuringValueSource;
 }
-namespace didarad::common {
-class ICompositeTest;
+namespace didarad::standards {
+class ICompositeMeasurementTest;
 }
 namespace didarad::view {
 class DeviceConnectionLabelProxy;
@@ -120,6 +120,9 @@ private slots:
     void onConnectionLost(QString reason);
 
 private:
+    // What follows the configuration phase that runs.
+    enum class Continuation { None, Test, RangesDialog };
+
     // Steps of onDeviceConnected after the instrument was accepted; false when the connection
     // went on the way.
     bool setUpInstrument(const gui::com::ConnectableDevice& device);
@@ -131,13 +134,36 @@ private:
     void prepareConfiguration(bool setMeasurands);
     void showNotAvailable(const QString& action);
 
+    // The test workflow.
+    void beginConfiguration(Continuation continuation);
+    // Resumes or releases the configuration model's stream; a failure is shown and ends the phase.
+    bool switchConfigurationStream(bool resume);
+    // Undoes what the phase's start did: the controls of a test, the notice of the ranges dialog.
+    void endConfiguration();
+    void setTestRunning(bool running);
+    bool testRunning() const;
+    void showTestTree(QSharedPointer<didarad::standards::ICompositeMeasurementTest> root);
+    void showValueSource(gui::storage::IMeasuringValueSource* source);
+    void clearViews();
+    void clearSelections();
+    // A tree for the test details that can judge the source; throws what refuses it.
+    didarad::standards::ICompositeMeasurementTest* createTestTree(const gui::storage::IMeasuringValueSource& source) const;
+    // Stops the test and then shows the text, filled with the recording's file and the reason.
+    void stopTestAfterError(const QString& title, const QString& text, const QString& reason);
+
+    // Recording files.
+    void setCurrentFile(QString fileName);
+    void retestRange(size_t first, size_t last, QProgressDialog* progress);
+    QString dataDirectory() const;
+    void setDataDirectory(const QString& fileName);
+
     bool connected = false;
     QSharedPointer<gui::controller::ComController> m_comController;
     QSharedPointer<gui::controller::ComConnector> m_comConnector;
     std::unique_ptr<gui::measurand::IMeasurandValidator> m_measurandValidator;
     QSharedPointer<gui::model::ITimestampHandler> m_timestampHandler;
     QSharedPointer<gui::model::ConfigurationModel> m_configurationModel;
-    QSharedPointer<didarad::common::ICompositeTest> m_testTree;
+    QSharedPointer<didarad::standards::ICompositeMeasurementTest> m_testTree;
     QSharedPointer<gui::record::Recording> m_recording;
     didarad::model::TestDetails m_testDetails;
     didarad::view::DeviceConnectionLabelProxy* m_connectionLabel = nullptr;
@@ -147,6 +173,7 @@ private:
 
     // The device that was set up last; a connection lost is retried with its parameters.
     gui::com::ConnectableDevice m_device;
+    Continuation m_continuation = Continuation::None;
     // Fitting the tree's columns measures the whole tree: done at most once per interval.
     QTimer m_treeColumnsTimer;
 };

@@ -36,21 +36,12 @@ constexpr int connectWithinMs = 2000;
 const QString onlineColour = QStringLiteral("168, 189, 36");
 const QString offlineColour = QStringLiteral("150, 150, 150");
 
-QString elementOf(const gui::com::IConnectionParameters& parameters)
-{
-    QDomDocument document;
-    QDomElement element = document.createElement(parameters.tagName());
-    parameters.serializeChecked(element);
-    document.appendChild(element);
-    return document.toString(-1).trimmed();
-}
-
 // Starts the simulator and makes the window's next start reconnect it.
 bool startRemembered(SimulatorProcess& simulator, const QString& link, const QStringList& options)
 {
     if (!simulator.start(link, options))
         return false;
-    testsupport::rememberDevice(elementOf(*simulator.parameters()));
+    testsupport::rememberDevice(simulator.parametersElement());
     return true;
 }
 

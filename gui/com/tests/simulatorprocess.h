@@ -90,6 +90,17 @@ public:
         return parameters;
     }
 
+    // The parameters' own XML element as text, as the device connector remembers it.
+    QString parametersElement() const
+    {
+        const std::unique_ptr<gui::com::IConnectionParameters> link = parameters();
+        QDomDocument document;
+        QDomElement element = document.createElement(link->tagName());
+        link->serializeChecked(element);
+        document.appendChild(element);
+        return document.toString(-1).trimmed();
+    }
+
     QProcess& process() { return m_process; }
 
 private:

@@ -65,15 +65,6 @@ QString withSortedAttributes(const QString& setting)
     return deviceSetting(QStringLiteral("<%1/>").arg(attributes.join(QLatin1Char(' '))));
 }
 
-QString elementOf(const gui::com::IConnectionParameters& parameters)
-{
-    QDomDocument document;
-    QDomElement element = document.createElement(parameters.tagName());
-    parameters.serializeChecked(element);
-    document.appendChild(element);
-    return document.toString(-1).trimmed();
-}
-
 quint16 closedTcpPort()
 {
     QTcpServer server;
@@ -317,7 +308,7 @@ void TestComConnector::reconnect()
         if (instrument == QLatin1String("silent"))
             options << "--fault" << "silent";
         QVERIFY(simulator.start(link, options));
-        element = elementOf(*simulator.parameters());
+        element = simulator.parametersElement();
     } else if (link == QLatin1String("tcp")) {
         element = QStringLiteral("<connectionParametersTCP hostAddress=\"127.0.0.1\" port=\"%1\"/>").arg(closedTcpPort());
     } else if (link == QLatin1String("local")) {
@@ -371,7 +362,7 @@ void TestComConnector::reconnectWhileConnected()
     Connector c;
     c.connector.connectDevice(*open.parameters());
     QCOMPARE(c.connected.size(), 1);
-    remember(deviceSetting(elementOf(*remembered.parameters())));
+    remember(deviceSetting(remembered.parametersElement()));
 
     c.connector.reconnectLastUsedDevice(silent);
     QCOMPARE(c.signalCount(), 1);

@@ -1,0 +1,295 @@
+// The main window's recording files: new, load and test again, save, save as, export.
+#include "didarad/src/mainwindow.h"
+
+#include "didarad/src/mainwindowsupport.h"
+#include "didarad/common/src/teststate.h"
+#include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/testbuilderfactory.h"
+#include "gui/controller/src/comconnector.h"
+#include "gui/controller/src/comcontroller.h"
+#include "gui/exporter/src/exporter.h"
+#include "gui/file/src/recordfile.h"
+#include "gui/record/src/filevaluesource.h"
+#include "gui/record/src/recordfiletools.h"
+#include "gui/record/src/recording.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cmath>
+
+namespace didarad {
+
+using namespace didarad::mainwindow;
+using didarad::standards::ICompositeMeasurementTest;
+
+namespace {
+
+const QString recordingExtension = QStringLiteral(".tvr");
+const QString csvExtension = QStringLiteral(".csv");
+
+QString withExtension(QString name, const QString& extension)
+{
+    // Case-sensitive on purpose: "X.TVR" becomes "X.TVR.tvr".
+    if (!name.endsWith(extension))
+        name += extension;
+    return name;
+}
+
+// The test details embedded in a recording, read whole into a record of their own; null when the
+// file holds none or they cannot be read.
+std::unique_ptr<didarad::model::TestDetails> embeddedTestDetails(const gui::file::IRecordHeader& header)
+{
+    auto details = std::make_unique<didarad::model::TestDetails>();
+    try {
+        const QDomElement element = header.embeddedElement().firstChildElement(details->tagName());
+        if (element.isNull())
+            THROW_ERROR("no test details");
+        details->deserializeChecked(element);
+    } catch (const std::exception& e) {
+        log(gui::common::Warning, QStringLiteral("the recording's test details cannot be read: %1").arg(textOf(e)));
+        return nullptr;
+    }
+    return details;
+}
+
+} // namespace
+
+QString MainWindow::dataDirectory() const
+{
+    return application()
+        .settingValue(dataDirKey, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .toString();
+}
+
+void MainWindow::setDataDirectory(const QString& fileName)
+{
+    application().setSettingValue(dataDirKey, QFileInfo(fileName).absolutePath());
+}
+
+void MainWindow::setCurrentFile(QString fileName)
+{
+    m_fileName = fileName;
+    const QString program = QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
+    setWindowTitle(fileName.isEmpty() ? program : QStringLiteral("%1 - %2").arg(program, fileName));
+}
+
+void MainWindow::newFile()
+{
+    setCurrentFile(QString());
+    clearViews();
+}
+
+void MainWindow::loadFile(QString filename)
+{
+    clearSelections();
+    if (filename.isEmpty()) {
+        filename = QFileDialog::getOpenFileName(this, tr("Select file to load"), dataDirectory(),
+                                                tr("Tarvo data recording files (*.tvr)"));
+        if (filename.isEmpty())
+            return;
+    }
+
+    // Read whole before anything shown changes: a file that cannot be read leaves all as it was.
+    QSharedPointer<gui::file::RecordFile> file;
+    QSharedPointer<gui::record::FileValueSource> source;
+    try {
+        file.reset(new gui::file::RecordFile(filename));
+        source.reset(new gui::record::FileValueSource(file.data()));
+        if (file->numRows() > 0)
+            source->rawRecord(file->numRows() - 1);
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("loading '%1' failed: %2").arg(filename, textOf(e)));
+        QMessageBox::critical(this, tr("Error loading recording"), tr("The recording '%1' cannot be read:\n%2").arg(filename, textOf(e)));
+        return;
+    }
+    didarad::model::TestDetails details = m_testDetails;
+    if (const std::unique_ptr<didarad::model::TestDetails> embedded = embeddedTestDetails(*file->header()))
+        details = *embedded;
+    else
+        details.instrumentationDetails.testEquipmentDetails.powermeterIdn = file->header()->instrumentIdn();
+
+    clearViews();
+    setCurrentFile(filename);
+    setDataDirectory(filename);
+    m_valueSource = source;
+    m_recordFile = file;
+    showValueSource(source.data());
+    m_testDetails = details;
+    updateTestLabels();
+    try {
+        prepareConfiguration(false);
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("the instrument settings for the loaded test details: %1").arg(textOf(e)));
+    }
+
+    // A tree that does not match the test details must not be shown, nor be certified.
+    m_testTree.reset();
+    try {
+        m_testTree.reset(createTestTree(*source));
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("the recording '%1' cannot be tested: %2").arg(filename, textOf(e)));
+        QMessageBox::warning(this, tr("Recording cannot be tested"),
+                             tr("The recording '%1' is shown, but it cannot be tested with its test details:\n%2")
+                                 .arg(filename, textOf(e)));
+        return;
+    }
+    QTimer::singleShot(100, this, &MainWindow::retest);
+}
+
+void MainWindow::retest()
+{
+    if (!m_valueSource)
+        return;
+    // Painted while the records are tested, but the operator's input waits until the end.
+    QProgressDialog progress(tr("Testing recorded data..."), QString(), 0, 100, this);
+    try {
+        retestRange(0, m_valueSource->valueCount() - 1, &progress);
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(m_fileName, textOf(e)));
+        QMessageBox::critical(this, tr("Recording cannot be tested"),
+                              tr("The recording '%1' cannot be tested:\n%2").arg(m_fileName, textOf(e)));
+        return;
+    }
+    if (!m_testTree)
+        return;
+    log(gui::common::Info, QStringLiteral("Test state='%1'.").arg(didarad::common::testStateToString(m_testTree->state())));
+    showTestTree(m_testTree);
+}
+
+void MainWindow::retestRange(size_t first, size_t last, QProgressDialog* progress)
+{
+    const size_t count = m_valueSource->valueCount();
+    if (last == 0)
+        last = count - 1;
+    if (count == 0)
+        return;
+    if (first >= count)
+        THROW_ERROR(QStringLiteral("invalid start index: %1 >= %2").arg(first).arg(count));
+    if (last >= count)
+        THROW_ERROR(QStringLiteral("invalid end index: %1 >= %2").arg(last).arg(count));
+
+    m_testTree.reset(createTestTree(*m_valueSource));
+    log(gui::common::Info, QStringLiteral("Retesting. File='%1'.").arg(m_fileName));
+    ICompositeMeasurementTest* root = m_testTree.data();
+    const gui::storage::IMeasuringValueSource& source = *m_valueSource;
+    const double span = double(last - first + 1);
+    int shown = -1;
+    for (size_t index = first; index <= last; ++index) {
+        root->test(source, index);
+        if (root->state() == didarad::common::Ok)
+            break;
+        const int percent = int(std::floor(double(index - first) * 100.0 / span));
+        if (percent != shown) {
+            shown = percent;
+            progress->setValue(percent);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    progress->setValue(100);
+}
+
+void MainWindow::saveAsFile()
+{
+    QString name = QFileDialog::getSaveFileName(this, tr("Select/input file to save to"),
+                                                m_fileName.isEmpty() ? dataDirectory() : m_fileName,
+                                                tr("Tarvo data recording files (*.tvr)"));
+    if (name.isEmpty())
+        return;
+    setCurrentFile(withExtension(name, recordingExtension));
+    saveFile();
+}
+
+void MainWindow::saveFile()
+{
+    if (m_fileName.isEmpty()) {
+        saveAsFile();
+        return;
+    }
+    setDataDirectory(m_fileName);
+    const QString source = m_recordFile ? m_recordFile->fileName() : m_recording ? m_recording->fileName() : QString();
+    const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(m_testDetails)};
+    try {
+        if (source.isEmpty()) {
+            gui::common::ScpiIdn idn = m_comController->deviceIdn();
+            if (!idn.isValid())
+                idn = m_comConnector->lastUsedDeviceIdn();
+            auto& details = static_cast<didarad::model::TestDetails&>(*embedded.first());
+            if (!details.instrumentationDetails.testEquipmentDetails.powermeterIdn.isValid())
+                details.instrumentationDetails.testEquipmentDetails.powermeterIdn = idn;
+            gui::record::RecordFileTools::createFile(
+                gui::record::RecordFileTools::createHeader(application().applicationInfo(), idn, embedded), m_fileName);
+            return;
+        }
+        const bool inPlace = QFileInfo(source).absoluteFilePath() == QFileInfo(m_fileName).absoluteFilePath();
+        if (inPlace) {
+            // Nothing may read the file while it is replaced.
+            clearViews();
+            m_valueSource.reset();
+            m_recordFile.reset();
+        }
+        gui::record::RecordFileTools::copyFile(source, m_fileName, embedded);
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("saving '%1' failed: %2").arg(m_fileName, textOf(e)));
+        QMessageBox::critical(this, tr("Error saving recording"), tr("The recording cannot be saved to '%1':\n%2").arg(m_fileName, textOf(e)));
+        // A copy is written beside its target first: a failed one left the file as it was.
+        if (!m_valueSource && QFileInfo::exists(m_fileName))
+            loadFile(m_fileName);
+        return;
+    }
+    loadFile(m_fileName);
+}
+
+void MainWindow::exportData()
+{
+    if (!m_valueSource) {
+        QMessageBox::information(this, tr("Nothing to export"),
+                                 tr("There are no measured values to export. Run a test or load a recording first."));
+        return;
+    }
+    QString proposal = dataDirectory();
+    if (!m_fileName.isEmpty()) {
+        const QFileInfo current(m_fileName);
+        proposal = QFileInfo(QStringLiteral("%1/%2").arg(current.path(), current.completeBaseName() + csvExtension)).absoluteFilePath();
+    }
+    QString name = QFileDialog::getSaveFileName(this, tr("Select/input file to export to"), proposal,
+                                                tr("comma-separated values files (*.csv)"));
+    if (name.isEmpty())
+        return;
+    setDataDirectory(name);
+    name = withExtension(name, csvExtension);
+
+    QProgressDialog progress(tr("Exporting recorded data..."), QString(), 0, 100, this);
+    // Written beside the target and put in its place at the end: a failed export leaves a former
+    // file as it was.
+    QSaveFile file(name);
+    QString failure;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        failure = file.errorString();
+    } else {
+        try {
+            gui::exporter::Exporter exporter(m_valueSource.data(), nullptr);
+            const size_t count = m_valueSource->valueCount();
+            exporter.setIterator(new gui::exporter::ValueIndexIterator(
+                new gui::exporter::IndexRange(0, count == 0 ? 0 : uint32_t(count - 1))));
+            exporter.exportValues(&file);
+            if (!file.commit())
+                failure = file.errorString();
+        } catch (const std::exception& e) {
+            failure = textOf(e);
+        }
+    }
+    progress.setValue(100);
+    if (failure.isEmpty())
+        return;
+    log(gui::common::Error, QStringLiteral("exporting to '%1' failed: %2").arg(name, failure));
+    QMessageBox::critical(this, tr("Error exporting data"), tr("The values cannot be exported to '%1':\n%2").arg(name, failure));
+}
+
+} // namespace didarad

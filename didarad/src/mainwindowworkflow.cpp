@@ -1,0 +1,440 @@
+// The main window's test workflow: the configuration phase, the live test and the measuring-ranges
+// dialog.
+#include "didarad/src/mainwindow.h"
+
+#include "didarad/src/mainwindowsupport.h"
+#include "didarad/common/src/teststate.h"
+#include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/testbuilderfactory.h"
+#include "didarad/view/src/compositetestmodel.h"
+#include "didarad/view/src/deviceconnectionlabelproxy.h"
+#include "didarad/view/src/rangesformhandler.h"
+#include "gui/common/src/logger.h"
+#include "gui/controller/src/comcontroller.h"
+#include "gui/measurand/src/imeasurandvalidator.h"
+#include "gui/model/src/configurationmodel.h"
+#include "gui/model/src/linemodel.h"
+#include "gui/record/src/recording.h"
+#include "gui/storage/src/imeasuringvaluesource.h"
+#include "gui/uitools/src/dynamicui.h"
+#include "gui/uitools/src/formloader.h"
+#include "gui/view/model/src/tablevaluemodel.h"
+#include "gui/view/widget/src/busyinfo.h"
+#include "gui/view/widget/src/listvalueview.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTreeView>
+
+namespace didarad {
+
+using namespace didarad::mainwindow;
+using didarad::standards::ICompositeMeasurementTest;
+using gui::model::ConfigurationModel;
+
+namespace {
+
+// Enabled only while no test runs.
+const char* const idleActions[] = {"actionEnterTestInformation", "actionConfigure", "actionGenerateProtocol",
+                                   "actionReconnect", "actionDisconnect", "actionSearchDevices",
+                                   "actionNew", "actionLoad", "actionSave", "actionSaveAs"};
+const char* const idleButtons[] = {"testInformationButton", "configureButton", "protocolButton"};
+
+template <typename T>
+T* requiredChild(const QWidget* window, const char* name, const char* missing)
+{
+    T* child = window->findChild<T*>(QLatin1String(name));
+    if (!child)
+        THROW_ERROR(missing);
+    return child;
+}
+
+QTreeView* treeView(const QWidget* window)
+{
+    return requiredChild<QTreeView>(window, "treeView", "testtreeview does not exist");
+}
+
+QTableView* tableView(const QWidget* window)
+{
+    return requiredChild<QTableView>(window, "tableValueView", "tablevalueview does not exist");
+}
+
+gui::view::ListValueView* listValueView(const QWidget* window)
+{
+    return requiredChild<gui::view::ListValueView>(window, "listValueView", "listvalueview does not exist");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The configuration phase
+
+void MainWindow::beginConfiguration(Continuation continuation)
+{
+    m_continuation = continuation;
+    if (continuation == Continuation::Test)
+        connect(this, &MainWindow::continueAfterConfiguration, this, &MainWindow::performTest, Qt::QueuedConnection);
+    else
+        connect(this, &MainWindow::continueAfterConfiguration, this, &MainWindow::startConfigurationDialog,
+                Qt::QueuedConnection);
+    if (switchConfigurationStream(true))
+        emit startConfiguration();
+}
+
+bool MainWindow::switchConfigurationStream(bool resume)
+{
+    try {
+        if (resume)
+            m_configurationModel->resumeComAdapter();
+        else
+            m_configurationModel->suspendComAdapter();
+        return true;
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("%1 the configuration stream failed: %2")
+                                    .arg(resume ? QStringLiteral("resuming") : QStringLiteral("releasing"), textOf(e)));
+        QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(textOf(e)));
+        endConfiguration();
+        return false;
+    }
+}
+
+void MainWindow::endConfiguration()
+{
+    const Continuation continuation = m_continuation;
+    m_continuation = Continuation::None;
+    disconnect(this, &MainWindow::continueAfterConfiguration, nullptr, nullptr);
+    if (m_configurationModel && m_configurationModel->comAdapter()) {
+        try {
+            m_configurationModel->suspendComAdapter();
+        } catch (const std::exception& e) {
+            log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
+        }
+    }
+    if (continuation == Continuation::Test)
+        setTestRunning(false);
+    else if (continuation == Continuation::RangesDialog)
+        emit rangeConfigurationFinished();
+}
+
+void MainWindow::configureTarvo()
+{
+    if (!m_configurationModel) {
+        log(gui::common::Warning, QStringLiteral("configure: no instrument set up"));
+        return;
+    }
+    beginConfiguration(Continuation::Test);
+}
+
+void MainWindow::configurationFinished()
+{
+    // The model completes a failed configuration as well; its failure is being reported.
+    if (m_continuation == Continuation::None || m_configurationModel->lastConfigFailed())
+        return;
+    if (switchConfigurationStream(false))
+        emit continueAfterConfiguration();
+}
+
+void MainWindow::configurationFailed(QString errorMessage)
+{
+    // Saving and restoring at connection and disconnection report their own failures.
+    if (m_continuation == Continuation::None) {
+        log(gui::common::Error, QStringLiteral("instrument configuration failed: %1").arg(errorMessage));
+        return;
+    }
+    const QMessageBox::StandardButton answer =
+        QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(errorMessage),
+                              QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
+    if (answer == QMessageBox::Retry && m_continuation != Continuation::None && m_comController->isConnected())
+        emit startConfiguration();
+    else
+        endConfiguration();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The test
+
+void MainWindow::startTest()
+{
+    if (m_valueSource) {
+        QMessageBox box(QMessageBox::Question, tr("Test again or new recording"),
+                        tr("Should the existing recording be tested again with the current parameters or a new recording "
+                           "be started?"),
+                        QMessageBox::NoButton, this);
+        QPushButton* again = box.addButton(tr("Test again"), QMessageBox::NoRole);
+        QPushButton* fresh = box.addButton(tr("New recording"), QMessageBox::YesRole);
+        box.addButton(tr("Abort"), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() == static_cast<QAbstractButton*>(again)) {
+            QTimer::singleShot(100, this, &MainWindow::retest);
+            return;
+        }
+        if (box.clickedButton() != static_cast<QAbstractButton*>(fresh))
+            return;
+    }
+    if (!connected) {
+        QMessageBox::critical(this, tr("Device connection required"), tr("Please connect to a device before starting the test."),
+                              QMessageBox::Ok);
+        return;
+    }
+    setTestRunning(true);
+    setCurrentFile(QString());
+    clearViews();
+    beginConfiguration(Continuation::Test);
+}
+
+ICompositeMeasurementTest* MainWindow::createTestTree(const gui::storage::IMeasuringValueSource& source) const
+{
+    std::unique_ptr<ICompositeMeasurementTest> root(didarad::standards::createTests(m_testDetails.testParameters));
+    // Records the tree could not read would stop it at the first of them; without records
+    // there is nothing it could misjudge.
+    if (source.valueCount() > 0)
+        root->checkValueSource(source);
+    return root.release();
+}
+
+void MainWindow::performTest()
+{
+    disconnect(this, &MainWindow::continueAfterConfiguration, nullptr, nullptr);
+    m_continuation = Continuation::None;
+
+    didarad::model::TestEquipmentDetails& equipment = m_testDetails.instrumentationDetails.testEquipmentDetails;
+    equipment.applicationInfo = application().applicationInfo();
+    equipment.powermeterIdn = m_comController->deviceIdn();
+    m_testDetails.date = QDate::currentDate();
+
+    // Everything that can fail comes first, so that a failure leaves the window as it was.
+    QSharedPointer<ICompositeMeasurementTest> root;
+    gui::model::PModel model;
+    QSharedPointer<gui::record::Recording> recording;
+    QString path;
+    try {
+        root.reset(didarad::standards::createTests(m_testDetails.testParameters));
+        model = gui::model::PModel(new gui::model::LineModel(m_timestampHandler), &QObject::deleteLater);
+        model->setMeasurands(m_measurandValidator->createMeasurands(root->measurandRequests()));
+        const QString directory = dataDirectory();
+        if (!QDir().mkpath(directory))
+            THROW_ERROR(tr("The folder '%1' cannot be created.").arg(directory));
+        path = QStringLiteral("%1/Vurezuv_eridoreru_%2.tvr")
+                   .arg(directory, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm")));
+        const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(m_testDetails)};
+        recording.reset(new gui::record::Recording(model, path, application().applicationInfo(), m_comController->deviceIdn(),
+                                                   embedded));
+        root->checkValueSource(*recording->valueSource());
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("the test cannot start: %1").arg(textOf(e)));
+        QMessageBox::critical(this, tr("Test cannot start"),
+                              path.isEmpty() ? textOf(e) : tr("Recording to '%1' is not possible:\n%2").arg(path, textOf(e)));
+        setTestRunning(false);
+        return;
+    }
+
+    // A new recording is what "Save" saves from now on. Nothing shows the loaded file any more
+    // when it goes.
+    clearViews();
+    m_valueSource.reset();
+    m_recordFile.reset();
+    m_testTree = root;
+    connect(root.data(), &ICompositeMeasurementTest::stopTests, this, &MainWindow::stopTest);
+    showTestTree(root);
+    m_comController->addModel(testModelName, model);
+    m_recording = recording;
+    connect(recording.data(), &gui::record::Recording::recordingFailed, this, [this](const QString& message) {
+        stopTestAfterError(tr("Recording failed"), tr("Recording to '%1' has stopped:\n%2"), message);
+    });
+    // A check that throws stops the test instead of the program.
+    const QPointer<ICompositeMeasurementTest> tree(root.data());
+    connect(recording->valueSource().data(), &gui::storage::IMeasuringValueSource::newValues, root.data(),
+            [this, tree](const gui::storage::IMeasuringValueSource& source, size_t index) {
+                try {
+                    tree->test(source, index);
+                } catch (const std::exception& e) {
+                    stopTestAfterError(tr("Test stopped"), tr("Testing the values of '%1' failed:\n%2"), textOf(e));
+                }
+            });
+    m_valueSource = recording->valueSource();
+    showValueSource(m_valueSource.data());
+    log(gui::common::Info, QStringLiteral("Recording (and testing) is beginning. File='%1'.").arg(recording->fileName()));
+    recording->start();
+    if (m_connectionLabel)
+        m_connectionLabel->setRecording(true);
+}
+
+void MainWindow::stopTestAfterError(const QString& title, const QString& text, const QString& reason)
+{
+    const QString file = m_recording ? m_recording->fileName() : m_fileName;
+    log(gui::common::Error, QStringLiteral("%1: %2: %3").arg(title, file, reason));
+    stopTest();
+    // Shown from the event loop: this runs inside the emission of a record.
+    QMetaObject::invokeMethod(
+        this, [this, title, message = text.arg(file, reason)] { QMessageBox::critical(this, title, message); },
+        Qt::QueuedConnection);
+}
+
+bool MainWindow::testRunning() const
+{
+    return m_comController->containsModel(testModelName);
+}
+
+void MainWindow::stopTest()
+{
+    if (!testRunning())
+        return;
+    log(gui::common::Info, QStringLiteral("Stopping test/recording. File='%1'.").arg(m_recording ? m_recording->fileName() : QString()));
+    try {
+        m_comController->model(testModelName)->stopFetching(false);
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("stopping the test model failed: %1").arg(textOf(e)));
+    }
+    m_comController->removeModel(testModelName);
+    if (m_recording)
+        m_recording->stop();
+    setTestRunning(false);
+    if (m_connectionLabel)
+        m_connectionLabel->setOnline(m_comController->isConnected());
+    const int state = m_testTree ? m_testTree->state() : didarad::common::Unfinished;
+    log(gui::common::Info, QStringLiteral("Test state='%1'.").arg(didarad::common::testStateToString(state)));
+    if (state == didarad::common::Failed)
+        QMetaObject::invokeMethod(this, "testFailed", Qt::QueuedConnection);
+}
+
+void MainWindow::testFailed()
+{
+    QMessageBox::critical(this, tr("Test failed"),
+                          tr("The test has failed, because some values were outside the limits of the measurement standard "
+                             "or the EuP directive.\nPlease refer to the test list for more details."),
+                          QMessageBox::Ok);
+}
+
+void MainWindow::setTestRunning(bool running)
+{
+    if (auto* action = findChild<QAction*>(QStringLiteral("actionTest"))) {
+        action->setText(running ? tr("Stop test") : tr("Start testing"));
+        if (auto* button = findChild<QPushButton*>(QStringLiteral("testButton")))
+            button->setText(action->text());
+        if (running) {
+            disconnect(action, &QAction::triggered, this, &MainWindow::startTest);
+            connect(action, &QAction::triggered, this, &MainWindow::stopTest, Qt::UniqueConnection);
+        } else {
+            disconnect(action, &QAction::triggered, this, &MainWindow::stopTest);
+            connect(action, &QAction::triggered, this, &MainWindow::startTest, Qt::UniqueConnection);
+        }
+    }
+    for (const char* name : idleActions)
+        if (auto* action = findChild<QAction*>(QLatin1String(name)))
+            action->setEnabled(!running);
+    for (const char* name : idleButtons)
+        if (auto* button = findChild<QPushButton*>(QLatin1String(name)))
+            button->setEnabled(!running);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+void MainWindow::showTestTree(QSharedPointer<ICompositeMeasurementTest> root)
+{
+    QTreeView* tree = treeView(this);
+    if (application().settingValue(QStringLiteral("settings/user/stoponfail"), true).toBool())
+        connect(root.data(), &ICompositeMeasurementTest::testFailed, this, &MainWindow::stopTest, Qt::UniqueConnection);
+    connect(root.data(), &ICompositeMeasurementTest::allTestsOk, this, &MainWindow::stopTest, Qt::UniqueConnection);
+    QAbstractItemModel* former = tree->model();
+    auto* model = new didarad::view::CompositeTestModel(this);
+    model->setTest(root.data());
+    tree->setModel(model);
+    delete former;
+    tree->expandAll();
+    connect(root.data(), &ICompositeMeasurementTest::updated, this, &MainWindow::resizeTestTreeColumns, Qt::UniqueConnection);
+    for (int column = 0; column < 3; ++column)
+        tree->resizeColumnToContents(column);
+}
+
+void MainWindow::showValueSource(gui::storage::IMeasuringValueSource* source)
+{
+    const QList<gui::measurand::Measurand> measurands = source->measurands();
+    listValueView(this)->setValueSource(source, measurands);
+    QTableView* table = tableView(this);
+    QAbstractItemModel* former = table->model();
+    auto* model = new gui::view::TableValueModel(this);
+    model->setValueSource(source, measurands);
+    table->setModel(model);
+    delete former;
+    connect(model, &QAbstractItemModel::rowsInserted, table, &QAbstractItemView::scrollToBottom, Qt::UniqueConnection);
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::changeAutoScroll, Qt::UniqueConnection);
+}
+
+void MainWindow::clearViews()
+{
+    QTreeView* tree = treeView(this);
+    gui::view::ListValueView* list = listValueView(this);
+    QTableView* table = tableView(this);
+    delete tree->model();
+    list->clear();
+    delete table->model();
+}
+
+void MainWindow::clearSelections()
+{
+    treeView(this)->clearSelection();
+    tableView(this)->clearSelection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The measuring ranges
+
+void MainWindow::showConfigurationDialog()
+{
+    if (!connected) {
+        QMessageBox::critical(this, tr("Device connection required"),
+                              tr("Please connect to a device before starting the configuration."), QMessageBox::Ok);
+        return;
+    }
+    new gui::view::BusyInfo(this, tr("Starting configuration dialog..."), this, SIGNAL(rangeConfigurationFinished()));
+    if (QMessageBox::information(this, tr("Please configure shunt"),
+                                 tr("The measuring ranges depend on the used shunt.\nDo you want to configure a shunt?"),
+                                 QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes)
+        enterTestInformation(QStringLiteral("testEquipmentForm"));
+    beginConfiguration(Continuation::RangesDialog);
+}
+
+void MainWindow::startConfigurationDialog()
+{
+    disconnect(this, &MainWindow::continueAfterConfiguration, nullptr, nullptr);
+    m_continuation = Continuation::None;
+
+    std::unique_ptr<QDialog> dialog(gui::uitools::loadDialog(application().pathInApplicationDir(QStringLiteral("dialogs/okdialog.ui"))));
+    std::unique_ptr<QWidget> form(dialog ? gui::uitools::loadForm(application().pathInApplicationDir(QStringLiteral("dialogs/rangesform.ui")),
+                                                                  QStringLiteral("rangesForm"))
+                                         : nullptr);
+    // The loader has said what is missing.
+    if (!form) {
+        emit rangeConfigurationFinished();
+        return;
+    }
+    dialog->setWindowTitle(tr("Configure measuring ranges"));
+    std::unique_ptr<didarad::view::RangesFormHandler> handler;
+    try {
+        gui::uitools::insertWidget(dialog.get(), QStringLiteral("widgetParent"), form.get());
+        QWidget* inserted = form.release();
+        handler = std::make_unique<didarad::view::RangesFormHandler>(inserted, this);
+        m_comController->addModel(rangesModelName, handler->createModel(m_measurandValidator.get(), m_timestampHandler));
+        handler->start();
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("the measuring ranges dialog cannot start: %1").arg(textOf(e)));
+        QMessageBox::critical(this, tr("Configure measuring ranges"), textOf(e));
+    }
+    if (m_comController->containsModel(rangesModelName)) {
+        dialog->exec();
+        handler.reset();
+        m_comController->removeModel(rangesModelName);
+    }
+    emit rangeConfigurationFinished();
+}
+
+} // namespace didarad

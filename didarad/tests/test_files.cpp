@@ -1,0 +1,139 @@
+// The main window's file actions on small recordings of the test's own, without an instrument.
+#include "didarad/tests/mainwindowtestsupport.h"
+#include "gui/file/tests/recordtestsupport.h"
+#include "gui/uitools/tests/guitestmain.h"
+
+#include "didarad/model/src/testdetails.h"
+#include "didarad/src/buildinfo.h"
+#include "gui/file/src/recordfile.h"
+#include "gui/record/src/recordfiletools.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTableView>
+#include <QTreeView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testsupport::chooseFile;
+using testsupport::ModalAnswer;
+using testsupport::ShownWindow;
+
+namespace {
+
+void trigger(const ShownWindow& window, const char* action)
+{
+    window->findChild<QAction*>(QLatin1String(action))->trigger();
+}
+
+} // namespace
+
+class TestFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        testsupport::rememberDevice(QString());
+        testsupport::setSetting(QStringLiteral("paths/datadir"), m_folder.path());
+    }
+
+    void exportWithoutValues()
+    {
+        ShownWindow window;
+        ModalAnswer box(QMessageBox::Ok);
+        trigger(window, "actionExport");
+        QVERIFY(box.answered());
+        QCOMPARE(box.title(), QStringLiteral("Nothing to export"));
+    }
+
+    // Before any test or load a save writes the test details into a file without records; the
+    // recording extension is added unless the name ends in it exactly.
+    void saveWithoutValues_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "a" << "a.tvr";
+        QTest::newRow("extension") << "b.tvr" << "b.tvr";
+        QTest::newRow("capitals") << "c.TVR" << "c.TVR.tvr";
+    }
+
+    void saveWithoutValues()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        testsupport::rememberDevice(QStringLiteral("<connectionParametersUnix serverName=\"gone\"/>"),
+                                    QStringLiteral("QVN,TarvoP7,000123,4.160"));
+        ShownWindow window;
+        didarad::model::TestDetails details = window->testDetails();
+        details.applianceDetails.model = QStringLiteral("Toaster T3");
+        window->setTestDetails(details);
+        ModalAnswer choose(chooseFile(m_folder.filePath(typed)));
+        trigger(window, "actionSave");
+        QVERIFY(choose.answered());
+        const QString path = m_folder.filePath(written);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        gui::file::RecordFile file(path);
+        QCOMPARE(file.numRows(), 0u);
+        QCOMPARE(file.header()->instrumentIdn().serialNumber(), QStringLiteral("000123"));
+        didarad::model::TestDetails saved;
+        saved.deserializeChecked(file.header()->embeddedElement().firstChildElement(saved.tagName()));
+        QCOMPARE(saved.applianceDetails.model, QStringLiteral("Toaster T3"));
+        QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), m_folder.path());
+    }
+
+    // A recording without test details keeps the window's details, with the file's instrument.
+    void loadWithoutTestDetails()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("bare.tvr"));
+        gui::record::RecordFileTools::createFile(
+            gui::record::RecordFileTools::createHeader(testsupport::fixtureApplication(), testsupport::fixtureIdn(), {}), path);
+        ShownWindow window;
+        didarad::model::TestDetails details = window->testDetails();
+        details.applianceDetails.model = QStringLiteral("Kettle K1");
+        window->setTestDetails(details);
+        ModalAnswer choose(chooseFile(path));
+        trigger(window, "actionLoad");
+        QVERIFY(choose.answered());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        QCOMPARE(window->testDetails().applianceDetails.model, QStringLiteral("Kettle K1"));
+        QCOMPARE(window->testDetails().instrumentationDetails.testEquipmentDetails.powermeterIdn.serialNumber(),
+                 QStringLiteral("000123"));
+        QCOMPARE(window->findChild<QTableView*>(QStringLiteral("tableValueView"))->model()->rowCount(), 0);
+    }
+
+    // Test details the builder refuses: the data are shown without a tree, and the box says why.
+    void loadWithRefusedTestDetails()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("custom.tvr"));
+        auto details = QSharedPointer<didarad::model::TestDetails>::create();
+        details->date = QDate(2026, 12, 1);
+        details->testParameters.measurementStandard = didarad::common::Iec62301_2011;
+        details->testParameters.measurementMethod = didarad::common::SamplingMethod;
+        details->testParameters.productMode = didarad::common::NonCyclicMode;
+        details->testParameters.regulationLimit = didarad::common::CustomLimit;
+        details->testParameters.warmUpDurationInMs = 900000;
+        details->testParameters.maximumMeasurementDurationInMs = 3600000;
+        details->instrumentationDetails.testEquipmentDetails.powermeterIdn = testsupport::fixtureIdn();
+        gui::record::RecordFileTools::createFile(
+            gui::record::RecordFileTools::createHeader(testsupport::fixtureApplication(), testsupport::fixtureIdn(),
+                                                       {details}),
+            path);
+        ShownWindow window;
+        ModalAnswer choose(chooseFile(path));
+        ModalAnswer refused(QMessageBox::Ok);
+        trigger(window, "actionLoad");
+        QVERIFY(refused.wait());
+        QCOMPARE(refused.title(), QStringLiteral("Recording cannot be tested"));
+        QVERIFY2(refused.text().contains(QStringLiteral("illegal power limit selected")), qPrintable(refused.text()));
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("powerLimitLabel"))->text(), QStringLiteral("Custom limit"));
+        QTest::qWait(300);
+        QCOMPARE(window->findChild<QTreeView*>(QStringLiteral("treeView"))->model(), nullptr);
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+QVN_GUITEST_MAIN_AS(TestFiles, didarad::applicationInfo())
+#include "test_files.moc"

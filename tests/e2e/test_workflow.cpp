@@ -1,0 +1,549 @@
+// Whole tests as an operator runs them: the window connected to the simulator, its clock 600 times
+// faster than the wall clock, one record per instrument second, so that a 40-minute test takes
+// seconds. Recordings go to a folder of the test; boxes are answered as an operator would.
+#include "didarad/tests/mainwindowtestsupport.h"
+#include "gui/com/tests/simulatorprocess.h"
+#include "gui/model/tests/modeltestsupport.h"
+#include "gui/uitools/tests/guitestmain.h"
+
+#include "didarad/model/src/testdetails.h"
+#include "didarad/src/buildinfo.h"
+#include "gui/common/src/logger.h"
+#include "gui/controller/src/comcontroller.h"
+#include "gui/file/src/recordfile.h"
+#include "gui/model/src/configurationmodel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDomDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+using testsupport::chooseFile;
+using testsupport::ModalAnswer;
+using testsupport::ShownWindow;
+
+namespace {
+
+constexpr int testWithinMs = 60000;
+
+// Sampling, non-cyclic, EuP 2013 (0.5 W): 10 minutes of warm-up, at most 40 minutes.
+didarad::model::TestDetails shortTest(didarad::model::TestDetails details)
+{
+    details.testParameters.warmUpDurationInMs = 10 * 60000;
+    details.testParameters.maximumMeasurementDurationInMs = 40 * 60000;
+    details.applianceDetails.model = QStringLiteral("Kettle K1");
+    return details;
+}
+
+QStringList recordingsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.tvr")}, QDir::Files, QDir::Name);
+}
+
+QString embeddedApplianceModel(const QString& path)
+{
+    gui::file::RecordFile file(path);
+    didarad::model::TestDetails details;
+    details.deserializeChecked(file.header()->embeddedElement().firstChildElement(details.tagName()));
+    return details.applianceDetails.model;
+}
+
+// One instrument, one window, one data folder.
+class Lab
+{
+public:
+    // Starts the simulator with the options and a window that connects it.
+    bool open(const QStringList& options)
+    {
+        if (!m_simulator.start(QStringLiteral("local"), QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"} + options))
+            return false;
+        testsupport::rememberDevice(m_simulator.parametersElement());
+        testsupport::setSetting(QStringLiteral("paths/datadir"), m_data.path());
+        window = std::make_unique<ShownWindow>();
+        if (!QTest::qWaitFor([this] { return (*window)->isConnected(); }, 5000))
+            return false;
+        (*window)->setTestDetails(shortTest((*window)->testDetails()));
+        return true;
+    }
+
+    didarad::MainWindow& operator*() const { return **window; }
+    didarad::MainWindow* operator->() const { return &**window; }
+    QString dataFolder() const { return m_data.path(); }
+    QString dataFile(const QString& name) const { return m_data.filePath(name); }
+    SimulatorProcess& simulator() { return m_simulator; }
+
+    void trigger(const char* action) const { (*window)->findChild<QAction*>(QLatin1String(action))->trigger(); }
+    QString actionText(const char* action) const { return (*window)->findChild<QAction*>(QLatin1String(action))->text(); }
+    bool enabled(const char* action) const { return (*window)->findChild<QAction*>(QLatin1String(action))->isEnabled(); }
+
+    // The verdicts logged so far, one per stopped test or retest.
+    QStringList verdicts() const
+    {
+        QStringList states;
+        for (const QList<QVariant>& line : m_log) {
+            const QString text = line.first().toString();
+            const qsizetype at = text.indexOf(QStringLiteral("Test state='"));
+            if (at >= 0)
+                states << text.mid(at + 12).section(QLatin1Char('\''), 0, 0);
+        }
+        return states;
+    }
+    bool waitForVerdicts(int count) const
+    {
+        return QTest::qWaitFor([this, count] { return verdicts().size() >= count; }, testWithinMs);
+    }
+    int logged(const QString& part) const
+    {
+        int found = 0;
+        for (const QList<QVariant>& line : m_log)
+            found += line.first().toString().contains(part) ? 1 : 0;
+        return found;
+    }
+
+    // The state column of the shown tree, by test name.
+    QString shownState(const QString& testName) const
+    {
+        const QAbstractItemModel* model = (*window)->findChild<QTreeView*>(QStringLiteral("treeView"))->model();
+        if (!model)
+            return QStringLiteral("<no tree>");
+        const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, testName, 1,
+                                                   Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QStringLiteral("<no row>") : found.first().siblingAtColumn(1).data().toString();
+    }
+
+    int shownRows() const
+    {
+        const QAbstractItemModel* model = (*window)->findChild<QTableView*>(QStringLiteral("tableValueView"))->model();
+        return model ? model->rowCount() : -1;
+    }
+
+    // Starts a test as the operator does and waits for its verdict.
+    QString runTest()
+    {
+        const int before = int(verdicts().size());
+        trigger("actionTest");
+        if (!waitForVerdicts(before + 1))
+            return QStringLiteral("<no verdict>");
+        return verdicts().last();
+    }
+
+    std::unique_ptr<ShownWindow> window;
+
+private:
+    SimulatorProcess m_simulator;
+    QTemporaryDir m_data;
+    QSignalSpy m_log{gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded};
+};
+
+} // namespace
+
+class TestWorkflow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!SimulatorProcess::available())
+            QSKIP("the simulator tarvosim is not built");
+    }
+
+    void init()
+    {
+        testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), false);
+        testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
+    }
+
+    // What a test of each scenario ends in, and the same verdict again from its recording.
+    void verdicts_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("rowState");
+        // scenario                         verdict     box            row                     its state
+        QTest::newRow("stable") << QStringList{"--scenario", "stable", "--power", "0.3"} << "Ok" << ""
+                                << "Power limits" << "Ok";
+        QTest::newRow("drift") << QStringList{"--scenario", "drift", "--power", "0.3"} << "Failed!" << "Test failed"
+                               << "Power stability" << "Warning";
+        QTest::newRow("voltage-high") << QStringList{"--scenario", "voltage-high", "--power", "0.3"} << "Failed!"
+                                      << "Test failed" << "Supply voltage" << "Failed!";
+    }
+
+    void verdicts()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, verdict);
+        QFETCH(QString, box);
+        QFETCH(QString, row);
+        QFETCH(QString, rowState);
+        Lab lab;
+        QVERIFY(lab.open(options));
+
+        {
+            // The report of a failed test comes after the stop.
+            ModalAnswer report(QMessageBox::Ok);
+            QCOMPARE(lab.runTest(), verdict);
+            QCOMPARE(lab.shownState(row), rowState);
+            QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Start testing"));
+            QVERIFY(lab.enabled("actionLoad"));
+            if (box.isEmpty()) {
+                QTest::qWait(200);
+                QVERIFY(!report.answered());
+            } else {
+                QVERIFY(report.wait());
+                QCOMPARE(report.title(), box);
+            }
+        }
+        const QStringList files = recordingsIn(lab.dataFolder());
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files.first().startsWith(QStringLiteral("Vurezuv_eridoreru_")));
+        const QString path = lab.dataFile(files.first());
+        const int recorded = int(gui::file::RecordFile(path).numRows());
+        QVERIFY(recorded > 0);
+
+        // Loaded, it is tested again to the same verdict.
+        ModalAnswer choose(chooseFile(path));
+        lab.trigger("actionLoad");
+        QVERIFY(lab.waitForVerdicts(2));
+        QCOMPARE(lab.verdicts().last(), verdict);
+        QCOMPARE(lab.shownState(row), rowState);
+        QCOMPARE(lab->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        QCOMPARE(lab.shownRows(), recorded);
+    }
+
+    // Saved under a new name, then in place with other test details, then exported.
+    void saveAndExport()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const int rows = int(gui::file::RecordFile(lab.dataFile(recordingsIn(lab.dataFolder()).value(0))).numRows());
+        const QString copy = lab.dataFile(QStringLiteral("kettle"));
+
+        {
+            ModalAnswer choose(chooseFile(copy));
+            lab.trigger("actionSaveAs");
+            QVERIFY(lab.waitForVerdicts(2));
+        }
+        QVERIFY(QFileInfo::exists(copy + QStringLiteral(".tvr")));
+        QCOMPARE(lab->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - %1.tvr").arg(copy));
+        QCOMPARE(gui::file::RecordFile(copy + QStringLiteral(".tvr")).numRows(), uint(rows));
+
+        didarad::model::TestDetails details = lab->testDetails();
+        details.applianceDetails.model = QStringLiteral("Kettle K2");
+        lab->setTestDetails(details);
+        lab.trigger("actionSave");
+        QVERIFY(lab.waitForVerdicts(3));
+        QCOMPARE(embeddedApplianceModel(copy + QStringLiteral(".tvr")), QStringLiteral("Kettle K2"));
+        QCOMPARE(lab->findChild<QLabel*>(QStringLiteral("deviceUnderTestLabel"))->text(), QStringLiteral("Kettle K2"));
+        QCOMPARE(lab.shownRows(), rows);
+
+        {
+            ModalAnswer choose(chooseFile(lab.dataFile(QStringLiteral("kettle.csv"))));
+            lab.trigger("actionExport");
+            QVERIFY(choose.answered());
+        }
+        {
+            ModalAnswer choose(chooseFile(lab.dataFile(QStringLiteral("missing/kettle.csv"))));
+            ModalAnswer error(QMessageBox::Ok);
+            lab.trigger("actionExport");
+            QVERIFY(error.wait());
+            QCOMPARE(error.title(), QStringLiteral("Error exporting data"));
+            QVERIFY(error.text().contains(lab.dataFile(QStringLiteral("missing/kettle.csv"))));
+        }
+        QFile csv(lab.dataFile(QStringLiteral("kettle.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), rows + 1);
+        QVERIFY(lines.first().startsWith(QStringLiteral("Timestamp,")));
+        const qsizetype columns = lines.first().count(QLatin1Char(',')) + 1;
+        QVERIFY(columns > 10);
+        QCOMPARE(lines.last().count(QLatin1Char(',')) + 1, columns);
+    }
+
+    // The instrument refuses the settings: after Abort the window is idle again and nothing was
+    // recorded.
+    void configurationRefused()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--fault", "readback-mismatch"}));
+        ModalAnswer refused(QMessageBox::Abort);
+        lab.trigger("actionTest");
+        QVERIFY(refused.wait(10000));
+        QCOMPARE(refused.title(), QStringLiteral("Device configuration error"));
+        QVERIFY(refused.text().startsWith(QStringLiteral("Configuration of Tarvo failed:\n")));
+        QTRY_COMPARE(lab.actionText("actionTest"), QStringLiteral("Start testing"));
+        QVERIFY(lab.enabled("actionLoad"));
+        QVERIFY(lab.enabled("actionConfigure"));
+        QTest::qWait(300);
+        QCOMPARE(recordingsIn(lab.dataFolder()), QStringList());
+        QVERIFY(!lab->comController()->containsModel(QStringLiteral("didaradTest")));
+    }
+
+    // Two tests in one minute get two files.
+    // Two tests in one minute get two files, in a data folder made when it is missing.
+    void twoTestsTwoFiles()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        const QString folder = lab.dataFile(QStringLiteral("new/folder"));
+        testsupport::setSetting(QStringLiteral("paths/datadir"), folder);
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        ModalAnswer fresh(QStringLiteral("New recording"));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        QVERIFY(fresh.answered());
+        QCOMPARE(fresh.title(), QStringLiteral("Test again or new recording"));
+        const QStringList files = recordingsIn(folder);
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.at(1), QString(files.at(0)).replace(QStringLiteral(".tvr"), QStringLiteral("_2.tvr")));
+    }
+
+    // A test that cannot start says why and leaves the window idle.
+    void startRefused_data()
+    {
+        QTest::addColumn<bool>("customLimit");
+        QTest::addColumn<bool>("folderIsAFile");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("custom limit") << true << false << "illegal power limit selected";
+        QTest::newRow("data folder is a file") << false << true << "cannot be created";
+    }
+
+    void startRefused()
+    {
+        QFETCH(bool, customLimit);
+        QFETCH(bool, folderIsAFile);
+        QFETCH(QString, reason);
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        if (customLimit) {
+            didarad::model::TestDetails details = lab->testDetails();
+            details.testParameters.regulationLimit = didarad::common::CustomLimit;
+            lab->setTestDetails(details);
+        }
+        if (folderIsAFile) {
+            QFile file(lab.dataFile(QStringLiteral("plain")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            testsupport::setSetting(QStringLiteral("paths/datadir"), file.fileName());
+        }
+        ModalAnswer refused(QMessageBox::Ok);
+        lab.trigger("actionTest");
+        QVERIFY(refused.wait(10000));
+        QCOMPARE(refused.title(), QStringLiteral("Test cannot start"));
+        QVERIFY2(refused.text().contains(reason), qPrintable(refused.text()));
+        QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Start testing"));
+        QVERIFY(lab.enabled("actionLoad"));
+        QVERIFY(!lab->comController()->containsModel(QStringLiteral("didaradTest")));
+        QCOMPARE(recordingsIn(lab.dataFolder()), QStringList());
+    }
+
+    // After a recording was loaded, a new test's data are what "Save" saves.
+    void newRecordingReplacesLoadedFile()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QString first = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+        {
+            ModalAnswer choose(chooseFile(first));
+            lab.trigger("actionLoad");
+            QVERIFY(lab.waitForVerdicts(2));
+        }
+        {
+            ModalAnswer fresh(QStringLiteral("New recording"));
+            QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        }
+        const QStringList files = recordingsIn(lab.dataFolder());
+        QCOMPARE(files.size(), 2);
+        const QString second = lab.dataFile(files.value(0) == QFileInfo(first).fileName() ? files.value(1) : files.value(0));
+        const QString saved = lab.dataFile(QStringLiteral("saved.tvr"));
+        ModalAnswer choose(chooseFile(saved));
+        lab.trigger("actionSave");
+        QVERIFY(lab.waitForVerdicts(4));
+        QCOMPARE(gui::file::RecordFile(saved).timestamp(0), gui::file::RecordFile(second).timestamp(0));
+        QVERIFY(gui::file::RecordFile(saved).timestamp(0) > gui::file::RecordFile(first).timestamp(0));
+    }
+
+    // "Test again" judges the shown records with the current parameters, without a connection.
+    void testAgainWithOtherParameters()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        lab.trigger("actionDisconnect");
+        QVERIFY(!lab->isConnected());
+
+        didarad::model::TestDetails details = lab->testDetails();
+        details.testParameters.powerSupplyDetails.setRegion(didarad::model::NorthAmerica, 0, 0);
+        lab->setTestDetails(details);
+        ModalAnswer again(QStringLiteral("Test again"));
+        QCOMPARE(lab.runTest(), QStringLiteral("Failed!"));
+        QCOMPARE(lab.shownState(QStringLiteral("Supply voltage")), QStringLiteral("Failed!"));
+
+        ModalAnswer fresh(QStringLiteral("New recording"));
+        ModalAnswer required(QMessageBox::Ok);
+        lab.trigger("actionTest");
+        QVERIFY(required.wait());
+        QCOMPARE(required.title(), QStringLiteral("Device connection required"));
+    }
+
+    // The instrument goes away during a test: the recording is closed and can be loaded.
+    void instrumentLostDuringTest()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--scenario", "drift", "--power", "0.3", "--speed", "60"}));
+        ModalAnswer lost(QStringLiteral("Close"));
+        lab.trigger("actionTest");
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        // The connection label shows the recording.
+        QVERIFY(lab->findChild<QLabel*>(QStringLiteral("deviceConnectionLabel"))->styleSheet().contains(QStringLiteral("242, 150, 62")));
+        lab.simulator().stop();
+        QVERIFY(lab.waitForVerdicts(1));
+        QVERIFY(lost.wait(10000));
+        QCOMPARE(lost.title(), QStringLiteral("Connection to the instrument lost"));
+        QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Start testing"));
+
+        const QString path = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+        const uint rows = gui::file::RecordFile(path).numRows();
+        QVERIFY(rows > 5);
+        ModalAnswer choose(chooseFile(path));
+        lab.trigger("actionLoad");
+        QVERIFY(lab.waitForVerdicts(2));
+        QCOMPARE(lab.shownRows(), int(rows));
+    }
+
+    // Closing the window during a test closes the recording first; it can be loaded again.
+    void closeDuringTest()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--scenario", "drift", "--power", "0.3", "--speed", "60"}));
+        lab.trigger("actionTest");
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        QVERIFY(lab->close());
+        QVERIFY(lab.waitForVerdicts(1));
+        QCOMPARE(lab.verdicts().first(), QStringLiteral("Unfinished"));
+        QVERIFY(!lab->comController()->isConnected());
+        lab.window.reset();
+        const QString path = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+        QVERIFY(gui::file::RecordFile(path).numRows() > 5);
+    }
+
+    // A recording cut short is refused with a box; what was shown stays.
+    void truncatedRecording()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QString title = lab->windowTitle();
+        const QString original = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+        const int rows = int(gui::file::RecordFile(original).numRows());
+        // The table takes new rows a few times a second.
+        QTRY_COMPARE(lab.shownRows(), rows);
+
+        const QString cut = lab.dataFile(QStringLiteral("cut.tvr"));
+        QVERIFY(QFile::copy(original, cut));
+        QFile file(cut);
+        QVERIFY(file.resize(file.size() - 7));
+
+        ModalAnswer choose(chooseFile(cut));
+        ModalAnswer error(QMessageBox::Ok);
+        lab.trigger("actionLoad");
+        QVERIFY(error.wait());
+        QCOMPARE(error.title(), QStringLiteral("Error loading recording"));
+        QVERIFY(error.text().contains(cut));
+        QCOMPARE(lab->windowTitle(), title);
+        QCOMPARE(lab.shownRows(), rows);
+        QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), lab.dataFolder());
+    }
+
+    // The ranges dialog, reached through the configuration phase, sets the voltage range.
+    void measuringRanges()
+    {
+        Lab lab;
+        QVERIFY(lab.open({}));
+        QSignalSpy finished(&*lab, &didarad::MainWindow::rangeConfigurationFinished);
+        ModalAnswer shunt(QMessageBox::No);
+        QString chosen;
+        ModalAnswer dialog([&chosen](QWidget* window) {
+            auto* box = window->findChild<QComboBox*>(QStringLiteral("uRangeComboBox"));
+            if (!QTest::qWaitFor([box] { return box->count() > 1; }, 5000)) {
+                QFAIL("no voltage ranges shown");
+            }
+            const int index = box->currentIndex() == 0 ? 1 : 0;
+            chosen = box->itemText(index);
+            box->setCurrentIndex(index);
+            emit box->activated(index);
+            QTest::qWaitFor([box, index] { return box->isEnabled() && box->currentIndex() == index && !QApplication::activeModalWidget()->inherits("gui::view::BusyInfo"); }, 5000);
+            QTest::qWait(300);
+            window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        lab.trigger("actionConfigure");
+        QVERIFY(shunt.wait());
+        QCOMPARE(shunt.title(), QStringLiteral("Please configure shunt"));
+        QVERIFY(dialog.wait(10000));
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!lab->comController()->containsModel(QStringLiteral("rangesModel")));
+        QVERIFY(!chosen.isEmpty());
+
+        // Read back over a connection of the test's own.
+        lab->close();
+        gui::controller::ComController controller;
+        controller.setupCommunication(*lab.simulator().parameters());
+        auto model = QSharedPointer<gui::model::ConfigurationModel>::create(testsupport::handlerFor(gui::common::TarvoP7));
+        model->setMeasurands(testsupport::measurandsOf(gui::common::TarvoP7, {"urng"}));
+        controller.addModel(QStringLiteral("probe"), model);
+        QSignalSpy saved(model.data(), &gui::model::ConfigurationModel::saveComplete);
+        model->saveConfiguration();
+        QVERIFY(saved.wait(5000));
+        // The list shows " 15.0000  V".
+        QCOMPARE(gui::common::printConfigVariant(model->savedValues().value(0)).toFloat(),
+                 chosen.simplified().section(QLatin1Char(' '), 0, 0).toFloat());
+    }
+
+    // The instrument refuses the settings before the ranges dialog: after Abort the notice is
+    // gone and the window idle.
+    void rangesConfigurationRefused()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--fault", "readback-mismatch"}));
+        QSignalSpy finished(&*lab, &didarad::MainWindow::rangeConfigurationFinished);
+        ModalAnswer shunt(QMessageBox::No);
+        ModalAnswer refused(QMessageBox::Abort);
+        lab.trigger("actionConfigure");
+        QVERIFY(refused.wait(10000));
+        QCOMPARE(refused.title(), QStringLiteral("Device configuration error"));
+        QTRY_COMPARE(finished.count(), 1);
+        QTRY_VERIFY(!lab->findChild<QDialog*>());
+        QVERIFY(!lab->comController()->containsModel(QStringLiteral("rangesModel")));
+        QVERIFY(lab.enabled("actionTest"));
+    }
+
+    // With DIDARAD_SCREENSHOT_DIR set (tools/screenshot.sh): the window during and after a test.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("DIDARAD_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("DIDARAD_SCREENSHOT_DIR not set");
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3", "--speed", "60"}));
+        lab->resize(1000, 750);
+        lab.trigger("actionTest");
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 40, 20000);
+        QTest::qWait(500);
+        QVERIFY(lab->grab().save(folder + QStringLiteral("/test-running.png")));
+        QVERIFY(lab.waitForVerdicts(1));
+        QTest::qWait(500);
+        QVERIFY(lab->grab().save(folder + QStringLiteral("/test-finished.png")));
+    }
+};
+
+QVN_GUITEST_MAIN_AS(TestWorkflow, didarad::applicationInfo())
+#include "test_workflow.moc"
