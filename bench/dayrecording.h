@@ -1,5 +1,7 @@
-// A day's recording at 10 rows/s: 864,000 rows of a timestamp and 15 f32 columns, one of them a
-// 14-element list (120-byte rows), written once into a temporary folder and opened read-only.
+// A day's recording at 10 rows/s: 864,000 rows of a timestamp and the 15 f32 quantities a
+// standby test asks for, in the order the test tree lists them, "huam" a 14-element list
+// (120-byte rows), written once into a temporary folder and opened read-only. The rows hold a
+// steady 0.6 W with a little ripple at a clean 230 V / 50 Hz supply.
 #pragma once
 
 #include "gui/file/src/recordfile.h"
@@ -7,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QList>
 #include <QTemporaryDir>
 #include <cstring>
 #include <memory>
@@ -15,7 +18,7 @@ namespace benchsupport {
 
 using gui::file::RecordFile;
 
-const char* const kColumns = "utrms itrms p q s pf freq flcx flcn ovru ovri cycr imin isca huam(0:13)";
+const char* const kColumns = "cycr flcn flcx freq huam(0:13) irng itrms ovri ovru p pf q s urng utrms";
 constexpr int kRowDataSize = 112;
 constexpr int kRowSize = 8 + kRowDataSize;
 constexpr uint kDayRows = 864000;
@@ -28,11 +31,12 @@ inline QTemporaryDir& folder()
 
 inline QByteArray rowData(uint row)
 {
+    const float ripple = float(row % 1000) * 1e-6f;
+    QList<float> values{0.1f, 1.40f, 1.42f, 50.0f, 0.0f, 229.9f};
+    values << QList<float>(12, 0.2f);
+    values << QList<float>{0.05f, 0.00435f, 8.7f, 76.7f, 0.6f + ripple, 0.6f, 0.8f, 1.0f, 300.0f, 230.0f};
     QByteArray data(kRowDataSize, '\0');
-    for (int i = 0; i < kRowDataSize / 4; ++i) {
-        const float v = float(row % 1000) * 0.001f + float(i);
-        std::memcpy(data.data() + 4 * i, &v, 4);
-    }
+    std::memcpy(data.data(), values.constData(), kRowDataSize);
     return data;
 }
 

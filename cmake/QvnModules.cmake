@@ -1,8 +1,9 @@
 # Helpers shared by every module.
 #
-# qvn_add_module(<target> [DEPS <targets>...])
-#   A static library of the sources in ./src; headers are included from the source root,
-#   e.g. #include "gui/common/src/errormessage.h".
+# qvn_add_module(<target> [DEPS <targets>...] [EXCLUDE <file names>...])
+#   A static library of the sources in ./src but the excluded ones (e.g. an executable's
+#   main.cpp); headers are included from the source root, e.g.
+#   #include "gui/common/src/errormessage.h".
 # qvn_add_qtest(<name> <source> [LIBS <targets>...] [TIMEOUT <s>])
 #   A Qt Test executable registered with CTest, run with its own temporary home and data folders,
 #   an empty list of serial ports and a GPIB driver that does not exist, so that no test reaches
@@ -19,8 +20,11 @@
 #   the files along.
 
 function(qvn_add_module target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/src/${excluded})
+  endforeach()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC Qt6::Core Boost::headers Threads::Threads ${ARG_DEPS})

@@ -13,6 +13,7 @@ const PMeasurandRequest& SourceRequest::switchTo(const gui::storage::IMeasuringV
 {
     m_source = &source;
     m_own = m_request;
+    m_checkedFloat = false;
     if (source.contains(m_request)) {
         // For part of a list the source's own request is the whole list: only an equal query
         // text reads the same bytes.

@@ -20,14 +20,23 @@ public:
     {
         return &source == m_source ? m_own : switchTo(source);
     }
-    // The f32 value in the record; throws when the source lacks the request or does not hold it
-    // as f32.
-    float floatValue(const gui::storage::IMeasuringValueSource& source, size_t valueIndex)
+    // The address of the request's f32 bytes in the record; throws when the source lacks the
+    // request or does not hold it as f32. A source's measurands are fixed while it is tested, so
+    // the type is checked once per source, not on every record.
+    const char* floatRecord(const gui::storage::IMeasuringValueSource& source, size_t valueIndex)
     {
         const gui::measurand::PMeasurandRequest& request = on(source);
-        source.checkMeasurandType<float>(request);
+        if (!m_checkedFloat) {
+            source.checkMeasurandType<float>(request);
+            m_checkedFloat = true;
+        }
+        return source.rawValue(request, valueIndex);
+    }
+    // The f32 value in the record, checked as floatRecord() checks it.
+    float floatValue(const gui::storage::IMeasuringValueSource& source, size_t valueIndex)
+    {
         float value;
-        std::memcpy(&value, source.rawValue(request, valueIndex), sizeof value);
+        std::memcpy(&value, floatRecord(source, valueIndex), sizeof value);
         return value;
     }
 
@@ -37,6 +46,7 @@ private:
     gui::measurand::PMeasurandRequest m_request;
     gui::measurand::PMeasurandRequest m_own;
     const gui::storage::IMeasuringValueSource* m_source = nullptr;
+    bool m_checkedFloat = false;
 };
 
 } // namespace didarad::standards

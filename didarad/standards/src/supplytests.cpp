@@ -185,9 +185,8 @@ float SupplyUthd13Test::totalHarmonicDistortion(const QList<float>& amplitudes)
 
 bool SupplyUthd13Test::check(const IMeasuringValueSource& source, size_t index)
 {
+    const char* raw = m_request.floatRecord(source, index);
     const gui::measurand::PMeasurandRequest& request = m_request.on(source);
-    source.checkMeasurandType<float>(request);
-    const char* raw = source.rawValue(request, index);
     m_distortion = distortionOf(raw + request->headerSize(), request->valueCount(raw));
     detailsChanged();
     const bool passed = std::isfinite(m_distortion) && m_distortion <= distortionLimit;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "didarad/common/src/icompositetest.h"
+#include "didarad/common/src/standardtypes.h"
+#include "didarad/model/src/testparameters.h"
 #include "gui/measurand/src/listmeasurandrequest.h"
 #include "gui/storage/tests/testsources.h"
 
@@ -9,6 +12,61 @@
 #include <memory>
 
 namespace testsupport {
+
+// IEC 62301, sampling in non-cyclic mode, EuP 2013, 3 h at most, 15 min warm-up, 1 min cycles,
+// Europe; changed by "name=value" words: standard, method, mode, limit, maximum, warmUp, cycle.
+inline didarad::model::TestParameters testParameters(const QString& changes = QString())
+{
+    using namespace didarad::common;
+    constexpr int64_t minute = 60000;
+    didarad::model::TestParameters p;
+    p.measurementStandard = Iec62301_2011;
+    p.measurementMethod = SamplingMethod;
+    p.productMode = NonCyclicMode;
+    p.regulationLimit = EuP2013;
+    p.maximumMeasurementDurationInMs = 180 * minute;
+    p.warmUpDurationInMs = 15 * minute;
+    p.cycleDurationForCyclicModeInMs = minute;
+    p.powerSupplyDetails.setRegion(didarad::model::Europe, 0, 0);
+    for (const QString& change : changes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString name = change.section(QLatin1Char('='), 0, 0);
+        const qlonglong value = change.section(QLatin1Char('='), 1).toLongLong();
+        if (name == QLatin1String("standard"))
+            p.measurementStandard = int(value);
+        else if (name == QLatin1String("method"))
+            p.measurementMethod = int(value);
+        else if (name == QLatin1String("mode"))
+            p.productMode = int(value);
+        else if (name == QLatin1String("limit"))
+            p.regulationLimit = int(value);
+        else if (name == QLatin1String("maximum"))
+            p.maximumMeasurementDurationInMs = value;
+        else if (name == QLatin1String("warmUp"))
+            p.warmUpDurationInMs = value;
+        else if (name == QLatin1String("cycle"))
+            p.cycleDurationForCyclicModeInMs = value;
+        else
+            qFatal("unknown parameter %s", qPrintable(name));
+    }
+    return p;
+}
+
+// The tree as "Class:S[children]", S the state's initial (Failed F, Ok O, Unfinished U, Warning W);
+// with `details`, each node's details text follows its state as "{text}".
+inline QString treeText(const didarad::common::ICompositeTest& test, bool details = false)
+{
+    QString text = QString::fromLatin1(test.metaObject()->className()).section(QStringLiteral("::"), -1)
+                   + QLatin1Char(':') + didarad::common::testStateToString(test.state()).at(0);
+    if (details)
+        text += QLatin1Char('{') + test.details() + QLatin1Char('}');
+    if (!test.children().isEmpty()) {
+        QStringList children;
+        for (const didarad::common::ICompositeTest* child : test.children())
+            children << treeText(*child, details);
+        text += QLatin1Char('[') + children.join(QLatin1Char(' ')) + QLatin1Char(']');
+    }
+    return text;
+}
 
 // An in-memory source of f32 measurands on channel 0, one per symbol; "huam" stands for the
 // 14 harmonic amplitudes. A record lists the values in symbol order.

@@ -30,48 +30,31 @@ public:
     {
         if (m_link == QLatin1String("gpib"))
             qunsetenv("QVN_FAKE_GPIB_SIMULATOR");
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
+        stop();
     }
 
     // Starts the simulator and waits until it reports the link ready.
     bool start(const QString& link, const QStringList& options)
     {
         m_link = link;
-        QStringList arguments = options;
-        if (link == QLatin1String("tcp")) {
-            arguments << QStringLiteral("--tcp") << QStringLiteral("0");
-        } else if (link == QLatin1String("local") || link == QLatin1String("gpib")) {
-            static int serial = 0;
-            m_address = QStringLiteral("tarvosim-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
-            arguments << QStringLiteral("--local") << m_address;
-        } else {
-            m_address = m_folder.filePath(QStringLiteral("tty"));
-            arguments << QStringLiteral("--pty") << m_address;
-        }
-        m_process.setProgram(program());
-        m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return false;
-        for (;;) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-                const QString prefix = QStringLiteral("listening %1 ").arg(link == QLatin1String("gpib") ? QStringLiteral("local") : link);
-                if (!line.startsWith(prefix))
-                    continue;
-                const QString where = line.mid(prefix.size());
-                if (link == QLatin1String("tcp"))
-                    m_address = where.section(QLatin1Char(':'), -1);
-                if (link == QLatin1String("gpib"))
-                    qputenv("QVN_FAKE_GPIB_SIMULATOR", QByteArray::number(gpibAddress) + ':' + m_address.toLocal8Bit());
-                return true;
-            }
-            if (!m_process.waitForReadyRead(10000))
-                return false;
+        m_options = options;
+        m_address.clear();
+        return launch();
+    }
+
+    // Ends the simulator (as a lost instrument) and starts it again on the same link and address,
+    // so that a client can reconnect with the parameters it had.
+    bool restart()
+    {
+        stop();
+        return launch();
+    }
+
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
         }
     }
 
@@ -110,8 +93,48 @@ public:
     QProcess& process() { return m_process; }
 
 private:
+    bool launch()
+    {
+        const QString link = m_link;
+        QStringList arguments = m_options;
+        if (link == QLatin1String("tcp")) {
+            arguments << QStringLiteral("--tcp") << (m_address.isEmpty() ? QStringLiteral("0") : m_address);
+        } else if (link == QLatin1String("local") || link == QLatin1String("gpib")) {
+            static int serial = 0;
+            if (m_address.isEmpty())
+                m_address = QStringLiteral("tarvosim-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+            arguments << QStringLiteral("--local") << m_address;
+        } else {
+            m_address = m_folder.filePath(QStringLiteral("tty"));
+            arguments << QStringLiteral("--pty") << m_address;
+        }
+        m_process.setProgram(program());
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return false;
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+                const QString prefix = QStringLiteral("listening %1 ").arg(link == QLatin1String("gpib") ? QStringLiteral("local") : link);
+                if (!line.startsWith(prefix))
+                    continue;
+                const QString where = line.mid(prefix.size());
+                if (link == QLatin1String("tcp"))
+                    m_address = where.section(QLatin1Char(':'), -1);
+                if (link == QLatin1String("gpib"))
+                    qputenv("QVN_FAKE_GPIB_SIMULATOR", QByteArray::number(gpibAddress) + ':' + m_address.toLocal8Bit());
+                return true;
+            }
+            if (!m_process.waitForReadyRead(10000))
+                return false;
+        }
+    }
+
     QTemporaryDir m_folder;
     QProcess m_process;
     QString m_link;
+    QStringList m_options;
     QString m_address;
 };

@@ -22,6 +22,8 @@ public:
     explicit FormattedValueSource(IMeasuringValueSource* source);
     ~FormattedValueSource() override;
 
+    // Null once the source is gone.
+    IMeasuringValueSource* source() const { return m_source.data(); }
     // Both throw "source not available" once the source is gone.
     QList<gui::measurand::Measurand> measurands() const;
     size_t valueCount() const;

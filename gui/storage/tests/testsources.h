@@ -2,10 +2,13 @@
 
 #include "gui/common/src/errormessage.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
+#include "gui/measurand/src/listmeasurandrequest.h"
 #include "gui/measurand/src/measurand.h"
 #include "gui/storage/src/measuringvaluesourcebase.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
+#include <QStringList>
 #include <vector>
 
 namespace testing {
@@ -63,11 +66,26 @@ inline gui::measurand::PMeasurandRequest channel(const QString& symbol, uint ch 
 }
 
 inline gui::measurand::Measurand typed(TarvoDataType type, gui::measurand::IMeasurandRequest* request,
-                                       const QString& unit = QString())
+                                       const QString& unit = QString(), const QString& displayName = QString())
 {
     return gui::measurand::Measurand(gui::measurand::PMeasurandRequest(request),
-                                     gui::measurand::MeasurandData(gui::common::TarvoP7, 0, unit, QString(), type));
+                                     gui::measurand::MeasurandData(gui::common::TarvoP7, 0, unit, displayName, type));
 }
+
+// A value of several elements whose request is no list request.
+class FixedCountRequest : public gui::measurand::ChannelMeasurandRequest
+{
+public:
+    FixedCountRequest(const QString& symbol, uint32_t count)
+        : ChannelMeasurandRequest(symbol, 0)
+        , m_count(count)
+    {
+    }
+    uint32_t valueCount(const char*) const override { return m_count; }
+
+private:
+    uint32_t m_count;
+};
 
 template <typename T>
 QByteArray bytesOf(std::initializer_list<T> values)
@@ -76,6 +94,30 @@ QByteArray bytesOf(std::initializer_list<T> values)
     for (T v : values)
         bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
     return bytes;
+}
+
+// f32 measurands on channel 0 (unit "V") from a compact text, e.g. "p=P u=U<sub>trms</sub> huam[1-3]=U<sub>h</sub>":
+// "[a-b]" makes a list request of the elements a to b, "{n}" a FixedCountRequest of n elements,
+// "=" gives the display name (no blanks).
+inline QList<gui::measurand::Measurand> parseMeasurands(const QString& text)
+{
+    static const QRegularExpression token(QStringLiteral("^(\\w+)(?:\\[(\\d+)-(\\d+)\\]|\\{(\\d+)\\})?(?:=(\\S*))?$"));
+    QList<gui::measurand::Measurand> measurands;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = token.match(word);
+        if (!m.hasMatch())
+            THROW_ERROR(QStringLiteral("bad measurand token '%1'").arg(word));
+        gui::measurand::IMeasurandRequest* request = nullptr;
+        if (m.capturedLength(2) > 0)
+            request = new gui::measurand::ListMeasurandRequest(m.captured(1), 0, m.captured(2).toUInt(),
+                                                               m.captured(3).toUInt(), -1);
+        else if (m.capturedLength(4) > 0)
+            request = new FixedCountRequest(m.captured(1), m.captured(4).toUInt());
+        else
+            request = new gui::measurand::ChannelMeasurandRequest(m.captured(1), 0);
+        measurands.append(typed(Float32DataType, request, QStringLiteral("V"), m.captured(5)));
+    }
+    return measurands;
 }
 
 } // namespace testing

@@ -1,6 +1,7 @@
 #pragma once
 
-// main() for GUI tests: QVN_GUITEST_MAIN(TestClass) in place of QTEST_MAIN.
+// main() for GUI tests: QVN_GUITEST_MAIN(TestClass) in place of QTEST_MAIN;
+// QVN_GUITEST_MAIN_AS(TestClass, info) runs under another identity (an ApplicationInfo).
 //
 // Before the test object is built, it
 // - points HOME and the XDG folders at a new temporary folder (removed at the end), so settings
@@ -52,13 +53,14 @@ private:
 };
 
 template <typename TestObject>
-int runGuiTest(int argc, char** argv)
+int runGuiTest(int argc, char** argv,
+               const gui::common::ApplicationInfo& info = gui::common::ApplicationInfo(testOrganizationName,
+                                                                                       testApplicationName, 1, 8))
 {
     TestHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    gui::controller::GuiApplication app(argc, argv,
-                                        gui::common::ApplicationInfo(testOrganizationName, testApplicationName, 1, 8));
+    gui::controller::GuiApplication app(argc, argv, info);
     app.loadTranslation(QLocale::English);
     QLocale::setDefault(QLocale::c());
     watchModalWindows();
@@ -73,4 +75,11 @@ int runGuiTest(int argc, char** argv)
     {                                                                                               \
         QTEST_SET_MAIN_SOURCE_PATH                                                                  \
         return testsupport::runGuiTest<TestObject>(argc, argv);                                     \
+    }
+
+#define QVN_GUITEST_MAIN_AS(TestObject, info)                                                       \
+    int main(int argc, char** argv)                                                                 \
+    {                                                                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                  \
+        return testsupport::runGuiTest<TestObject>(argc, argv, info);                               \
     }

@@ -1,0 +1,523 @@
+#include "didarad/src/mainwindow.h"
+
+#include "didarad/common/src/icompositetest.h"
+#include "didarad/common/src/standardtypes.h"
+#include "didarad/hal/src/tarvoconfiguratorfactory.h"
+#include "didarad/standards/src/iec62301_2011.h"
+#include "didarad/view/src/deviceconnectionlabelproxy.h"
+#include "didarad/view/src/tarvosearchdialog.h"
+#include "gui/common/src/errormessage.h"
+#include "gui/common/src/logger.h"
+#include "gui/common/src/signalwait.h"
+#include "gui/common/src/tarvotypes.h"
+#include "gui/controller/src/comconnector.h"
+#include "gui/controller/src/comcontroller.h"
+#include "gui/controller/src/guiapplication.h"
+#include "gui/file/src/recordfile.h"
+#include "gui/measurand/src/imeasurandvalidator.h"
+#include "gui/measurand/src/measurandvalidatorfactory.h"
+#include "gui/model/src/configurationmodel.h"
+#include "gui/model/src/timestamphandlerfactory.h"
+#include "gui/record/src/recording.h"
+#include "gui/storage/src/imeasuringvaluesource.h"
+#include "gui/uitools/src/dynamicui.h"
+#include "gui/uitools/src/formloader.h"
+#include "gui/view/widget/src/busyinfo.h"
+#include "gui/view/widget/src/formproxy.h"
+#include "gui/view/widget/src/listvalueview.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QHash>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTreeView>
+#include <QUrl>
+#include <cmath>
+#include <limits>
+
+namespace didarad {
+
+using gui::com::ConnectableDevice;
+using gui::com::PConnectionParameters;
+using gui::common::Logger;
+using gui::common::SignalWait;
+using gui::controller::ComConnector;
+using gui::controller::ComController;
+using gui::controller::GuiApplication;
+
+namespace {
+
+const QString configModelName = QStringLiteral("didaradConfig");
+const QString testModelName = QStringLiteral("didaradTest");
+const QString saveAndRestoreKey = QStringLiteral("settings/user/saveandrestoreconfig");
+
+constexpr int treeColumnsIntervalMs = 200;
+
+GuiApplication& application()
+{
+    GuiApplication* app = GuiApplication::instance();
+    if (!app)
+        THROW_ERROR("no application object");
+    return *app;
+}
+
+void log(int level, const QString& message)
+{
+    Logger::instance()->log(level, message);
+}
+
+QString textOf(const std::exception& error)
+{
+    return QString::fromUtf8(error.what()).trimmed();
+}
+
+bool saveAndRestoreConfiguration()
+{
+    return application().settingValue(saveAndRestoreKey, false).toBool();
+}
+
+// The oldest firmware that speaks the commands of a standby test.
+float minimumFirmware(int tarvoType)
+{
+    static const QHash<int, float> firmwareMinimumTable{{gui::common::TarvoS1, 3.153f}, {gui::common::TarvoP7, 4.153f}};
+    return firmwareMinimumTable.value(tarvoType, std::numeric_limits<float>::quiet_NaN());
+}
+
+template <typename Receiver, typename Slot>
+void wireAction(QWidget* window, const char* name, const Receiver* receiver, Slot slot)
+{
+    QAction* action = window->findChild<QAction*>(QLatin1String(name));
+    if (!action) {
+        log(gui::common::Warning, QStringLiteral("action '%1' not found in the main form").arg(QLatin1String(name)));
+        return;
+    }
+    QObject::connect(action, &QAction::triggered, receiver, slot);
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent),
+      m_comController(new ComController),
+      m_comConnector(new ComConnector(m_comController))
+{
+    Logger::instance()->setLogLevel(gui::common::Info);
+    setWindowTitle(QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
+    setWindowIcon(QIcon(application().pathInApplicationDir(QStringLiteral("dist/icons/didarad32.png"))));
+
+    ComConnector* connector = m_comConnector.data();
+    connect(connector, &ComConnector::deviceConnected, this, &MainWindow::onDeviceConnected);
+    connect(connector, &ComConnector::deviceConnectionError, this, &MainWindow::onDeviceConnectionError);
+    connect(connector, &ComConnector::searchFinished, this, &MainWindow::searchFinished);
+    connect(this, &MainWindow::connectDevice, connector, qOverload<PConnectionParameters>(&ComConnector::connectDevice),
+            Qt::QueuedConnection);
+    // Queued: a wait for the instrument that the loss ends must end before the loss is reported.
+    connect(m_comController.data(), &ComController::connectionLost, this, &MainWindow::onConnectionLost,
+            Qt::QueuedConnection);
+
+    m_testDetails = didarad::model::TestDetails();
+    m_testDetails.date = QDate::currentDate();
+    m_testDetails.instrumentationDetails.testEquipmentDetails.applicationInfo = application().applicationInfo();
+    didarad::model::TestParameters& parameters = m_testDetails.testParameters;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    parameters.powerSupplyDetails.setRegion(didarad::model::Europe, nan, nan);
+    parameters.measurementStandard = didarad::common::Iec62301_2011;
+    parameters.measurementMethod = didarad::common::SamplingMethod;
+    parameters.regulationLimit = didarad::common::EuP2013;
+    parameters.productMode = didarad::common::NonCyclicMode;
+    parameters.warmUpDurationInMs = didarad::standards::defaultWarmUpDuration(didarad::common::SamplingMethod,
+                                                                               didarad::common::NonCyclicMode);
+    parameters.maximumMeasurementDurationInMs = 10800000;
+
+    m_treeColumnsTimer.setSingleShot(true);
+    m_treeColumnsTimer.setInterval(treeColumnsIntervalMs);
+    connect(&m_treeColumnsTimer, &QTimer::timeout, this, [this] {
+        if (auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            for (int column = 0; column < 3; ++column)
+                tree->resizeColumnToContents(column);
+        }
+    });
+
+    QTimer::singleShot(100, this, &MainWindow::tryReconnectDevice);
+}
+
+MainWindow::~MainWindow()
+{
+    try {
+        m_comController->tearDownCommunication();
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("closing the connection failed: %1").arg(textOf(e)));
+    }
+}
+
+bool MainWindow::setupUi(const QString& formFileName)
+{
+    QWidget* form = gui::uitools::loadForm(application().pathInApplicationDir(formFileName), QString());
+    if (!form)
+        return false;
+    gui::uitools::resetLayout(this, Qt::Vertical);
+    layout()->addWidget(form);
+
+    gui::uitools::createCustomWidget<gui::view::ListValueView>(this, QStringLiteral("listValueView"));
+
+    gui::view::FormProxy proxy(this);
+    m_connectionLabel = new didarad::view::DeviceConnectionLabelProxy(
+        proxy.widget<QLabel>(QStringLiteral("deviceConnectionLabel")),
+        application().pathInApplicationDir(QStringLiteral("dist/images")), this);
+
+    ComConnector* connector = m_comConnector.data();
+    connect(connector, &ComConnector::deviceDisconnected, m_connectionLabel,
+            &didarad::view::DeviceConnectionLabelProxy::setDisconnectedDevice);
+    connect(m_connectionLabel, &didarad::view::DeviceConnectionLabelProxy::showTarvoInfo, this, &MainWindow::showTarvoInfo);
+    connect(m_connectionLabel, &didarad::view::DeviceConnectionLabelProxy::searchForTarvo, this, &MainWindow::onSearchDevice);
+    connect(m_connectionLabel, &didarad::view::DeviceConnectionLabelProxy::reconnectTarvo, connector,
+            [connector] { connector->reconnectLastUsedDevice(); });
+
+    m_connectionLabel->setDevice(ConnectableDevice(connector->loadLastUsedDevice(), connector->lastUsedDeviceIdn()), false);
+    updateTestLabels();
+
+    wireAction(this, "actionNew", this, &MainWindow::newFile);
+    wireAction(this, "actionLoad", this, qOverload<>(&MainWindow::loadFile));
+    wireAction(this, "actionSave", this, &MainWindow::saveFile);
+    wireAction(this, "actionSaveAs", this, &MainWindow::saveAsFile);
+    wireAction(this, "actionExport", this, &MainWindow::exportData);
+    wireAction(this, "actionQuit", this, &QWidget::close);
+    wireAction(this, "actionReconnect", connector, [connector] { connector->reconnectLastUsedDevice(); });
+    wireAction(this, "actionDisconnect", this, &MainWindow::onDeviceDisconnect);
+    wireAction(this, "actionSearchDevices", this, &MainWindow::onSearchDevice);
+    wireAction(this, "actionConfigure", this, &MainWindow::showConfigurationDialog);
+    wireAction(this, "actionEnterTestInformation", this, qOverload<>(&MainWindow::enterTestInformation));
+    wireAction(this, "actionTest", this, &MainWindow::startTest);
+    wireAction(this, "actionGenerateProtocol", this, &MainWindow::makeCertificate);
+    wireAction(this, "actionShowLog", this, &MainWindow::showLog);
+    wireAction(this, "actionPreferences", this, &MainWindow::editPreferences);
+    wireAction(this, "actionManual", this, &MainWindow::displayUserManual);
+    wireAction(this, "actionAbout", this, &MainWindow::about);
+
+    resize(1000, 750);
+    return true;
+}
+
+void MainWindow::updateTestLabels()
+{
+    const didarad::model::TestParameters& parameters = m_testDetails.testParameters;
+    gui::view::FormProxy proxy(this);
+    proxy.setLabelText(QStringLiteral("deviceUnderTestLabel"), m_testDetails.applianceDetails.model);
+    proxy.setLabelText(QStringLiteral("measuringStandardLabel"),
+                       didarad::common::measurementStandardToString(parameters.measurementStandard));
+    proxy.setLabelText(QStringLiteral("measuringMethodLabel"),
+                       didarad::common::measurementMethodToString(parameters.measurementMethod));
+    proxy.setLabelText(QStringLiteral("powerLimitLabel"), didarad::common::regulationLimitToString(parameters.regulationLimit));
+    proxy.setLabelText(QStringLiteral("productModeLabel"), didarad::common::productModeToString(parameters.productMode));
+}
+
+void MainWindow::setTestDetails(const didarad::model::TestDetails& details)
+{
+    m_testDetails = details;
+    updateTestLabels();
+    if (m_configurationModel)
+        prepareConfiguration(false);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    onDeviceDisconnect();
+    event->accept();
+}
+
+void MainWindow::showTarvoInfo()
+{
+}
+
+void MainWindow::showPdf(QString pdfFilename)
+{
+    // A file URL, not the quoted path: a quoted path names no file the desktop could open.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFilename));
+}
+
+void MainWindow::changeAutoScroll(int value)
+{
+    auto* table = findChild<QTableView*>(QStringLiteral("tableValueView"));
+    if (!table)
+        THROW_ERROR("tablevalueview does not exist");
+    const auto* scrollBar = qobject_cast<const QScrollBar*>(sender());
+    QAbstractItemModel* model = table->model();
+    if (!model)
+        return;
+    if (scrollBar && value == scrollBar->maximum())
+        connect(model, &QAbstractItemModel::rowsInserted, table, &QAbstractItemView::scrollToBottom, Qt::UniqueConnection);
+    else
+        disconnect(model, &QAbstractItemModel::rowsInserted, table, &QAbstractItemView::scrollToBottom);
+}
+
+void MainWindow::resizeTestTreeColumns()
+{
+    if (!m_treeColumnsTimer.isActive())
+        m_treeColumnsTimer.start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The instrument
+
+void MainWindow::onSearchDevice()
+{
+    auto* dialog = new didarad::view::TarvoSearchDialog(this);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->show();
+    dialog->beginSearch(m_comConnector.data());
+}
+
+void MainWindow::searchFinished()
+{
+    if (m_comController->isConnected())
+        return;
+    const QAbstractItemModel* devices = m_comConnector->deviceModel();
+    if (devices->rowCount() < 1)
+        return;
+    const ConnectableDevice device = devices->index(0, 0).data(Qt::UserRole).value<ConnectableDevice>();
+    emit connectDevice(device.connectionParameters());
+}
+
+void MainWindow::onDeviceConnected(ConnectableDevice device)
+{
+    const PConnectionParameters& parameters = device.connectionParameters();
+    if (connected) {
+        // The connector reports a device again when it is asked to connect the open one.
+        if (parameters && m_device.connectionParameters() && parameters->equals(*m_device.connectionParameters())) {
+            if (m_connectionLabel)
+                m_connectionLabel->setDevice(device, true);
+            return;
+        }
+        // Another device took the link: the former one's configuration can no longer be restored.
+        connected = false;
+    }
+
+    const int type = m_comController->deviceType();
+    if (type != gui::common::TarvoS1 && type != gui::common::TarvoP7) {
+        rejectDevice(tr("Unsupported instrument"),
+                     tr("You are trying to connect to an %1, but this software requires either an TarvoS1 or an TarvoP7.")
+                         .arg(gui::common::tarvoTypeToString(gui::common::TarvoType(device.idn().tarvoType()))));
+        return;
+    }
+    bool isNumber = false;
+    const float firmware = m_comController->deviceIdn().firmwareVersion().toFloat(&isNumber);
+    if (!isNumber) {
+        rejectDevice(tr("Error reading firmware version"), tr("Please try to connect again."));
+        return;
+    }
+    const float minimum = minimumFirmware(type);
+    if (minimum > firmware) {
+        rejectDevice(tr("Please update your instrument firmware"),
+                     tr("This software requires a firmware version of at least %1 while your Tarvo has firmware version %2.")
+                             .arg(double(minimum), 0, 'f', 3)
+                             .arg(double(firmware), 0, 'f', 3)
+                         + QLatin1Char('\n')
+                         + tr("Please download the latest firmware from the manufacturer's web site and update your "
+                              "instrument."));
+        return;
+    }
+
+    try {
+        if (!setUpInstrument(device))
+            return;
+    } catch (const std::exception& e) {
+        rejectDevice(tr("Device set-up error"), tr("The instrument could not be set up for a test:\n%1").arg(textOf(e)));
+        return;
+    }
+    connected = true;
+    log(gui::common::Info, QStringLiteral("Connected device:\n%1\n%2")
+                               .arg(device.idn().toString(), parameters ? parameters->describe() : QString()));
+    if (m_connectionLabel)
+        m_connectionLabel->setDevice(device, true);
+}
+
+bool MainWindow::setUpInstrument(const ConnectableDevice& device)
+{
+    const int type = m_comController->deviceType();
+    m_device = device;
+    m_testDetails.instrumentationDetails.testEquipmentDetails.powermeterIdn = m_comController->deviceIdn();
+    m_measurandValidator.reset(gui::measurand::MeasurandValidatorFactory::create(gui::common::TarvoType(type)));
+    m_timestampHandler = QSharedPointer<gui::model::ITimestampHandler>(gui::model::TimestampHandlerFactory::create(type));
+
+    if (m_comController->containsModel(configModelName))
+        m_comController->removeModel(configModelName);
+    m_configurationModel = QSharedPointer<gui::model::ConfigurationModel>(new gui::model::ConfigurationModel(m_timestampHandler),
+                                                                          &QObject::deleteLater);
+    prepareConfiguration(true);
+
+    gui::model::ConfigurationModel* model = m_configurationModel.data();
+    connect(this, &MainWindow::startConfiguration, model, qOverload<>(&gui::model::ConfigurationModel::configureDevice),
+            Qt::QueuedConnection);
+    connect(model, &gui::model::ConfigurationModel::configFailed, this, &MainWindow::configurationFailed, Qt::QueuedConnection);
+    connect(model, &gui::model::ConfigurationModel::configComplete, this, &MainWindow::configurationFinished,
+            Qt::QueuedConnection);
+    m_comController->addModel(configModelName, m_configurationModel);
+
+    if (!saveAndRestoreConfiguration())
+        return true;
+    if (!saveInstrumentConfiguration())
+        return m_comController->isConnected();
+    try {
+        // The configuration stream is not kept open while no test runs.
+        model->suspendComAdapter();
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
+        QMessageBox::critical(this, tr("Device communication error"), textOf(e));
+    }
+    return m_comController->isConnected();
+}
+
+bool MainWindow::saveInstrumentConfiguration()
+{
+    gui::model::ConfigurationModel* model = m_configurationModel.data();
+    QPointer<QWidget> notice = new gui::view::BusyInfo(this, tr("Saving configuration..."), model, SIGNAL(saveComplete()));
+    SignalWait wait(configurationWaitMs);
+    wait.succeedOn(model, &gui::model::ConfigurationModel::saveComplete);
+    wait.abortOn(m_comController.data(), &ComController::connectionLost, tr("the connection to the instrument was lost"));
+    model->saveConfiguration();
+    if (wait.wait())
+        return true;
+    delete notice.data();
+    log(gui::common::Error, QStringLiteral("saving the instrument configuration failed: %1").arg(wait.reason()));
+    // A lost connection is reported on its own.
+    if (wait.outcome() == SignalWait::TimedOut)
+        QMessageBox::critical(this, tr("Saving configuration failed"),
+                              tr("The instrument's configuration could not be saved: %1.\nIt will not be restored when "
+                                 "the instrument is disconnected.")
+                                  .arg(wait.reason()));
+    return false;
+}
+
+void MainWindow::restoreInstrumentConfiguration()
+{
+    try {
+        if (m_comController->containsModel(testModelName))
+            m_comController->model(testModelName)->suspendComAdapter();
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("releasing the test stream failed: %1").arg(textOf(e)));
+    }
+
+    gui::model::ConfigurationModel* model = m_configurationModel.data();
+    QPointer<QWidget> notice = new gui::view::BusyInfo(this, tr("Restoring configuration..."), model, SIGNAL(restoreComplete()));
+    SignalWait wait(configurationWaitMs);
+    wait.succeedOn(model, &gui::model::ConfigurationModel::restoreComplete);
+    wait.abortOn(m_comController.data(), &ComController::connectionLost, tr("the connection to the instrument was lost"));
+    QString failure;
+    try {
+        model->resumeComAdapter();
+        model->restoreConfiguration();
+        if (!wait.wait())
+            failure = wait.reason();
+    } catch (const std::exception& e) {
+        failure = textOf(e);
+    }
+    if (failure.isEmpty())
+        return;
+    delete notice.data();
+    log(gui::common::Error, QStringLiteral("restoring the instrument configuration failed: %1").arg(failure));
+    if (wait.outcome() != SignalWait::Aborted)
+        QMessageBox::critical(this, tr("Restoring configuration failed"),
+                              tr("The instrument's former configuration could not be restored: %1.").arg(failure));
+}
+
+void MainWindow::rejectDevice(const QString& title, const QString& text)
+{
+    QMessageBox::critical(this, title, text, QMessageBox::Ok);
+    onDeviceDisconnect();
+}
+
+void MainWindow::onDeviceConnectionError(PConnectionParameters connParams)
+{
+    const QString description = connParams ? connParams->describe() : QString();
+    log(gui::common::Info, QStringLiteral("Connection to device on '%1' failed.").arg(description));
+    const QMessageBox::StandardButton answer =
+        QMessageBox::critical(this, tr("Device connection error"), tr("Connection to device on '%1' failed.").arg(description),
+                              QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
+    if (answer == QMessageBox::Retry)
+        emit connectDevice(connParams);
+}
+
+void MainWindow::onConnectionLost(QString reason)
+{
+    connected = false;
+    if (m_connectionLabel)
+        m_connectionLabel->setOnline(false);
+    log(gui::common::Error, QStringLiteral("Connection to the instrument lost: %1").arg(reason));
+    // After the window was closed nobody is there to answer.
+    if (!isVisible())
+        return;
+    QMessageBox box(QMessageBox::Critical, tr("Connection to the instrument lost"),
+                    tr("The connection to the instrument was lost:\n%1").arg(reason), QMessageBox::NoButton, this);
+    QPushButton* retry = box.addButton(QMessageBox::Retry);
+    box.addButton(QMessageBox::Close);
+    box.setDefaultButton(retry);
+    box.exec();
+    if (box.clickedButton() == static_cast<QAbstractButton*>(retry))
+        emit connectDevice(m_device.connectionParameters());
+}
+
+void MainWindow::onDeviceDisconnect()
+{
+    if (saveAndRestoreConfiguration() && connected && m_configurationModel)
+        restoreInstrumentConfiguration();
+    connected = false;
+    m_comConnector->disconnectDevice();
+}
+
+void MainWindow::tryReconnectDevice()
+{
+    m_comConnector->reconnectLastUsedDevice(true);
+}
+
+void MainWindow::prepareConfiguration(bool setMeasurands)
+{
+    if (!m_configurationModel)
+        return;
+    const didarad::model::TestEquipmentDetails& equipment = m_testDetails.instrumentationDetails.testEquipmentDetails;
+    const int type = m_comController->isConnected() ? m_comController->deviceType() : equipment.powermeterIdn.tarvoType();
+    const std::unique_ptr<didarad::hal::ITarvoConfigurator> configurator(
+        didarad::hal::TarvoConfiguratorFactory::create(type, equipment.shunt));
+    m_configurationModel->setConfigValues(configurator->configValues());
+    if (setMeasurands)
+        m_configurationModel->setMeasurands(configurator->measurands());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Not there yet
+
+void MainWindow::showNotAvailable(const QString& action)
+{
+    QMessageBox::information(this, action, tr("%1: not available yet.").arg(action));
+}
+
+void MainWindow::newFile() { showNotAvailable(tr("New")); }
+void MainWindow::loadFile(QString) { showNotAvailable(tr("Open recording")); }
+void MainWindow::saveFile() { showNotAvailable(tr("Save")); }
+void MainWindow::saveAsFile() { showNotAvailable(tr("Save as")); }
+void MainWindow::exportData() { showNotAvailable(tr("Export")); }
+void MainWindow::showConfigurationDialog() { showNotAvailable(tr("Measuring ranges")); }
+void MainWindow::enterTestInformation(QString) { showNotAvailable(tr("Test information")); }
+void MainWindow::startTest() { showNotAvailable(tr("Test")); }
+void MainWindow::stopTest() {}
+void MainWindow::makeCertificate() { showNotAvailable(tr("Certificate")); }
+void MainWindow::showLog() { showNotAvailable(tr("Log")); }
+void MainWindow::editPreferences() { showNotAvailable(tr("Preferences")); }
+void MainWindow::displayUserManual() { showNotAvailable(tr("User manual")); }
+void MainWindow::about() { showNotAvailable(tr("About")); }
+void MainWindow::configureTarvo() {}
+void MainWindow::configurationFinished() {}
+void MainWindow::configurationFailed(QString) {}
+void MainWindow::startConfigurationDialog() {}
+void MainWindow::performTest() {}
+void MainWindow::testFailed() {}
+void MainWindow::retest() {}
+
+} // namespace didarad

@@ -1,0 +1,105 @@
+// tools/run-demo.sh and tools/screenshot.sh as a user runs them, with the programs of this build.
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The environment of a user's shell: no test folders, HOME as given.
+QProcessEnvironment userEnvironment(const QString& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("DIDARAD_BIN_DIR"), QCoreApplication::applicationDirPath());
+    return environment;
+}
+
+QString script(const char* name)
+{
+    return QStringLiteral(QVN_SOURCE_DIR "/tools/%1").arg(QLatin1String(name));
+}
+
+QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("timed out: ") + QString::fromLocal8Bit(process.readAll());
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("exit code %1: ").arg(process.exitCode()) + QString::fromLocal8Bit(process.readAll());
+    return QString();
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestDemo : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The README's command: the window connects to the simulator, and the user's home stays as
+    // it was.
+    void demoConnects()
+    {
+        QTemporaryDir home;
+        QTemporaryDir demo;
+        QProcessEnvironment environment = userEnvironment(home.path());
+        environment.insert(QStringLiteral("DIDARAD_DEMO_DIR"), demo.path());
+        environment.insert(QStringLiteral("DIDARAD_DEMO_SECONDS"), QStringLiteral("8"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QString failure = run(script("run-demo.sh"), {}, environment, 60000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        QFile log(demo.filePath(QStringLiteral("data/QVN Orvalen/Kalmet Duvurid/qvn.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY2(text.contains("[Info] Connected device:\nTarvoP7, serial no. 062301"), text.constData());
+        QVERIFY(text.contains("started application Kalmet Duvurid 1.08"));
+        QCOMPARE(entriesOf(home.path()), QStringList());
+    }
+
+    // The picture of the connected window is the window, not an empty screen.
+    void screenshot()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+            QSKIP("xvfb-run or ImageMagick's import is not installed");
+        QTemporaryDir home;
+        QTemporaryDir pictures;
+        QProcessEnvironment environment = userEnvironment(home.path());
+        environment.insert(QStringLiteral("DIDARAD_SCREENSHOT_DIR"), pictures.path());
+        const QString failure = run(script("screenshot.sh"), {QStringLiteral("mainwindow")}, environment, 90000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        const QImage picture(pictures.filePath(QStringLiteral("mainwindow.png")));
+        QCOMPARE(picture.size(), QSize(1000, 750));
+        QSet<QRgb> colours;
+        for (int y = 0; y < picture.height(); y += 3)
+            for (int x = 0; x < picture.width(); x += 3)
+                colours.insert(picture.pixel(x, y));
+        QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
+        // The connection label's green gradient, top left.
+        const QColor label = picture.pixelColor(100, 40);
+        QVERIFY2(label.green() > label.red() && label.green() > label.blue(), qPrintable(label.name()));
+        QCOMPARE(entriesOf(home.path()), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemo)
+#include "test_demo.moc"

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Starts the program connected to the instrument simulator, which stands in for a power analyzer.
+# Settings, log and recordings are the demo's own, under build/demo; the user's are not touched.
+# The simulator's clock runs 60 times faster, so a three-hour test takes three minutes.
+#   tools/run-demo.sh [program options, e.g. -lang de]
+# Where there is no display: xvfb-run -a tools/run-demo.sh
+# Environment:
+#   DIDARAD_BIN_DIR       the built programs (default build/dev/bin)
+#   DIDARAD_DEMO_DIR      settings, log and recordings (default build/demo)
+#   DIDARAD_DEMO_SECONDS  ends the program after that many seconds (checks, screenshots)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${DIDARAD_BIN_DIR:-$root/build/dev/bin}
+demo=${DIDARAD_DEMO_DIR:-$root/build/demo}
+for program in didarad tarvosim; do
+    if [ ! -x "$bin/$program" ]; then
+        echo "run-demo: $bin/$program is not built (cmake --preset dev && cmake --build --preset dev)" >&2
+        exit 1
+    fi
+done
+
+mkdir -p "$demo/config/QVN Orvalen" "$demo/data" "$demo/cache" "$demo/recordings"
+name=didarad-demo-$$
+idn=QVN,TarvoP7,062301,4.160
+# The program reconnects the last used device at start; the identification is quoted, or the
+# commas would make it a list.
+cat > "$demo/config/QVN Orvalen/Kalmet Duvurid.ini" <<EOF
+[General]
+lastUsedDevice="<!DOCTYPE device>\n<connectionParameters>\n <connectionParametersUnix serverName=\"$name\"/>\n</connectionParameters>\n"
+lastUsedDeviceIdn="$idn"
+
+[paths]
+datadir="$demo/recordings"
+EOF
+
+"$bin/tarvosim" --model TarvoP7 --idn "$idn" --local "$name" --speed 60 > "$demo/tarvosim.out" 2>&1 &
+simulator=$!
+trap 'kill "$simulator" 2>/dev/null || true; wait "$simulator" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    grep -q '^listening local' "$demo/tarvosim.out" && break
+    if ! kill -0 "$simulator" 2>/dev/null; then
+        cat "$demo/tarvosim.out" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+
+export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_CACHE_HOME="$demo/cache"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -p -m 0700 "$demo/runtime"
+    export XDG_RUNTIME_DIR="$demo/runtime"
+fi
+status=0
+if [ -n "${DIDARAD_DEMO_SECONDS:-}" ]; then
+    timeout --kill-after=10 "$DIDARAD_DEMO_SECONDS" "$bin/didarad" "$@" || status=$?
+    # Ended by the time limit, as asked.
+    [ "$status" -eq 124 ] && status=0
+else
+    "$bin/didarad" "$@" || status=$?
+fi
+echo "run-demo: log in $demo/data/QVN Orvalen/Kalmet Duvurid/qvn.log, recordings in $demo/recordings"
+exit "$status"
