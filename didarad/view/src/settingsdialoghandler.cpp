@@ -27,6 +27,7 @@ QString settingKey(const QString& name)
 
 SettingsDialogHandler::SettingsDialogHandler(QWidget* dialog)
 {
+    // Named, so that a failed connection names its receiver.
     setObjectName(QStringLiteral("SettingsDialogHandler"));
     auto* tabs = dialog ? dialog->findChild<QTabWidget*>(QStringLiteral("optionsTab")) : nullptr;
     if (!tabs)
