@@ -2,11 +2,12 @@
 
 namespace didarad::common {
 
+// Files store these texts as they are; views show them translated in the context "TestState".
 ENUM_NAME_TABLE(testStateTable, TestState, "didarad::common",
-                {Failed, "Failed!"},
-                {Ok, "Ok"},
-                {Unfinished, "Unfinished"},
-                {Warning, "Warning"})
+                {Failed, QT_TRANSLATE_NOOP("TestState", "Failed!")},
+                {Ok, QT_TRANSLATE_NOOP("TestState", "Ok")},
+                {Unfinished, QT_TRANSLATE_NOOP("TestState", "Unfinished")},
+                {Warning, QT_TRANSLATE_NOOP("TestState", "Warning")})
 
 QString testStateToString(int value)
 {
