@@ -2,11 +2,1547 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Kalmet Duvurid</source>
+        <translation>Kalmet Duvurid</translation>
+    </message>
+    <message>
+        <source>Measures the standby and low power mode consumption of household appliances by IEC 62301:2011 and EN 50564:2011 with a Tarvo power analyzer.</source>
+        <translation>Misst die Leistungsaufnahme von Haushaltsgeräten im Bereitschaftsmodus (Standby) und in anderen Zuständen geringer Leistungsaufnahme nach IEC 62301:2011 und EN 50564:2011 mit einem Tarvo-Leistungsmessgerät.</translation>
+    </message>
+    <message>
+        <source>© %1 QVN Orvalen. All rights reserved.</source>
+        <translation>© %1 QVN Orvalen. Alle Rechte vorbehalten.</translation>
+    </message>
+</context>
+<context>
+    <name>ApplianceDetailsForm</name>
+    <message>
+        <source>Appliance</source>
+        <translation>Prüfling</translation>
+    </message>
+    <message>
+        <source>&amp;Brand</source>
+        <translation>&amp;Marke</translation>
+    </message>
+    <message>
+        <source>&amp;Model</source>
+        <translation>Mo&amp;dell</translation>
+    </message>
+    <message>
+        <source>&amp;Type</source>
+        <translation>&amp;Typ</translation>
+    </message>
+    <message>
+        <source>&amp;Serial number</source>
+        <translation>&amp;Seriennummer</translation>
+    </message>
+    <message>
+        <source>&amp;Product description</source>
+        <translation>&amp;Produktbeschreibung</translation>
+    </message>
+    <message>
+        <source>Ma&amp;nufacturer details</source>
+        <translation>&amp;Herstellerangaben</translation>
+    </message>
+    <message>
+        <source>Source for product m&amp;odes</source>
+        <translation>&amp;Quelle der Betriebsarten</translation>
+    </message>
+    <message>
+        <source>Where the description of the product modes comes from, e.g. the user manual</source>
+        <translation>Woher die Beschreibung der Betriebsarten stammt, z. B. aus der Bedienungsanleitung</translation>
+    </message>
+</context>
+<context>
+    <name>CertificateVerdict</name>
+    <message>
+        <source>All requirements of the measurement standard were satisfied by the test.</source>
+        <translation>Alle Anforderungen der Messnorm wurden bei der Prüfung erfüllt.</translation>
+    </message>
+    <message>
+        <source>Some requirements of the measurement standard as listed above were NOT satisfied by the test.</source>
+        <translation>Einige der oben aufgeführten Anforderungen der Messnorm wurden bei der Prüfung NICHT erfüllt.</translation>
+    </message>
+</context>
+<context>
+    <name>InstrumentationDetailsForm</name>
+    <message>
+        <source>Instrumentation</source>
+        <translation>Messausrüstung</translation>
+    </message>
+    <message>
+        <source>&amp;Measurement setup</source>
+        <translation>&amp;Messaufbau</translation>
+    </message>
+    <message>
+        <source>The instruments, wiring and power source used for the test</source>
+        <translation>Die für die Prüfung verwendeten Messgeräte, Verdrahtung und Spannungsquelle</translation>
+    </message>
+</context>
+<context>
+    <name>LaboratoryDetailsForm</name>
+    <message>
+        <source>Laboratory</source>
+        <translation>Labor</translation>
+    </message>
+    <message>
+        <source>&amp;Laboratory</source>
+        <translation>&amp;Labor</translation>
+    </message>
+    <message>
+        <source>&amp;Address</source>
+        <translation>&amp;Anschrift</translation>
+    </message>
+    <message>
+        <source>&amp;Site of the test</source>
+        <translation>&amp;Ort der Prüfung</translation>
+    </message>
+    <message>
+        <source>&amp;Test officers</source>
+        <translation>&amp;Prüfer</translation>
+    </message>
+</context>
+<context>
+    <name>LogDialog</name>
+    <message>
+        <source>Log messages</source>
+        <translation>Protokollmeldungen</translation>
+    </message>
+    <message>
+        <source>send to QVN</source>
+        <translation>an QVN senden</translation>
+    </message>
+    <message>
+        <source>save to file</source>
+        <translation>in Datei speichern</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>MainDialog</name>
+    <message>
+        <source>Standby power measurement</source>
+        <translation>Messung der Standby-Leistungsaufnahme</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Device</source>
+        <translation>&amp;Gerät</translation>
+    </message>
+    <message>
+        <source>&amp;Test</source>
+        <translation>&amp;Prüfung</translation>
+    </message>
+    <message>
+        <source>E&amp;xtras</source>
+        <translation>E&amp;xtras</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Prüfung</translation>
+    </message>
+    <message>
+        <source>Device under test:</source>
+        <translation>Prüfling:</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Standard:</source>
+        <translation>Norm:</translation>
+    </message>
+    <message>
+        <source>Method:</source>
+        <translation>Messverfahren:</translation>
+    </message>
+    <message>
+        <source>Power limit:</source>
+        <translation>Leistungsgrenzwert:</translation>
+    </message>
+    <message>
+        <source>Product mode:</source>
+        <translation>Betriebsart:</translation>
+    </message>
+    <message>
+        <source>Test &amp;information...</source>
+        <translation>Prüf&amp;informationen...</translation>
+    </message>
+    <message>
+        <source>Enter the appliance, laboratory and test parameters (Ctrl+I)</source>
+        <translation>Angaben zu Prüfling, Labor und Prüfparametern eingeben (Strg+I)</translation>
+    </message>
+    <message>
+        <source>Measuring &amp;ranges...</source>
+        <translation>&amp;Messbereiche...</translation>
+    </message>
+    <message>
+        <source>Show and choose the measuring ranges (Ctrl+M)</source>
+        <translation>Messbereiche anzeigen und wählen (Strg+M)</translation>
+    </message>
+    <message>
+        <source>&amp;Start testing</source>
+        <translation>Prüfung &amp;starten</translation>
+    </message>
+    <message>
+        <source>Start or stop the test (F5)</source>
+        <translation>Prüfung starten oder beenden (F5)</translation>
+    </message>
+    <message>
+        <source>Create &amp;certificate...</source>
+        <translation>&amp;Zertifikat erstellen...</translation>
+    </message>
+    <message>
+        <source>Create the PDF test certificate (Ctrl+P)</source>
+        <translation>Prüfzertifikat als PDF erstellen (Strg+P)</translation>
+    </message>
+    <message>
+        <source>The tests and their results</source>
+        <translation>Die Prüfungen und ihre Ergebnisse</translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>&amp;Neu</translation>
+    </message>
+    <message>
+        <source>Ctrl+N</source>
+        <translation>Ctrl+N</translation>
+    </message>
+    <message>
+        <source>Discard the shown recording and start afresh</source>
+        <translation>Angezeigte Aufzeichnung verwerfen und neu beginnen</translation>
+    </message>
+    <message>
+        <source>&amp;Open recording...</source>
+        <translation>Aufzeichnung ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Load a saved recording and test it again</source>
+        <translation>Gespeicherte Aufzeichnung laden und erneut prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Save the recording</source>
+        <translation>Aufzeichnung speichern</translation>
+    </message>
+    <message>
+        <source>Save &amp;as...</source>
+        <translation>Speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+S</source>
+        <translation>Ctrl+Shift+S</translation>
+    </message>
+    <message>
+        <source>Save the recording under a new name</source>
+        <translation>Aufzeichnung unter neuem Namen speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Export as CSV...</source>
+        <translation>Als CSV e&amp;xportieren...</translation>
+    </message>
+    <message>
+        <source>Ctrl+E</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>Export the measured values as CSV</source>
+        <translation>Messwerte als CSV exportieren</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>&amp;Search for devices...</source>
+        <translation>Nach Geräten &amp;suchen...</translation>
+    </message>
+    <message>
+        <source>F3</source>
+        <translation>F3</translation>
+    </message>
+    <message>
+        <source>Search the serial ports and GPIB boards for power analyzers</source>
+        <translation>Serielle Schnittstellen und GPIB-Karten nach Leistungsmessgeräten durchsuchen</translation>
+    </message>
+    <message>
+        <source>&amp;Reconnect</source>
+        <translation>&amp;Erneut verbinden</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Connect the last used power analyzer again</source>
+        <translation>Zuletzt verwendetes Leistungsmessgerät erneut verbinden</translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect</source>
+        <translation>&amp;Trennen</translation>
+    </message>
+    <message>
+        <source>Disconnect the power analyzer</source>
+        <translation>Verbindung zum Leistungsmessgerät trennen</translation>
+    </message>
+    <message>
+        <source>Ctrl+M</source>
+        <translation>Ctrl+M</translation>
+    </message>
+    <message>
+        <source>Show and choose the measuring ranges of the power analyzer</source>
+        <translation>Messbereiche des Leistungsmessgeräts anzeigen und wählen</translation>
+    </message>
+    <message>
+        <source>Ctrl+I</source>
+        <translation>Ctrl+I</translation>
+    </message>
+    <message>
+        <source>Enter the appliance, laboratory and test parameters</source>
+        <translation>Angaben zu Prüfling, Labor und Prüfparametern eingeben</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Start or stop the test</source>
+        <translation>Prüfung starten oder beenden</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>Create the PDF test certificate</source>
+        <translation>Prüfzertifikat als PDF erstellen</translation>
+    </message>
+    <message>
+        <source>Show &amp;log...</source>
+        <translation>&amp;Protokoll anzeigen...</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences...</source>
+        <translation>&amp;Einstellungen...</translation>
+    </message>
+    <message>
+        <source>User &amp;manual</source>
+        <translation>Benutzer&amp;handbuch</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation>Ü&amp;ber...</translation>
+    </message>
+</context>
+<context>
+    <name>OkDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>ProductModeDetailsForm</name>
+    <message>
+        <source>Product mode</source>
+        <translation>Betriebsart</translation>
+    </message>
+    <message>
+        <source>&amp;Name of the mode</source>
+        <translation>&amp;Bezeichnung der Betriebsart</translation>
+    </message>
+    <message>
+        <source>The product mode as the appliance calls it, e.g. &quot;standby&quot;</source>
+        <translation>Die Betriebsart, wie der Prüfling sie nennt, z. B. &quot;Standby&quot;</translation>
+    </message>
+    <message>
+        <source>&amp;Configuration</source>
+        <translation>&amp;Konfiguration</translation>
+    </message>
+    <message>
+        <source>How the appliance was set up and brought into this mode</source>
+        <translation>Wie der Prüfling eingerichtet und in diese Betriebsart gebracht wurde</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
-        <location filename="../gui/common/src/scpiidn.cpp" line="128"/>
         <source>%1, serial no. %2, firmware version %3</source>
         <translation>%1, Seriennr. %2, Firmwareversion %3</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>automatically detected</source>
+        <translation>automatisch erkannt</translation>
+    </message>
+    <message>
+        <source>Internal error</source>
+        <translation>Interner Fehler</translation>
+    </message>
+    <message>
+        <source>Cannot read file &apos;%1&apos;:
+%2.</source>
+        <translation>Die Datei &apos;%1&apos; kann nicht gelesen werden:
+%2.</translation>
+    </message>
+    <message>
+        <source>Error loading &apos;%1&apos;.</source>
+        <translation>Fehler beim Laden von &apos;%1&apos;.</translation>
+    </message>
+</context>
+<context>
+    <name>RangesForm</name>
+    <message>
+        <source>Measuring ranges</source>
+        <translation>Messbereiche</translation>
+    </message>
+    <message>
+        <source>&amp;Voltage range:</source>
+        <translation>&amp;Spannungsmessbereich:</translation>
+    </message>
+    <message>
+        <source>The voltage range in use; choose another to switch the instrument</source>
+        <translation>Der verwendete Spannungsmessbereich; die Wahl eines anderen schaltet das Messgerät um</translation>
+    </message>
+    <message>
+        <source>Usage of the range:</source>
+        <translation>Ausnutzung des Messbereichs:</translation>
+    </message>
+    <message>
+        <source>Green: the signal uses the range well; red: the range is overloaded or hardly used</source>
+        <translation>Grün: das Signal nutzt den Messbereich gut aus; rot: der Messbereich ist übersteuert oder kaum ausgenutzt</translation>
+    </message>
+    <message>
+        <source>&amp;Current range:</source>
+        <translation>St&amp;rommessbereich:</translation>
+    </message>
+    <message>
+        <source>The current range in use; choose another to switch the instrument</source>
+        <translation>Der verwendete Strommessbereich; die Wahl eines anderen schaltet das Messgerät um</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;General</source>
+        <translation>&amp;Allgemein</translation>
+    </message>
+    <message>
+        <source>&amp;Stop the test as soon as a value is outside its limits</source>
+        <translation>Prüfung &amp;beenden, sobald ein Wert außerhalb seiner Grenzen liegt</translation>
+    </message>
+    <message>
+        <source>Without this the recording goes on after a failed check until it is stopped</source>
+        <translation>Sonst läuft die Aufzeichnung nach einer nicht bestandenen Prüfung weiter, bis sie beendet wird</translation>
+    </message>
+    <message>
+        <source>Save the instrument configuration on &amp;connecting and restore it on disconnecting</source>
+        <translation>Gerätekonfiguration beim &amp;Verbinden sichern und beim Trennen wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Leaves the power analyzer as it was found once the program lets go of it</source>
+        <translation>Hinterlässt das Leistungsmessgerät so, wie es vorgefunden wurde, sobald das Programm es freigibt</translation>
+    </message>
+</context>
+<context>
+    <name>TarvoSearchDialog</name>
+    <message>
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Searching for Tarvos...</source>
+        <translation>Suche nach Tarvos...</translation>
+    </message>
+</context>
+<context>
+    <name>TestDetailsDialog</name>
+    <message>
+        <source>Test information</source>
+        <translation>Prüfinformationen</translation>
+    </message>
+    <message>
+        <source>&lt; &amp;Previous</source>
+        <translation>&lt; &amp;Zurück</translation>
+    </message>
+    <message>
+        <source>Previous page (Ctrl+PgUp)</source>
+        <translation>Vorige Seite (Strg+Bild auf)</translation>
+    </message>
+    <message>
+        <source>&amp;Next &gt;</source>
+        <translation>&amp;Weiter &gt;</translation>
+    </message>
+    <message>
+        <source>Next page (Ctrl+PgDown)</source>
+        <translation>Nächste Seite (Strg+Bild ab)</translation>
+    </message>
+</context>
+<context>
+    <name>TestDetailsForm</name>
+    <message>
+        <source>Report</source>
+        <translation>Bericht</translation>
+    </message>
+    <message>
+        <source>Test date</source>
+        <translation>Prüfdatum</translation>
+    </message>
+    <message>
+        <source>&amp;Report reference</source>
+        <translation>&amp;Berichtsnummer</translation>
+    </message>
+    <message>
+        <source>The reference under which the certificate is filed</source>
+        <translation>Die Nummer, unter der das Zertifikat abgelegt wird</translation>
+    </message>
+</context>
+<context>
+    <name>TestEquipmentForm</name>
+    <message>
+        <source>Test equipment</source>
+        <translation>Prüfmittel</translation>
+    </message>
+    <message>
+        <source>Power analyzer</source>
+        <translation>Leistungsmessgerät</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>Modell</translation>
+    </message>
+    <message>
+        <source>automatically detected</source>
+        <translation>automatisch erkannt</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>Seriennummer</translation>
+    </message>
+    <message>
+        <source>Firmware version</source>
+        <translation>Firmwareversion</translation>
+    </message>
+    <message>
+        <source>Calibration &amp;due</source>
+        <translation>&amp;Kalibrierung fällig</translation>
+    </message>
+    <message>
+        <source>e.g. 2027-06-30</source>
+        <translation>z. B. 2027-06-30</translation>
+    </message>
+    <message>
+        <source>Measuring software</source>
+        <translation>Messsoftware</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>External current shunt</source>
+        <translation>Externer Stromshunt</translation>
+    </message>
+    <message>
+        <source>M&amp;anufacturer</source>
+        <translation>&amp;Hersteller</translation>
+    </message>
+    <message>
+        <source>&quot;None&quot; without a shunt; type the name of another manufacturer to enter the resistance</source>
+        <translation>&quot;None&quot; ohne Shunt; für die Eingabe des Widerstands den Namen eines anderen Herstellers eintippen</translation>
+    </message>
+    <message>
+        <source>S&amp;erial number</source>
+        <translation>S&amp;eriennummer</translation>
+    </message>
+    <message>
+        <source>Ca&amp;libration due</source>
+        <translation>Ka&amp;librierung fällig</translation>
+    </message>
+</context>
+<context>
+    <name>TestParametersForm</name>
+    <message>
+        <source>Test parameters</source>
+        <translation>Prüfparameter</translation>
+    </message>
+    <message>
+        <source>Standard and limits</source>
+        <translation>Norm und Grenzwerte</translation>
+    </message>
+    <message>
+        <source>&amp;Standard</source>
+        <translation>&amp;Norm</translation>
+    </message>
+    <message>
+        <source>&amp;Method</source>
+        <translation>&amp;Messverfahren</translation>
+    </message>
+    <message>
+        <source>Power &amp;limit</source>
+        <translation>&amp;Leistungsgrenzwert</translation>
+    </message>
+    <message>
+        <source>Pro&amp;duct mode</source>
+        <translation>&amp;Betriebsart</translation>
+    </message>
+    <message>
+        <source>Ambient conditions</source>
+        <translation>Umgebungsbedingungen</translation>
+    </message>
+    <message>
+        <source>&amp;Temperature</source>
+        <translation>&amp;Temperatur</translation>
+    </message>
+    <message>
+        <source>Measured ambient temperature, 18 to 28 °C</source>
+        <translation>Gemessene Umgebungstemperatur, 18 bis 28 °C</translation>
+    </message>
+    <message>
+        <source>°C</source>
+        <translation>°C</translation>
+    </message>
+    <message>
+        <source>&amp;Airspeed</source>
+        <translation>Luft&amp;geschwindigkeit</translation>
+    </message>
+    <message>
+        <source>Measured airspeed at the appliance, at most 0.5 m/s</source>
+        <translation>Gemessene Luftgeschwindigkeit am Prüfling, höchstens 0,5 m/s</translation>
+    </message>
+    <message>
+        <source>m/s</source>
+        <translation>m/s</translation>
+    </message>
+    <message>
+        <source>Durations (hh:mm:ss)</source>
+        <translation>Zeiten (hh:mm:ss)</translation>
+    </message>
+    <message>
+        <source>&amp;Warm-up time</source>
+        <translation>&amp;Aufwärmzeit</translation>
+    </message>
+    <message>
+        <source>Minimum duration</source>
+        <translation>Mindestdauer</translation>
+    </message>
+    <message>
+        <source>&amp;Cycle duration</source>
+        <translation>Z&amp;yklusdauer</translation>
+    </message>
+    <message>
+        <source>Duration of one cycle of an appliance in cyclic mode</source>
+        <translation>Dauer eines Zyklus eines Prüflings in zyklischer Betriebsart</translation>
+    </message>
+    <message>
+        <source>Ma&amp;ximum duration</source>
+        <translation>Ma&amp;ximaldauer</translation>
+    </message>
+    <message>
+        <source>The test ends after this time at the latest</source>
+        <translation>Die Prüfung endet spätestens nach dieser Zeit</translation>
+    </message>
+    <message>
+        <source>Power supply</source>
+        <translation>Spannungsversorgung</translation>
+    </message>
+    <message>
+        <source>&amp;Region</source>
+        <translation>&amp;Region</translation>
+    </message>
+    <message>
+        <source>Rated &amp;voltage</source>
+        <translation>Nenn&amp;spannung</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Rated &amp;frequency</source>
+        <translation>Nenn&amp;frequenz</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+</context>
+<context>
+    <name>TestState</name>
+    <message>
+        <source>Failed!</source>
+        <translation>Fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Unfinished</source>
+        <translation>Nicht abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::MainWindow</name>
+    <message>
+        <source>Unsupported instrument</source>
+        <translation>Nicht unterstütztes Messgerät</translation>
+    </message>
+    <message>
+        <source>You are trying to connect to an %1, but this software requires either an TarvoS1 or an TarvoP7.</source>
+        <translation>Sie versuchen, ein %1 zu verbinden, diese Software erfordert jedoch ein TarvoS1 oder ein TarvoP7.</translation>
+    </message>
+    <message>
+        <source>Error reading firmware version</source>
+        <translation>Fehler beim Lesen der Firmwareversion</translation>
+    </message>
+    <message>
+        <source>Please try to connect again.</source>
+        <translation>Bitte versuchen Sie erneut, die Verbindung herzustellen.</translation>
+    </message>
+    <message>
+        <source>Please update your instrument firmware</source>
+        <translation>Bitte aktualisieren Sie die Firmware Ihres Messgeräts</translation>
+    </message>
+    <message>
+        <source>This software requires a firmware version of at least %1 while your Tarvo has firmware version %2.</source>
+        <translation>Diese Software erfordert mindestens die Firmwareversion %1, Ihr Tarvo hat jedoch die Firmwareversion %2.</translation>
+    </message>
+    <message>
+        <source>Please download the latest firmware from the manufacturer&apos;s web site and update your instrument.</source>
+        <translation>Bitte laden Sie die neueste Firmware von der Website des Herstellers herunter und aktualisieren Sie Ihr Messgerät.</translation>
+    </message>
+    <message>
+        <source>Device set-up error</source>
+        <translation>Fehler beim Einrichten des Geräts</translation>
+    </message>
+    <message>
+        <source>The instrument could not be set up for a test:
+%1</source>
+        <translation>Das Messgerät konnte nicht für eine Prüfung eingerichtet werden:
+%1</translation>
+    </message>
+    <message>
+        <source>Device communication error</source>
+        <translation>Fehler in der Gerätekommunikation</translation>
+    </message>
+    <message>
+        <source>Saving configuration...</source>
+        <translation>Konfiguration wird gesichert...</translation>
+    </message>
+    <message>
+        <source>the connection to the instrument was lost</source>
+        <translation>die Verbindung zum Messgerät wurde unterbrochen</translation>
+    </message>
+    <message>
+        <source>the instrument did not answer every query</source>
+        <translation>das Messgerät hat nicht jede Abfrage beantwortet</translation>
+    </message>
+    <message>
+        <source>Saving configuration failed</source>
+        <translation>Sichern der Konfiguration fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The instrument&apos;s configuration could not be saved: %1.
+It will not be restored when the instrument is disconnected.</source>
+        <translation>Die Konfiguration des Messgeräts konnte nicht gesichert werden: %1.
+Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Restoring configuration...</source>
+        <translation>Konfiguration wird wiederhergestellt...</translation>
+    </message>
+    <message>
+        <source>the instrument did not take every setting</source>
+        <translation>das Messgerät hat nicht jede Einstellung übernommen</translation>
+    </message>
+    <message>
+        <source>Restoring configuration failed</source>
+        <translation>Wiederherstellen der Konfiguration fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The instrument&apos;s former configuration could not be restored: %1.</source>
+        <translation>Die frühere Konfiguration des Messgeräts konnte nicht wiederhergestellt werden: %1.</translation>
+    </message>
+    <message>
+        <source>Device connection error</source>
+        <translation>Fehler bei der Geräteverbindung</translation>
+    </message>
+    <message>
+        <source>Connection to device on &apos;%1&apos; failed.</source>
+        <translation>Die Verbindung zum Gerät an &apos;%1&apos; ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Connection to the instrument lost</source>
+        <translation>Verbindung zum Messgerät unterbrochen</translation>
+    </message>
+    <message>
+        <source>The connection to the instrument was lost:
+%1</source>
+        <translation>Die Verbindung zum Messgerät wurde unterbrochen:
+%1</translation>
+    </message>
+    <message>
+        <source>%1: not available yet.</source>
+        <translation>%1: noch nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>Test information</source>
+        <translation>Prüfinformationen</translation>
+    </message>
+    <message>
+        <source>Certificate</source>
+        <translation>Zertifikat</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>User manual</source>
+        <translation>Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Select file to load</source>
+        <translation>Zu ladende Datei auswählen</translation>
+    </message>
+    <message>
+        <source>Tarvo data recording files (*.tvr)</source>
+        <translation>Tarvo-Aufzeichnungsdateien (*.tvr)</translation>
+    </message>
+    <message>
+        <source>Error loading recording</source>
+        <translation>Fehler beim Laden der Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>The recording &apos;%1&apos; cannot be read:
+%2</source>
+        <translation>Die Aufzeichnung &apos;%1&apos; kann nicht gelesen werden:
+%2</translation>
+    </message>
+    <message>
+        <source>Recording cannot be tested</source>
+        <translation>Aufzeichnung kann nicht geprüft werden</translation>
+    </message>
+    <message>
+        <source>The recording &apos;%1&apos; is shown, but it cannot be tested with its test details:
+%2</source>
+        <translation>Die Aufzeichnung &apos;%1&apos; wird angezeigt, kann aber mit ihren Prüfinformationen nicht geprüft werden:
+%2</translation>
+    </message>
+    <message>
+        <source>Testing recorded data...</source>
+        <translation>Aufgezeichnete Daten werden geprüft...</translation>
+    </message>
+    <message>
+        <source>The recording &apos;%1&apos; cannot be tested:
+%2</source>
+        <translation>Die Aufzeichnung &apos;%1&apos; kann nicht geprüft werden:
+%2</translation>
+    </message>
+    <message>
+        <source>Select/input file to save to</source>
+        <translation>Datei zum Speichern auswählen/eingeben</translation>
+    </message>
+    <message>
+        <source>Error saving recording</source>
+        <translation>Fehler beim Speichern der Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>The recording cannot be saved to &apos;%1&apos;:
+%2</source>
+        <translation>Die Aufzeichnung kann nicht unter &apos;%1&apos; gespeichert werden:
+%2</translation>
+    </message>
+    <message>
+        <source>Nothing to export</source>
+        <translation>Nichts zu exportieren</translation>
+    </message>
+    <message>
+        <source>There are no measured values to export. Run a test or load a recording first.</source>
+        <translation>Es gibt keine Messwerte zum Exportieren. Führen Sie zuerst eine Prüfung durch oder laden Sie eine Aufzeichnung.</translation>
+    </message>
+    <message>
+        <source>Select/input file to export to</source>
+        <translation>Zieldatei für den Export auswählen/eingeben</translation>
+    </message>
+    <message>
+        <source>comma-separated values files (*.csv)</source>
+        <translation>Dateien mit kommagetrennten Werten (*.csv)</translation>
+    </message>
+    <message>
+        <source>Exporting recorded data...</source>
+        <translation>Aufgezeichnete Daten werden exportiert...</translation>
+    </message>
+    <message>
+        <source>Error exporting data</source>
+        <translation>Fehler beim Exportieren der Daten</translation>
+    </message>
+    <message>
+        <source>The values cannot be exported to &apos;%1&apos;:
+%2</source>
+        <translation>Die Werte können nicht nach &apos;%1&apos; exportiert werden:
+%2</translation>
+    </message>
+    <message>
+        <source>Device configuration error</source>
+        <translation>Fehler bei der Gerätekonfiguration</translation>
+    </message>
+    <message>
+        <source>Configuration of Tarvo failed:
+%1</source>
+        <translation>Die Konfiguration des Tarvo ist fehlgeschlagen:
+%1</translation>
+    </message>
+    <message>
+        <source>Test again or new recording</source>
+        <translation>Erneut prüfen oder neue Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>Should the existing recording be tested again with the current parameters or a new recording be started?</source>
+        <translation>Soll die vorhandene Aufzeichnung mit den aktuellen Parametern erneut geprüft oder eine neue Aufzeichnung begonnen werden?</translation>
+    </message>
+    <message>
+        <source>Test again</source>
+        <translation>Erneut prüfen</translation>
+    </message>
+    <message>
+        <source>New recording</source>
+        <translation>Neue Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Device connection required</source>
+        <translation>Geräteverbindung erforderlich</translation>
+    </message>
+    <message>
+        <source>Please connect to a device before starting the test.</source>
+        <translation>Bitte verbinden Sie vor dem Start der Prüfung ein Gerät.</translation>
+    </message>
+    <message>
+        <source>The folder &apos;%1&apos; cannot be created.</source>
+        <translation>Der Ordner &apos;%1&apos; kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Test cannot start</source>
+        <translation>Prüfung kann nicht starten</translation>
+    </message>
+    <message>
+        <source>Recording to &apos;%1&apos; is not possible:
+%2</source>
+        <translation>Aufzeichnen nach &apos;%1&apos; ist nicht möglich:
+%2</translation>
+    </message>
+    <message>
+        <source>Recording failed</source>
+        <translation>Aufzeichnung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Recording to &apos;%1&apos; has stopped:
+%2</source>
+        <translation>Die Aufzeichnung nach &apos;%1&apos; wurde abgebrochen:
+%2</translation>
+    </message>
+    <message>
+        <source>Test stopped</source>
+        <translation>Prüfung abgebrochen</translation>
+    </message>
+    <message>
+        <source>Testing the values of &apos;%1&apos; failed:
+%2</source>
+        <translation>Das Prüfen der Werte von &apos;%1&apos; ist fehlgeschlagen:
+%2</translation>
+    </message>
+    <message>
+        <source>Test failed</source>
+        <translation>Prüfung nicht bestanden</translation>
+    </message>
+    <message>
+        <source>The test has failed, because some values were outside the limits of the measurement standard or the EuP directive.
+Please refer to the test list for more details.</source>
+        <translation>Die Prüfung ist nicht bestanden, weil einige Werte außerhalb der Grenzen der Messnorm oder der EuP-Richtlinie lagen.
+Einzelheiten zeigt die Liste der Prüfungen.</translation>
+    </message>
+    <message>
+        <source>Stop test</source>
+        <translation>Prüfung beenden</translation>
+    </message>
+    <message>
+        <source>Start testing</source>
+        <translation>Prüfung starten</translation>
+    </message>
+    <message>
+        <source>Please connect to a device before starting the configuration.</source>
+        <translation>Bitte verbinden Sie vor der Konfiguration ein Gerät.</translation>
+    </message>
+    <message>
+        <source>Starting configuration dialog...</source>
+        <translation>Konfigurationsdialog wird geöffnet...</translation>
+    </message>
+    <message>
+        <source>Please configure shunt</source>
+        <translation>Bitte Shunt konfigurieren</translation>
+    </message>
+    <message>
+        <source>The measuring ranges depend on the used shunt.
+Do you want to configure a shunt?</source>
+        <translation>Die Messbereiche hängen vom verwendeten Shunt ab.
+Möchten Sie einen Shunt konfigurieren?</translation>
+    </message>
+    <message>
+        <source>Configure measuring ranges</source>
+        <translation>Messbereiche einstellen</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::certificate::TestCertificate</name>
+    <message>
+        <source>creating protocol...</source>
+        <translation>Zertifikat wird erstellt...</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::AverageReadingMethodTest</name>
+    <message>
+        <source>Average reading method</source>
+        <translation>Mittelwert-Ableseverfahren</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::AverageReadingPowerLimitsTest</name>
+    <message>
+        <source>Power limits</source>
+        <translation>Leistungsgrenzwerte</translation>
+    </message>
+    <message>
+        <source>warming up (%1 remaining)</source>
+        <translation>Aufwärmphase (noch %1)</translation>
+    </message>
+    <message>
+        <source>average power %1 W &lt; %2 W</source>
+        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
+    </message>
+    <message>
+        <source>average power %1 W &gt; %2 W</source>
+        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::AverageReadingPowerStabilityTest</name>
+    <message>
+        <source>Power stability</source>
+        <translation>Leistungsstabilität</translation>
+    </message>
+    <message>
+        <source>warming up (%1 remaining)</source>
+        <translation>Aufwärmphase (noch %1)</translation>
+    </message>
+    <message>
+        <source>waiting for minimum duration (%1 remaining)</source>
+        <translation>Warten auf Mindestdauer (noch %1)</translation>
+    </message>
+    <message>
+        <source>slope %1 mW/h &lt; %2 mW/h</source>
+        <translation>Steigung %1 mW/h &lt; %2 mW/h</translation>
+    </message>
+    <message>
+        <source>slope %1 mW/h &gt; %2 mW/h</source>
+        <translation>Steigung %1 mW/h &gt; %2 mW/h</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::CurrentRangeUsageTest</name>
+    <message>
+        <source>Current range usage</source>
+        <translation>Ausnutzung des Strommessbereichs</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::DirectReadingMethodTest</name>
+    <message>
+        <source>Direct meter reading method</source>
+        <translation>Direktes Ableseverfahren</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::DirectReadingPowerLimitsTest</name>
+    <message>
+        <source>Power limits</source>
+        <translation>Leistungsgrenzwerte</translation>
+    </message>
+    <message>
+        <source>waiting for stable power</source>
+        <translation>Warten auf stabile Leistung</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::DirectReadingPowerStabilityTest</name>
+    <message>
+        <source>Power stability</source>
+        <translation>Leistungsstabilität</translation>
+    </message>
+    <message>
+        <source>warming up (%1 remaining)</source>
+        <translation>Aufwärmphase (noch %1)</translation>
+    </message>
+    <message>
+        <source>measuring (%1 of at least 10 min)</source>
+        <translation>Messung läuft (%1 von mindestens 10 min)</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::MaximumMeasurementDurationTest</name>
+    <message>
+        <source>Maximum test duration</source>
+        <translation>Maximale Prüfdauer</translation>
+    </message>
+    <message>
+        <source>%1 (exceeded max %2)</source>
+        <translation>%1 (Maximum %2 überschritten)</translation>
+    </message>
+    <message>
+        <source>%1 (max. %2)</source>
+        <translation>%1 (max. %2)</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::MinimumMeasurementDurationTest</name>
+    <message>
+        <source>Minimum test duration</source>
+        <translation>Minimale Prüfdauer</translation>
+    </message>
+    <message>
+        <source>%1 (required %2)</source>
+        <translation>%1 (erforderlich %2)</translation>
+    </message>
+    <message>
+        <source>%1 reached</source>
+        <translation>%1 erreicht</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::MonitoredValuesTest</name>
+    <message>
+        <source>Monitored values</source>
+        <translation>Überwachte Werte</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::RangeUsageTest</name>
+    <message>
+        <source>Range usage</source>
+        <translation>Messbereichsausnutzung</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SamplingCyclicPowerLimitsTest</name>
+    <message>
+        <source>Power limits</source>
+        <translation>Leistungsgrenzwerte</translation>
+    </message>
+    <message>
+        <source>warming up (%1 remaining)</source>
+        <translation>Aufwärmphase (noch %1)</translation>
+    </message>
+    <message>
+        <source>average power %1 W &lt; %2 W</source>
+        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
+    </message>
+    <message>
+        <source>average power %1 W &gt; %2 W</source>
+        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SamplingCyclicPowerStabilityTest</name>
+    <message>
+        <source>Power stability</source>
+        <translation>Leistungsstabilität</translation>
+    </message>
+    <message>
+        <source>warming up (%1 remaining)</source>
+        <translation>Aufwärmphase (noch %1)</translation>
+    </message>
+    <message>
+        <source>waiting for minimum duration (%1 remaining)</source>
+        <translation>Warten auf Mindestdauer (noch %1)</translation>
+    </message>
+    <message>
+        <source>slope %1 mW/h &lt; %2 mW/h</source>
+        <translation>Steigung %1 mW/h &lt; %2 mW/h</translation>
+    </message>
+    <message>
+        <source>slope %1 mW/h &gt; %2 mW/h</source>
+        <translation>Steigung %1 mW/h &gt; %2 mW/h</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SamplingLimitedDurationEnergyTest</name>
+    <message>
+        <source>Energy</source>
+        <translation>Energie</translation>
+    </message>
+    <message>
+        <source>energy %1 Wh</source>
+        <translation>Energie %1 Wh</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SamplingLimitedDurationPowerLimitsTest</name>
+    <message>
+        <source>Power limits</source>
+        <translation>Leistungsgrenzwerte</translation>
+    </message>
+    <message>
+        <source>average power %1 W &gt; %2 W</source>
+        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
+    </message>
+    <message>
+        <source>average power %1 W &lt; %2 W</source>
+        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SamplingMethodTest</name>
+    <message>
+        <source>Sampling method</source>
+        <translation>Abtastverfahren</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SamplingNonCyclicPowerLimitsTest</name>
+    <message>
+        <source>Power limits</source>
+        <translation>Leistungsgrenzwerte</translation>
+    </message>
+    <message>
+        <source>waiting for minimum duration (%1 remaining)</source>
+        <translation>Warten auf Mindestdauer (noch %1)</translation>
+    </message>
+    <message>
+        <source>average power %1 W &lt; %2 W</source>
+        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
+    </message>
+    <message>
+        <source>average power %1 W &gt; %2 W</source>
+        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SamplingNonCyclicPowerStabilityTest</name>
+    <message>
+        <source>Power stability</source>
+        <translation>Leistungsstabilität</translation>
+    </message>
+    <message>
+        <source>waiting for minimum duration (%1 remaining)</source>
+        <translation>Warten auf Mindestdauer (noch %1)</translation>
+    </message>
+    <message>
+        <source>slope %1 mW/h &lt; %2 mW/h</source>
+        <translation>Steigung %1 mW/h &lt; %2 mW/h</translation>
+    </message>
+    <message>
+        <source>slope %1 mW/h &gt; %2 mW/h</source>
+        <translation>Steigung %1 mW/h &gt; %2 mW/h</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SamplingNonCyclicVaryingPowerStabilityTest</name>
+    <message>
+        <source>Power stability</source>
+        <translation>Leistungsstabilität</translation>
+    </message>
+    <message>
+        <source>waiting for minimum duration (%1 remaining)</source>
+        <translation>Warten auf Mindestdauer (noch %1)</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SupplyFrequencyTest</name>
+    <message>
+        <source>Voltage frequency</source>
+        <translation>Spannungsfrequenz</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SupplyMaximumCrestFactorTest</name>
+    <message>
+        <source>Maximum crest factor</source>
+        <translation>Maximaler Scheitelfaktor</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SupplyMinimumCrestFactorTest</name>
+    <message>
+        <source>Minimum crest factor</source>
+        <translation>Minimaler Scheitelfaktor</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SupplyUthd13Test</name>
+    <message>
+        <source>Voltage total harmonic distortion</source>
+        <translation>Gesamtoberschwingungsgehalt der Spannung</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SupplyUtrmsTest</name>
+    <message>
+        <source>Voltage trms</source>
+        <translation>Effektivwert der Spannung</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::SupplyVoltageTest</name>
+    <message>
+        <source>Supply voltage</source>
+        <translation>Versorgungsspannung</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::VoltageRangeUsageTest</name>
+    <message>
+        <source>Voltage range usage</source>
+        <translation>Ausnutzung des Spannungsmessbereichs</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::view::CompositeTestModel</name>
+    <message>
+        <source>Test name</source>
+        <translation>Prüfung</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::view::DeviceConnectionLabelProxy</name>
+    <message>
+        <source>Search for Tarvos</source>
+        <translation>Nach Tarvos suchen</translation>
+    </message>
+    <message>
+        <source>serial no. %1, firmware version %2</source>
+        <translation>Seriennr. %1, Firmwareversion %2</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::view::RangesFormHandler</name>
+    <message>
+        <source>The instrument did not confirm the new measuring ranges in time.</source>
+        <translation>Das Messgerät hat die neuen Messbereiche nicht rechtzeitig bestätigt.</translation>
+    </message>
+    <message>
+        <source>sending configuration...</source>
+        <translation>Konfiguration wird gesendet...</translation>
+    </message>
+    <message>
+        <source>Configure measuring ranges</source>
+        <translation>Messbereiche einstellen</translation>
+    </message>
+    <message>
+        <source>The measuring ranges could not be changed:
+%1</source>
+        <translation>Die Messbereiche konnten nicht geändert werden:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::view::TestDetailsDialogHandler</name>
+    <message>
+        <source>Please choose an entry.</source>
+        <translation>Bitte wählen Sie einen Eintrag.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a number.</source>
+        <translation>&quot;%1&quot; ist keine Zahl.</translation>
+    </message>
+    <message>
+        <source>The value must be greater than 0.</source>
+        <translation>Der Wert muss größer als 0 sein.</translation>
+    </message>
+    <message>
+        <source>Invalid test information</source>
+        <translation>Ungültige Prüfinformationen</translation>
+    </message>
+    <message>
+        <source>Please correct &quot;%1&quot; on the page &quot;%2&quot;.
+%3</source>
+        <translation>Bitte korrigieren Sie &quot;%1&quot; auf der Seite &quot;%2&quot;.
+%3</translation>
+    </message>
+    <message>
+        <source>The test information cannot be read:
+%1</source>
+        <translation>Die Prüfinformationen können nicht gelesen werden:
+%1</translation>
+    </message>
+    <message>
+        <source>The duration must be longer than 00:00:00.</source>
+        <translation>Die Dauer muss länger als 00:00:00 sein.</translation>
+    </message>
+    <message>
+        <source>The average reading method allows 23:00:00 at most.</source>
+        <translation>Das Mittelwert-Ableseverfahren erlaubt höchstens 23:00:00.</translation>
+    </message>
+    <message>
+        <source>The value must not be negative.</source>
+        <translation>Der Wert darf nicht negativ sein.</translation>
+    </message>
+    <message>
+        <source>Minimum duration</source>
+        <translation>Mindestdauer</translation>
+    </message>
+    <message>
+        <source>Stabilization time</source>
+        <translation>Stabilisierungszeit</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Benutzerdefiniert</translation>
+    </message>
+    <message>
+        <source>30 min (Household appliances)</source>
+        <translation>30 min (Haushaltsgeräte)</translation>
+    </message>
+    <message>
+        <source>10 min (Other)</source>
+        <translation>10 min (Sonstige)</translation>
+    </message>
+    <message>
+        <source>%1: the stored %2 cannot be shown here; it is kept unless you change it.</source>
+        <translation>%1: Der gespeicherte Wert %2 kann hier nicht angezeigt werden; er bleibt erhalten, solange Sie ihn nicht ändern.</translation>
+    </message>
+    <message>
+        <source>ohms</source>
+        <translation>Ohm</translation>
+    </message>
+    <message>
+        <source>The resistance of the shunt in ohms</source>
+        <translation>Der Widerstand des Shunts in Ohm</translation>
+    </message>
+</context>
+<context>
+    <name>gui::common::SignalWait</name>
+    <message>
+        <source>no answer within %1 s</source>
+        <translation>keine Antwort innerhalb von %1 s</translation>
+    </message>
+</context>
+<context>
+    <name>gui::view::LogDialog</name>
+    <message>
+        <source>Replace file</source>
+        <translation>Datei ersetzen</translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; already exists. Do you want to replace it?</source>
+        <translation>Die Datei &apos;%1&apos; existiert bereits. Möchten Sie sie ersetzen?</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Ctrl+C</source>
+        <translation>Ctrl+C</translation>
+    </message>
+    <message>
+        <source>Select/input file to save to</source>
+        <translation>Datei zum Speichern auswählen/eingeben</translation>
+    </message>
+    <message>
+        <source>log file (*.log)</source>
+        <translation>Protokolldateien (*.log)</translation>
+    </message>
+    <message>
+        <source>Error saving file</source>
+        <translation>Fehler beim Speichern der Datei</translation>
+    </message>
+    <message>
+        <source>Could not copy &apos;%1&apos; to file &apos;%2&apos;.</source>
+        <translation>&apos;%1&apos; konnte nicht in die Datei &apos;%2&apos; kopiert werden.</translation>
     </message>
 </context>
 </TS>
