@@ -730,7 +730,7 @@
     <name>TestState</name>
     <message>
         <source>Failed!</source>
-        <translation>Fehlgeschlagen!</translation>
+        <translation>Nicht bestanden!</translation>
     </message>
     <message>
         <source>Ok</source>
@@ -952,7 +952,7 @@ Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
     <message>
         <source>The values cannot be exported to &apos;%1&apos;:
 %2</source>
-        <translation>Die Werte können nicht nach &apos;%1&apos; exportiert werden:
+        <translation>Die Werte können nicht in &apos;%1&apos; exportiert werden:
 %2</translation>
     </message>
     <message>
@@ -1004,7 +1004,7 @@ Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
     <message>
         <source>Recording to &apos;%1&apos; is not possible:
 %2</source>
-        <translation>Aufzeichnen nach &apos;%1&apos; ist nicht möglich:
+        <translation>Aufzeichnen in &apos;%1&apos; ist nicht möglich:
 %2</translation>
     </message>
     <message>
@@ -1014,7 +1014,7 @@ Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
     <message>
         <source>Recording to &apos;%1&apos; has stopped:
 %2</source>
-        <translation>Die Aufzeichnung nach &apos;%1&apos; wurde abgebrochen:
+        <translation>Die Aufzeichnung in &apos;%1&apos; wurde abgebrochen:
 %2</translation>
     </message>
     <message>
