@@ -136,9 +136,9 @@ private:
     void rejectDevice(const QString& title, const QString& text);
     void prepareConfiguration(bool setMeasurands);
 
-    // A dialog form of the application folder, owned by the caller, with the window as parent and
-    // its icon; null after a box that names the file.
-    QDialog* loadDialogForm(const QString& formFileName);
+    // A dialog form of the application folder with the window as parent and its icon; null after
+    // a box that names the file.
+    std::unique_ptr<QDialog> loadDialogForm(const QString& formFileName);
     void showFormError(const QString& formFileName, const QString& reason);
 
     // The test workflow.

@@ -25,6 +25,7 @@
 namespace didarad {
 
 using namespace didarad::mainwindow;
+using didarad::certificate::TestCertificate;
 
 namespace {
 
@@ -40,19 +41,18 @@ const QChar degreeSign(0x00B0);
 
 } // namespace
 
-QDialog* MainWindow::loadDialogForm(const QString& formFileName)
+std::unique_ptr<QDialog> MainWindow::loadDialogForm(const QString& formFileName)
 {
     const QString path = application().pathInApplicationDir(formFileName);
     // A file it cannot read the loader names in a box of its own.
     std::unique_ptr<QWidget> form(gui::uitools::loadForm(path, QString()));
     if (!form)
         return nullptr;
-    auto* dialog = qobject_cast<QDialog*>(form.get());
-    if (!dialog) {
+    if (!qobject_cast<QDialog*>(form.get())) {
         showFormError(formFileName, QStringLiteral("could not load '%1' as dialog").arg(path));
         return nullptr;
     }
-    form.release();
+    std::unique_ptr<QDialog> dialog(static_cast<QDialog*>(form.release()));
     dialog->setParent(this, dialog->windowFlags());
     dialog->setWindowIcon(windowIcon());
     return dialog;
@@ -122,9 +122,8 @@ void MainWindow::makeCertificate()
     if (QFileInfo(pdf).suffix() != QLatin1String("pdf"))
         pdf += QStringLiteral(".pdf");
 
-    auto* certificate = new didarad::certificate::TestCertificate(application().pathInApplicationDir(QStringLiteral("dist")),
-                                                                  m_testDetails, m_testTree, QFileInfo(pdf), this);
-    using didarad::certificate::TestCertificate;
+    auto* certificate = new TestCertificate(application().pathInApplicationDir(QStringLiteral("dist")), m_testDetails,
+                                            m_testTree, QFileInfo(pdf), this);
     connect(certificate, &TestCertificate::pdfCreated, this, &MainWindow::showPdf);
     connect(certificate, &TestCertificate::pdfCreated, certificate, &QObject::deleteLater);
     // From the event loop: the box must not hold the certificate inside its own signal.
