@@ -217,8 +217,15 @@ void MainWindow::setTestDetails(const didarad::model::TestDetails& details)
 {
     m_testDetails = details;
     updateTestLabels();
-    if (m_configurationModel)
+    try {
         prepareConfiguration(false);
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("no instrument settings for the test details: %1").arg(textOf(e)));
+        QMessageBox::critical(this, tr("Device configuration error"),
+                              tr("The instrument cannot be set up for these test details:\n%1\nThe test information is "
+                                 "kept; please correct it before the next test.")
+                                  .arg(textOf(e)));
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -493,20 +500,5 @@ void MainWindow::prepareConfiguration(bool setMeasurands)
     if (setMeasurands)
         m_configurationModel->setMeasurands(configurator->measurands());
 }
-
-// ---------------------------------------------------------------------------------------------
-// Not there yet
-
-void MainWindow::showNotAvailable(const QString& action)
-{
-    QMessageBox::information(this, action, tr("%1: not available yet.").arg(action));
-}
-
-void MainWindow::enterTestInformation(QString) { showNotAvailable(tr("Test information")); }
-void MainWindow::makeCertificate() { showNotAvailable(tr("Certificate")); }
-void MainWindow::showLog() { showNotAvailable(tr("Log")); }
-void MainWindow::editPreferences() { showNotAvailable(tr("Preferences")); }
-void MainWindow::displayUserManual() { showNotAvailable(tr("User manual")); }
-void MainWindow::about() { showNotAvailable(tr("About")); }
 
 } // namespace didarad

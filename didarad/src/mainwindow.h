@@ -11,6 +11,7 @@
 #include <memory>
 
 class QCloseEvent;
+class QDialog;
 class QProgressDialog;
 
 namespace gui::controller {
@@ -64,7 +65,8 @@ public:
 
     const didarad::model::TestDetails& testDetails() const { return m_testDetails; }
     // As the test information dialog does when accepted: the labels and the instrument
-    // settings of the next test follow the details.
+    // settings of the next test follow the details. Settings the instrument cannot take are
+    // reported in a box; the details are kept all the same.
     void setTestDetails(const didarad::model::TestDetails& details);
     // An instrument is connected and set up for tests.
     bool isConnected() const { return connected; }
@@ -118,6 +120,7 @@ protected:
 private slots:
     // The link broke and the controller has closed it.
     void onConnectionLost(QString reason);
+    void certificateFailed(QString error);
 
 private:
     // What follows the configuration phase that runs.
@@ -132,7 +135,11 @@ private:
     void restoreInstrumentConfiguration();
     void rejectDevice(const QString& title, const QString& text);
     void prepareConfiguration(bool setMeasurands);
-    void showNotAvailable(const QString& action);
+
+    // A dialog form of the application folder with the window as parent and its icon; null after
+    // a box that names the file.
+    std::unique_ptr<QDialog> loadDialogForm(const QString& formFileName);
+    void showFormError(const QString& formFileName, const QString& reason);
 
     // The test workflow.
     void beginConfiguration(Continuation continuation);

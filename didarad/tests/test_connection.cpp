@@ -13,14 +13,18 @@
 #include "gui/controller/src/comcontroller.h"
 #include "gui/model/src/configurationmodel.h"
 #include "gui/model/tests/modeltestsupport.h"
+#include "gui/view/widget/src/formproxy.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDomDocument>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QtTest>
 
 using gui::common::ConfigVariant;
@@ -387,6 +391,67 @@ private slots:
         QVERIFY2(error.text().startsWith(QStringLiteral("Connection to device on 'RS232 connection, ")), qPrintable(error.text()));
         QTest::qWait(300);
         QVERIFY(!second.answered());
+    }
+
+    // The test information, opened on the test equipment as the ranges action opens it: Cancel
+    // changes nothing; OK changes the labels and the settings the next test sends, unless the
+    // instrument cannot take them: that is said, and the details are kept.
+    void testInformation_data()
+    {
+        QTest::addColumn<QString>("shunt");     // "maker": a model of the maker; a number: a resistance
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("settingsChange");
+        QTest::newRow("cancel") << "maker" << false << "" << false;
+        QTest::newRow("ok") << "maker" << true << "" << true;
+        QTest::newRow("ok, a shunt the instrument cannot take") << "1e-45" << true << "Device configuration error" << false;
+    }
+
+    void testInformation()
+    {
+        QFETCH(QString, shunt);
+        QFETCH(bool, accept);
+        QFETCH(QString, box);
+        QFETCH(bool, settingsChange);
+        SimulatorProcess simulator;
+        QVERIFY(startRemembered(simulator, QStringLiteral("local"), {}));
+        ShownWindow window;
+        QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), connectWithinMs);
+        const auto settings = [&window] {
+            const gui::model::PModel model = window->comController()->model(QStringLiteral("didaradConfig"));
+            return Probe::texts(static_cast<const ConfigurationModel&>(*model).configValues());
+        };
+        const QStringList settingsBefore = settings();
+        const QString makerBefore = window->testDetails().instrumentationDetails.testEquipmentDetails.shuntManufacturer;
+        const QString appliance = QStringLiteral("Kettle K%1").arg(QTest::currentDataTag());
+
+        QString tab;
+        ModalAnswer dialog([&](QWidget* modal) {
+            gui::view::FormProxy form(modal);
+            tab = form.widget<QTabWidget>(QStringLiteral("testDetailsTabs"))->currentWidget()->objectName();
+            form.setLineEditText(QStringLiteral("modelEdit"), appliance);
+            auto* maker = form.widget<QComboBox>(QStringLiteral("shuntManufacturerComboBox"));
+            if (shunt == QLatin1String("maker")) {
+                maker->setCurrentIndex(1);
+                form.widget<QComboBox>(QStringLiteral("shuntComboBox"))->setCurrentIndex(0);
+            } else {
+                maker->setEditText(QStringLiteral("Other maker"));
+                form.setLineEditText(QStringLiteral("shuntEdit"), shunt);
+            }
+            modal->findChild<QDialogButtonBox*>()->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        ModalAnswer refused(QMessageBox::Ok);
+        QMetaObject::invokeMethod(window.window.get(), "enterTestInformation", Q_ARG(QString, QStringLiteral("testEquipmentForm")));
+        QVERIFY(dialog.answered());
+        QCOMPARE(tab, QStringLiteral("testEquipmentForm"));
+        QCOMPARE(refused.answered() ? refused.title() : QString(), box);
+
+        const didarad::model::TestEquipmentDetails& equipment =
+            window->testDetails().instrumentationDetails.testEquipmentDetails;
+        QCOMPARE(equipment.shuntManufacturer != makerBefore, accept);
+        QCOMPARE(window->testDetails().applianceDetails.model, accept ? appliance : QString());
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("deviceUnderTestLabel"))->text(), accept ? appliance : QString());
+        QCOMPARE(settings() != settingsBefore, settingsChange);
     }
 
     // A remembered device that cannot be read starts a normal, disconnected window.

@@ -1,5 +1,6 @@
 // The main window without an instrument: identity, defaults, form and actions.
 #include "didarad/tests/mainwindowtestsupport.h"
+#include "didarad/tests/urlcatcher.h"
 #include "gui/common/tests/errorcheck.h"
 #include "gui/uitools/tests/guitestmain.h"
 
@@ -8,7 +9,6 @@
 #include "gui/view/widget/src/listvalueview.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -21,6 +21,7 @@
 
 using testsupport::ModalAnswer;
 using testsupport::ShownWindow;
+using testsupport::UrlCatcher;
 
 namespace {
 
@@ -38,16 +39,6 @@ QString labelText(const didarad::MainWindow& window, const QString& name)
 }
 
 } // namespace
-
-// Receives the URLs the window hands to the desktop.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TestMainWindow : public QObject
 {
@@ -133,7 +124,7 @@ private slots:
 
     // What each action of the form does in a window without instrument or data. "box:T": a
     // modal window titled T; "search dialog": the device search opens; "closes": the window
-    // closes; "nothing": no window at all.
+    // closes; "opens the manual": the desktop gets the manual; "nothing": no window at all.
     void actions_data()
     {
         QTest::addColumn<QString>("action");
@@ -151,10 +142,10 @@ private slots:
             {"actionConfigure", "box:Device connection required"},
             {"actionEnterTestInformation", "box:Test information"},
             {"actionTest", "box:Device connection required"},
-            {"actionGenerateProtocol", "box:Certificate"},
-            {"actionShowLog", "box:Log"},
+            {"actionGenerateProtocol", "box:No completed test"},
+            {"actionShowLog", "box:Log messages"},
             {"actionPreferences", "box:Preferences"},
-            {"actionManual", "box:User manual"},
+            {"actionManual", "opens the manual"},
             {"actionAbout", "box:About"},
         };
         for (const auto& row : rows)
@@ -173,6 +164,7 @@ private slots:
 
         // Closed without a choice, whatever its buttons.
         ModalAnswer box([](QWidget* modal) { qobject_cast<QDialog*>(modal)->done(0); });
+        UrlCatcher desktop;
         window->findChild<QAction*>(action)->trigger();
         if (effect.startsWith(QLatin1String("box:"))) {
             QVERIFY(box.wait());
@@ -183,6 +175,8 @@ private slots:
         }
         auto* search = window->findChild<didarad::view::TarvoSearchDialog*>();
         QCOMPARE(search && search->isVisible(), effect == QLatin1String("search dialog"));
+        const QUrl manual = QUrl::fromLocalFile(testsupport::app()->pathInApplicationDir(QStringLiteral("help/Kalmet_Didarad_manual.pdf")));
+        QCOMPARE(desktop.urls, effect == QLatin1String("opens the manual") ? QList<QUrl>{manual} : QList<QUrl>{});
         QCOMPARE(window->isVisible(), effect != QLatin1String("closes"));
         QVERIFY(!window->isConnected());
     }
@@ -215,9 +209,7 @@ private slots:
         QFETCH(QString, path);
         ShownWindow window;
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         QMetaObject::invokeMethod(window.window.get(), "showPdf", Q_ARG(QString, path));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(catcher.urls.size(), 1);
         QCOMPARE(catcher.urls.first().toLocalFile(), path);
     }

@@ -2,6 +2,7 @@
 // faster than the wall clock, one record per instrument second, so that a 40-minute test takes
 // seconds. Recordings go to a folder of the test; boxes are answered as an operator would.
 #include "didarad/tests/mainwindowtestsupport.h"
+#include "didarad/tests/urlcatcher.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/model/tests/modeltestsupport.h"
 #include "gui/uitools/tests/guitestmain.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -524,6 +526,45 @@ private slots:
         QTRY_VERIFY(!lab->findChild<QDialog*>());
         QVERIFY(!lab->comController()->containsModel(QStringLiteral("rangesModel")));
         QVERIFY(lab.enabled("actionTest"));
+    }
+
+    // A recording loaded and certified by the real pdflatex; the PDF goes to the desktop. With
+    // DIDARAD_SCREENSHOT_DIR set, a copy of it is kept there.
+    void certificateOfARecording()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        didarad::model::TestDetails details = lab->testDetails();
+        details.testParameters.ambientTemperature = 23.5f;
+        details.testParameters.airspeed = 0.1f;
+        lab->setTestDetails(details);
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        lab->close();
+        lab.window = std::make_unique<ShownWindow>();
+        {
+            ModalAnswer choose(chooseFile(lab.dataFile(recordingsIn(lab.dataFolder()).value(0))));
+            lab.trigger("actionLoad");
+            QVERIFY(lab.waitForVerdicts(2));
+        }
+
+        const QString pdf = lab.dataFile(QStringLiteral("certificate of K1.pdf"));
+        testsupport::UrlCatcher desktop;
+        ModalAnswer choose(chooseFile(pdf));
+        lab.trigger("actionGenerateProtocol");
+        QVERIFY(choose.wait());
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls.size(), 1, 120000);
+        QCOMPARE(desktop.urls.first(), QUrl::fromLocalFile(pdf));
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(30000));
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        for (const char* part : {"Kettle K1", "23.5", "QVN"})
+            QVERIFY2(text.contains(QLatin1String(part)), part);
+        const QString keep = qEnvironmentVariable("DIDARAD_SCREENSHOT_DIR");
+        if (!keep.isEmpty()) {
+            QFile::remove(keep + QStringLiteral("/certificate.pdf"));
+            QVERIFY(QFile::copy(pdf, keep + QStringLiteral("/certificate.pdf")));
+        }
     }
 
     // With DIDARAD_SCREENSHOT_DIR set (tools/screenshot.sh): the window during and after a test.

@@ -1,0 +1,201 @@
+// The main window's dialogs: test information, certificate, log, preferences, manual and about.
+#include "didarad/src/mainwindow.h"
+
+#include "didarad/src/buildinfo.h"
+#include "didarad/src/mainwindowsupport.h"
+#include "didarad/certificate/src/testcertificate.h"
+#include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/view/src/settingsdialoghandler.h"
+#include "didarad/view/src/testdetailsdialoghandler.h"
+#include "gui/uitools/src/formloader.h"
+#include "gui/view/widget/src/formproxy.h"
+#include "gui/view/widget/src/logdialog.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+#include <memory>
+
+namespace didarad {
+
+using namespace didarad::mainwindow;
+using didarad::certificate::TestCertificate;
+
+namespace {
+
+const QString testDetailsForm = QStringLiteral("dialogs/testdetailsdialog.ui");
+const QString settingsForm = QStringLiteral("dialogs/settingsdialog.ui");
+const QString aboutForm = QStringLiteral("dialogs/about.ui");
+
+constexpr double minimumTemperature = 18.0;
+constexpr double maximumTemperature = 28.0;
+constexpr float maximumAirspeed = 0.5f;
+
+const QChar degreeSign(0x00B0);
+
+} // namespace
+
+std::unique_ptr<QDialog> MainWindow::loadDialogForm(const QString& formFileName)
+{
+    const QString path = application().pathInApplicationDir(formFileName);
+    // A file it cannot read the loader names in a box of its own.
+    std::unique_ptr<QWidget> form(gui::uitools::loadForm(path, QString()));
+    if (!form)
+        return nullptr;
+    if (!qobject_cast<QDialog*>(form.get())) {
+        showFormError(formFileName, QStringLiteral("could not load '%1' as dialog").arg(path));
+        return nullptr;
+    }
+    std::unique_ptr<QDialog> dialog(static_cast<QDialog*>(form.release()));
+    dialog->setParent(this, dialog->windowFlags());
+    dialog->setWindowIcon(windowIcon());
+    return dialog;
+}
+
+void MainWindow::showFormError(const QString& formFileName, const QString& reason)
+{
+    const QString path = application().pathInApplicationDir(formFileName);
+    log(gui::common::Error, QStringLiteral("the form '%1' cannot be used: %2").arg(path, reason));
+    QMessageBox::critical(this, tr("Dialog cannot be shown"), tr("The form '%1' cannot be used:\n%2").arg(path, reason));
+}
+
+void MainWindow::enterTestInformation(QString tabName)
+{
+    const std::unique_ptr<QDialog> dialog(loadDialogForm(testDetailsForm));
+    if (!dialog)
+        return;
+    didarad::model::TestDetails details = m_testDetails;
+    try {
+        didarad::view::TestDetailsDialogHandler handler(dialog.get(), application().pathInApplicationDir(QStringLiteral("dialogs")));
+        if (!tabName.isEmpty())
+            handler.showTab(tabName);
+        handler.setTestDetails(details);
+        if (dialog->exec() != QDialog::Accepted)
+            return;
+        handler.getTestDetails(details);
+    } catch (const std::exception& e) {
+        showFormError(testDetailsForm, textOf(e));
+        return;
+    }
+    setTestDetails(details);
+}
+
+void MainWindow::makeCertificate()
+{
+    if (!m_testTree) {
+        QMessageBox::information(this, tr("No completed test"), tr("Please run or load a test before creating a protocol."),
+                                 QMessageBox::Ok);
+        return;
+    }
+    // Written so that a value that is not a number fails each check as well.
+    const double temperature = m_testDetails.testParameters.ambientTemperature;
+    if (!(temperature >= minimumTemperature && temperature <= maximumTemperature)) {
+        QMessageBox::critical(this, tr("Invalid test parameters"),
+                              tr("The ambient temperature of %1%2C is not a valid value. Valid temperatures are between "
+                                 "18%2C and 28%2C.\nPlease enter the measured temperature in the test information dialog.")
+                                  .arg(temperature)
+                                  .arg(degreeSign),
+                              QMessageBox::Ok);
+        return;
+    }
+    const float airspeed = m_testDetails.testParameters.airspeed;
+    if (!std::isfinite(airspeed) || airspeed > maximumAirspeed) {
+        QMessageBox::critical(this, tr("Invalid test parameters"),
+                              tr("The airspeed of %1 m/s is higher than 0.5 m/s.\nPlease enter the measured airspeed in the "
+                                 "test information dialog.")
+                                  .arg(double(airspeed)),
+                              QMessageBox::Ok);
+        return;
+    }
+
+    QString pdf = QFileDialog::getSaveFileName(this, tr("Select/input file to save protocol to"), dataDirectory(),
+                                               tr("PDF files (*.pdf)"));
+    if (pdf.isEmpty())
+        return;
+    // Exactly: "X.PDF" becomes "X.PDF.pdf".
+    if (QFileInfo(pdf).suffix() != QLatin1String("pdf"))
+        pdf += QStringLiteral(".pdf");
+
+    auto* certificate = new TestCertificate(application().pathInApplicationDir(QStringLiteral("dist")), m_testDetails,
+                                            m_testTree, QFileInfo(pdf), this);
+    connect(certificate, &TestCertificate::pdfCreated, this, &MainWindow::showPdf);
+    connect(certificate, &TestCertificate::pdfCreated, certificate, &QObject::deleteLater);
+    // From the event loop: the box must not hold the certificate inside its own signal.
+    connect(certificate, &TestCertificate::pdfCreationFailed, this, &MainWindow::certificateFailed, Qt::QueuedConnection);
+    connect(certificate, &TestCertificate::pdfCreationFailed, certificate, &QObject::deleteLater);
+    QTimer::singleShot(100, certificate, &TestCertificate::createPdf);
+}
+
+void MainWindow::certificateFailed(QString error)
+{
+    log(gui::common::Error, QStringLiteral("the certificate was not created: %1").arg(error));
+    QMessageBox::critical(this, tr("Certificate not created"), tr("The certificate could not be created:\n%1").arg(error),
+                          QMessageBox::Ok);
+}
+
+void MainWindow::showLog()
+{
+    const std::unique_ptr<gui::view::LogDialog> dialog(new gui::view::LogDialog(this));
+    dialog->setWindowIcon(windowIcon());
+    dialog->exec();
+}
+
+void MainWindow::editPreferences()
+{
+    const std::unique_ptr<QDialog> dialog(loadDialogForm(settingsForm));
+    if (!dialog)
+        return;
+    try {
+        // Every toggle is stored as it happens: there is nothing to do once the dialog closes.
+        didarad::view::SettingsDialogHandler handler(dialog.get());
+        dialog->exec();
+    } catch (const std::exception& e) {
+        showFormError(settingsForm, textOf(e));
+    }
+}
+
+void MainWindow::displayUserManual()
+{
+    const QString path = application().pathInApplicationDir(tr("help/Kalmet_Didarad_manual.pdf"));
+    if (!QFileInfo(path).isFile()) {
+        QMessageBox::warning(this, tr("User manual missing"), tr("The user manual '%1' cannot be found.").arg(path),
+                             QMessageBox::Ok);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::about()
+{
+    const std::unique_ptr<QDialog> dialog(loadDialogForm(aboutForm));
+    if (!dialog)
+        return;
+    try {
+        gui::view::FormProxy form(dialog.get());
+        form.setLabelText(QStringLiteral("buildInfoLabel"),
+                          QObject::tr("version %1 (%2), from %3, build %4/%5")
+                              .arg(QString::fromUtf8(BuildInfo::version), QString::fromUtf8(BuildInfo::buildType),
+                                   QString::fromUtf8(BuildInfo::buildTime), QString::fromUtf8(BuildInfo::revision),
+                                   QString::fromUtf8(BuildInfo::commitTime)));
+        auto* copyright = form.widget<QLabel>(QStringLiteral("copyrightInfoLabel"));
+        const QString year = QString::fromUtf8(BuildInfo::buildTime).left(4);
+        QString notice = copyright->text();
+        if (notice.isEmpty())
+            notice = tr("Copyright © %1 QVN Orvalen").arg(year);
+        else
+            notice.replace(QStringLiteral("%1"), year);
+        copyright->setText(notice);
+    } catch (const std::exception& e) {
+        showFormError(aboutForm, textOf(e));
+        return;
+    }
+    dialog->exec();
+}
+
+} // namespace didarad
