@@ -436,6 +436,10 @@
         <source>Error loading &apos;%1&apos;.</source>
         <translation>Fehler beim Laden von &apos;%1&apos;.</translation>
     </message>
+    <message>
+        <source>version %1 (%2), from %3, build %4/%5</source>
+        <translation>Version %1 (%2), vom %3, Build %4/%5</translation>
+    </message>
 </context>
 <context>
     <name>RangesForm</name>
@@ -846,34 +850,6 @@ Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
 %1</translation>
     </message>
     <message>
-        <source>%1: not available yet.</source>
-        <translation>%1: noch nicht verfügbar.</translation>
-    </message>
-    <message>
-        <source>Test information</source>
-        <translation>Prüfinformationen</translation>
-    </message>
-    <message>
-        <source>Certificate</source>
-        <translation>Zertifikat</translation>
-    </message>
-    <message>
-        <source>Log</source>
-        <translation>Protokoll</translation>
-    </message>
-    <message>
-        <source>Preferences</source>
-        <translation>Einstellungen</translation>
-    </message>
-    <message>
-        <source>User manual</source>
-        <translation>Benutzerhandbuch</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Über</translation>
-    </message>
-    <message>
         <source>Select file to load</source>
         <translation>Zu ladende Datei auswählen</translation>
     </message>
@@ -1066,6 +1042,82 @@ Möchten Sie einen Shunt konfigurieren?</translation>
     <message>
         <source>Configure measuring ranges</source>
         <translation>Messbereiche einstellen</translation>
+    </message>
+    <message>
+        <source>The instrument cannot be set up for these test details:
+%1
+The test information is kept; please correct it before the next test.</source>
+        <translation>Das Messgerät kann für diese Prüfinformationen nicht eingerichtet werden:
+%1
+Die Prüfinformationen bleiben erhalten; bitte korrigieren Sie sie vor der nächsten Prüfung.</translation>
+    </message>
+    <message>
+        <source>Dialog cannot be shown</source>
+        <translation>Dialog kann nicht angezeigt werden</translation>
+    </message>
+    <message>
+        <source>The form &apos;%1&apos; cannot be used:
+%2</source>
+        <translation>Das Formular &apos;%1&apos; kann nicht verwendet werden:
+%2</translation>
+    </message>
+    <message>
+        <source>No completed test</source>
+        <translation>Keine abgeschlossene Prüfung</translation>
+    </message>
+    <message>
+        <source>Please run or load a test before creating a protocol.</source>
+        <translation>Bitte führen Sie eine Prüfung durch oder laden Sie eine, bevor Sie ein Zertifikat erstellen.</translation>
+    </message>
+    <message>
+        <source>Invalid test parameters</source>
+        <translation>Ungültige Prüfparameter</translation>
+    </message>
+    <message>
+        <source>The ambient temperature of %1%2C is not a valid value. Valid temperatures are between 18%2C and 28%2C.
+Please enter the measured temperature in the test information dialog.</source>
+        <translation>Die Umgebungstemperatur von %1%2C ist kein gültiger Wert. Gültig sind Temperaturen zwischen 18%2C und 28%2C.
+Bitte geben Sie die gemessene Temperatur im Dialog &quot;Prüfinformationen&quot; ein.</translation>
+    </message>
+    <message>
+        <source>The airspeed of %1 m/s is higher than 0.5 m/s.
+Please enter the measured airspeed in the test information dialog.</source>
+        <translation>Die Luftgeschwindigkeit von %1 m/s ist höher als 0.5 m/s.
+Bitte geben Sie die gemessene Luftgeschwindigkeit im Dialog &quot;Prüfinformationen&quot; ein.</translation>
+    </message>
+    <message>
+        <source>Select/input file to save protocol to</source>
+        <translation>Datei für das Zertifikat auswählen/eingeben</translation>
+    </message>
+    <message>
+        <source>PDF files (*.pdf)</source>
+        <translation>PDF-Dateien (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Certificate not created</source>
+        <translation>Zertifikat nicht erstellt</translation>
+    </message>
+    <message>
+        <source>The certificate could not be created:
+%1</source>
+        <translation>Das Zertifikat konnte nicht erstellt werden:
+%1</translation>
+    </message>
+    <message>
+        <source>help/Kalmet_Didarad_manual.pdf</source>
+        <translation>help/Kalmet_Didarad_manual.pdf</translation>
+    </message>
+    <message>
+        <source>User manual missing</source>
+        <translation>Benutzerhandbuch fehlt</translation>
+    </message>
+    <message>
+        <source>The user manual &apos;%1&apos; cannot be found.</source>
+        <translation>Das Benutzerhandbuch &apos;%1&apos; wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Copyright © %1 QVN Orvalen</source>
+        <translation>Copyright © %1 QVN Orvalen</translation>
     </message>
 </context>
 <context>
