@@ -2,14 +2,15 @@
 # Pictures of the program as an operator sees it, on a virtual screen (Xvfb, no window manager):
 #   mainwindow.png  the main window connected to the simulator, as tools/run-demo.sh starts it
 # and, when the end-to-end tests are built, the main window during and after a test.
-#   tools/screenshot.sh [mainwindow|all]     (default all)
+#   tools/screenshot.sh [mainwindow|all] [program options]    (default all; e.g. "mainwindow -lang de")
 # Environment: DIDARAD_BIN_DIR (default build/dev/bin), DIDARAD_SCREENSHOT_DIR (default
 # build/screenshots).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}
+shift || true
 if [ -z "${DIDARAD_SCREENSHOT_SCREEN:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" env DIDARAD_SCREENSHOT_SCREEN=1 "$0" "$what"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" env DIDARAD_SCREENSHOT_SCREEN=1 "$0" "$what" "$@"
 fi
 bin=${DIDARAD_BIN_DIR:-$root/build/dev/bin}
 out=${DIDARAD_SCREENSHOT_DIR:-$root/build/screenshots}
@@ -19,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM
 
 # The demo with a folder of its own, photographed once it has connected.
-DIDARAD_BIN_DIR=$bin DIDARAD_DEMO_DIR=$work/demo DIDARAD_DEMO_SECONDS=12 "$root/tools/run-demo.sh" > "$work/demo.out" 2>&1 &
+DIDARAD_BIN_DIR=$bin DIDARAD_DEMO_DIR=$work/demo DIDARAD_DEMO_SECONDS=12 "$root/tools/run-demo.sh" "$@" > "$work/demo.out" 2>&1 &
 demo=$!
 log="$work/demo/data/QVN Orvalen/Kalmet Duvurid/qvn.log"
 for _ in $(seq 150); do
