@@ -43,11 +43,11 @@
         <translation>&amp;Seriennummer</translation>
     </message>
     <message>
-        <source>&amp;Product description</source>
+        <source>Product &amp;description</source>
         <translation>&amp;Produktbeschreibung</translation>
     </message>
     <message>
-        <source>Ma&amp;nufacturer details</source>
+        <source>Manu&amp;facturer details</source>
         <translation>&amp;Herstellerangaben</translation>
     </message>
     <message>
@@ -190,7 +190,7 @@
         <translation>Angaben zu Prüfling, Labor und Prüfparametern eingeben (Strg+I)</translation>
     </message>
     <message>
-        <source>Measuring &amp;ranges...</source>
+        <source>&amp;Measuring ranges...</source>
         <translation>&amp;Messbereiche...</translation>
     </message>
     <message>
@@ -388,7 +388,7 @@
         <translation>Betriebsart</translation>
     </message>
     <message>
-        <source>&amp;Name of the mode</source>
+        <source>Name of the &amp;mode</source>
         <translation>&amp;Bezeichnung der Betriebsart</translation>
     </message>
     <message>

@@ -228,21 +228,25 @@ private slots:
 
     // Forms named together share one window: the main form, a dialog, or a test details page
     // inside its dialog.
-    void noAltKeyTwiceInGerman_data()
+    void noAltKeyTwice_data()
     {
         QTest::addColumn<QStringList>("forms");
+        QTest::addColumn<bool>("german");
         for (const char* forms : {"maindialog", "settingsdialog", "rangesform", "tarvosearchform", "about",
                                   "testdetailsdialog testparametersform", "testdetailsdialog appliancedetailsform",
                                   "testdetailsdialog productmodedetailsform", "testdetailsdialog laboratorydetailsform",
                                   "testdetailsdialog instrumentationdetailsform", "testdetailsdialog testequipmentform",
                                   "testdetailsdialog testdetailsform"})
-            QTest::newRow(forms) << QString::fromLatin1(forms).split(QLatin1Char(' '));
+            for (const bool german : {false, true})
+                QTest::addRow("%s %s", german ? "de" : "en", forms) << QString::fromLatin1(forms).split(QLatin1Char(' ')) << german;
     }
 
-    void noAltKeyTwiceInGerman()
+    void noAltKeyTwice()
     {
         QFETCH(QStringList, forms);
-        useGerman();
+        QFETCH(bool, german);
+        if (german)
+            useGerman();
         std::vector<std::unique_ptr<QWidget>> loaded;
         QList<QWidget*> roots;
         for (const QString& form : forms) {
