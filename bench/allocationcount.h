@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 
 namespace benchsupport {
 
@@ -75,6 +76,21 @@ inline bool allocationCounterWorks()
         delete object;
     }
     return allocations.load() - before >= 2;
+}
+
+// The body of main() for a benchmark program that reports allocations.
+inline int runCountingAllocations(int argc, char** argv)
+{
+    if (!allocationCounterWorks()) {
+        std::fprintf(stderr, "allocation counter does not see allocations\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace benchsupport

@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -279,14 +278,5 @@ BENCHMARK(BM_Tree_RatioToReadingPower)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!benchsupport::allocationCounterWorks()) {
-        std::fprintf(stderr, "allocation counter does not see allocations\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runCountingAllocations(argc, argv);
 }

@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -241,14 +240,5 @@ BENCHMARK(BM_Record_CurrentValueSource)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!benchsupport::allocationCounterWorks()) {
-        std::fprintf(stderr, "allocation counter does not see allocations\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runCountingAllocations(argc, argv);
 }

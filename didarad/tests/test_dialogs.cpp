@@ -205,7 +205,7 @@ private slots:
             QCOMPARE(answer.title(), title);
             QCOMPARE(answer.text(), text);
         }
-        QTest::qWait(150);
+        // The action makes its certificate before it returns, if it makes one.
         QVERIFY(!window->findChild<didarad::certificate::TestCertificate*>());
     }
 
