@@ -1,0 +1,136 @@
+#pragma once
+
+// One instrument, one window, one data folder: the simulator on a local socket with its clock 600
+// times faster than the wall clock and one record per instrument second, so that a 40-minute test
+// takes seconds. Recordings go to a folder of the test.
+#include "didarad/tests/mainwindowtestsupport.h"
+#include "gui/com/tests/simulatorprocess.h"
+
+#include "didarad/model/src/testdetails.h"
+#include "gui/common/src/logger.h"
+#include "gui/file/src/recordfile.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+
+namespace e2e {
+
+inline constexpr int testWithinMs = 60000;
+
+// Sampling, non-cyclic, EuP 2013 (0.5 W): 10 minutes of warm-up, at most 40 minutes.
+inline didarad::model::TestDetails shortTest(didarad::model::TestDetails details)
+{
+    details.testParameters.warmUpDurationInMs = 10 * 60000;
+    details.testParameters.maximumMeasurementDurationInMs = 40 * 60000;
+    details.applianceDetails.model = QStringLiteral("Kettle K1");
+    return details;
+}
+
+inline QStringList recordingsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.tvr")}, QDir::Files, QDir::Name);
+}
+
+inline QString embeddedApplianceModel(const QString& path)
+{
+    gui::file::RecordFile file(path);
+    didarad::model::TestDetails details;
+    details.deserializeChecked(file.header()->embeddedElement().firstChildElement(details.tagName()));
+    return details.applianceDetails.model;
+}
+
+// The window on the simulator, in a data folder of its own.
+class Lab
+{
+public:
+    // Starts the simulator with the options and a window that connects it.
+    bool open(const QStringList& options)
+    {
+        if (!m_simulator.start(QStringLiteral("local"), QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"} + options))
+            return false;
+        testsupport::rememberDevice(m_simulator.parametersElement());
+        testsupport::setSetting(QStringLiteral("paths/datadir"), m_data.path());
+        window = std::make_unique<testsupport::ShownWindow>();
+        if (!QTest::qWaitFor([this] { return (*window)->isConnected(); }, 5000))
+            return false;
+        (*window)->setTestDetails(shortTest((*window)->testDetails()));
+        return true;
+    }
+
+    didarad::MainWindow& operator*() const { return **window; }
+    didarad::MainWindow* operator->() const { return &**window; }
+    QString dataFolder() const { return m_data.path(); }
+    QString dataFile(const QString& name) const { return m_data.filePath(name); }
+    SimulatorProcess& simulator() { return m_simulator; }
+
+    void trigger(const char* action) const { (*window)->findChild<QAction*>(QLatin1String(action))->trigger(); }
+    QString actionText(const char* action) const { return (*window)->findChild<QAction*>(QLatin1String(action))->text(); }
+    bool enabled(const char* action) const { return (*window)->findChild<QAction*>(QLatin1String(action))->isEnabled(); }
+
+    // The verdicts logged so far, one per stopped test or retest.
+    QStringList verdicts() const
+    {
+        QStringList states;
+        for (const QList<QVariant>& line : m_log) {
+            const QString text = line.first().toString();
+            const qsizetype at = text.indexOf(QStringLiteral("Test state='"));
+            if (at >= 0)
+                states << text.mid(at + 12).section(QLatin1Char('\''), 0, 0);
+        }
+        return states;
+    }
+    bool waitForVerdicts(int count) const
+    {
+        return QTest::qWaitFor([this, count] { return verdicts().size() >= count; }, testWithinMs);
+    }
+    int logged(const QString& part) const
+    {
+        int found = 0;
+        for (const QList<QVariant>& line : m_log)
+            found += line.first().toString().contains(part) ? 1 : 0;
+        return found;
+    }
+
+    // The state column of the shown tree, by test name.
+    QString shownState(const QString& testName) const
+    {
+        const QAbstractItemModel* model = (*window)->findChild<QTreeView*>(QStringLiteral("treeView"))->model();
+        if (!model)
+            return QStringLiteral("<no tree>");
+        const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, testName, 1,
+                                                   Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QStringLiteral("<no row>") : found.first().siblingAtColumn(1).data().toString();
+    }
+
+    int shownRows() const
+    {
+        const QAbstractItemModel* model = (*window)->findChild<QTableView*>(QStringLiteral("tableValueView"))->model();
+        return model ? model->rowCount() : -1;
+    }
+
+    // Starts a test as the operator does and waits for its verdict.
+    QString runTest()
+    {
+        const int before = int(verdicts().size());
+        trigger("actionTest");
+        if (!waitForVerdicts(before + 1))
+            return QStringLiteral("<no verdict>");
+        return verdicts().last();
+    }
+
+    std::unique_ptr<testsupport::ShownWindow> window;
+
+private:
+    SimulatorProcess m_simulator;
+    QTemporaryDir m_data;
+    QSignalSpy m_log{gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded};
+};
+
+} // namespace e2e
