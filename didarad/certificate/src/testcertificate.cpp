@@ -1,16 +1,17 @@
 #include "didarad/certificate/src/testcertificate.h"
 
+#include "gui/common/src/atomicfile.h"
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/filepath.h"
 #include "gui/common/src/logger.h"
 
 #include <QFile>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <unistd.h>
 
 namespace didarad::certificate {
 
@@ -170,12 +171,24 @@ void TestCertificate::copyPdf()
     if (!pdf.exists())
         return fail(QStringLiteral("pdflatex wrote no PDF"), true);
     // The target is replaced in one step: a failure leaves the earlier file as it was.
-    QSaveFile target(m_pdfFile.absoluteFilePath());
-    if (!pdf.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly)
-        || target.write(pdf.readAll()) != pdf.size() || !target.commit()) {
-        const QString reason = pdf.error() != QFileDevice::NoError ? pdf.errorString() : target.errorString();
-        return fail(QStringLiteral("could not copy temp file '%1' to '%2': %3")
-                        .arg(pdf.fileName(), m_pdfFile.absoluteFilePath(), reason));
+    const QString failure =
+        QStringLiteral("could not copy temp file '%1' to '%2'").arg(pdf.fileName(), m_pdfFile.absoluteFilePath());
+    try {
+        gui::common::replaceFile(
+            m_pdfFile.absoluteFilePath(),
+            [&](const QString& temporary) {
+                if (!pdf.open(QIODevice::ReadOnly))
+                    THROW_ERROR(QStringLiteral("%1: %2").arg(failure, pdf.errorString()));
+                QFile target(temporary);
+                if (!target.open(QIODevice::WriteOnly) || target.write(pdf.readAll()) != pdf.size() || !target.flush()
+                    || ::fsync(target.handle()) != 0)
+                    THROW_ERROR(QStringLiteral("%1: %2").arg(failure, target.errorString()));
+            },
+            failure);
+    } catch (const std::exception& e) {
+        // Without the thrower's "file(line): "; the rename names its own operation.
+        const QString message = errorText(e).section(QStringLiteral("): "), 1, -1);
+        return fail(message.startsWith(failure) ? message : QStringLiteral("%1: %2").arg(failure, message));
     }
     succeed();
 }

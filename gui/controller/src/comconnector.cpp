@@ -118,25 +118,30 @@ void ComConnector::saveLastUsedDevice(const IConnectionParameters& connParams, c
 PConnectionParameters ComConnector::loadLastUsedDevice() const
 {
     // A damaged setting must not keep the program from starting: whatever fails is logged and
-    // reads as nothing remembered.
+    // reads as nothing remembered. The setting is read at every start more than once: a damage
+    // already told is not told again.
+    QString text;
+    const auto damaged = [&](const QString& message) {
+        const size_t fingerprint = qHash(text);
+        if (m_reportedDamage != fingerprint)
+            log(gui::common::Error, message);
+        m_reportedDamage = fingerprint;
+        return nullptr;
+    };
     try {
-        const QString text = application().settingValue(lastUsedDeviceKey, QString()).toString();
-        if (text.isEmpty()) {
-            log(gui::common::Error, QStringLiteral("error loading from setting (last used device): empty"));
-            return nullptr;
-        }
+        text = application().settingValue(lastUsedDeviceKey, QString()).toString();
+        if (text.isEmpty())
+            return damaged(QStringLiteral("error loading from setting (last used device): empty"));
         QDomDocument document;
-        if (!document.setContent(text)) {
-            log(gui::common::Error, QStringLiteral("error parsing XML from setting (last used device)"));
-            return nullptr;
-        }
+        if (!document.setContent(text))
+            return damaged(QStringLiteral("error parsing XML from setting (last used device)"));
         const QDomElement element = document.documentElement().firstChildElement();
         PConnectionParameters parameters(gui::com::connectionParameterFactory().create(element));
+        m_reportedDamage.reset();
         log(gui::common::Info, QStringLiteral("loaded last used device: ") + parameters->describe());
         return parameters;
     } catch (const std::exception& e) {
-        log(gui::common::Error, QStringLiteral("error loading from setting (last used device): %1").arg(textOf(e)));
-        return nullptr;
+        return damaged(QStringLiteral("error loading from setting (last used device): %1").arg(textOf(e)));
     }
 }
 

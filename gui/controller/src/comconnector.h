@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
+#include <optional>
 
 class QProgressBar;
 
@@ -29,7 +30,7 @@ public:
     ~ComConnector() override;
 
     // The remembered parameters; null when nothing is remembered or the setting cannot be read
-    // (logged at Error).
+    // (logged at Error, once for the same setting).
     gui::com::PConnectionParameters loadLastUsedDevice() const;
     // Invalid when none is stored or the stored text is no identification.
     gui::common::ScpiIdn lastUsedDeviceIdn() const;
@@ -86,6 +87,8 @@ private:
     gui::searchcom::Search::DetectorFactory m_detectors;
     // The latest search; the device list belongs to it alone.
     QPointer<gui::searchcom::Search> m_search;
+    // Of the damaged "lastUsedDevice" text logged last.
+    mutable std::optional<size_t> m_reportedDamage;
 };
 
 } // namespace gui::controller

@@ -381,6 +381,14 @@ void TestComConnector::damagedSetting_data()
     QTest::newRow("bad attribute")
         << deviceSetting(QStringLiteral("<connectionParametersRS232 interface=\"ttyS0\" baudrate=\"fast\" flowControl=\"RTS/CTS\"/>"))
         << "invalid gui::com::RS232Baudrate string value: fast";
+    // Never another address instead, and never the whole text in the log.
+    QTest::newRow("TCP host name")
+        << deviceSetting(QStringLiteral("<connectionParametersTCP hostAddress=\"analyzer.lab\" port=\"5025\"/>"))
+        << "TCP host address 'analyzer.lab' is not an IPv4 address";
+    QTest::newRow("TCP host of 10 MB")
+        << deviceSetting(QStringLiteral("<connectionParametersTCP hostAddress=\"%1\" port=\"5025\"/>")
+                             .arg(QString(10 * 1024 * 1024, QLatin1Char('1'))))
+        << QStringLiteral("TCP host address '%1...' is not an IPv4 address").arg(QString(197, QLatin1Char('1')));
 }
 
 // At every start: nothing remembered is read, nothing is connected, nothing is thrown.
@@ -399,6 +407,10 @@ void TestComConnector::damagedSetting()
     c.connector.reconnectLastUsedDevice(false);
     QCOMPARE(c.signalCount(), 0);
     QVERIFY(!c.controller->isConnected());
+    // The same damage is reported once, however often the setting is read.
+    QCOMPARE(logged(*m_log, QStringLiteral("Error")).size(), 1);
+    for (const QList<QVariant>& line : *m_log)
+        QVERIFY(line.first().toString().size() < 1000);
 }
 
 void TestComConnector::rememberedIdentification_data()

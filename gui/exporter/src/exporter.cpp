@@ -8,7 +8,6 @@
 #include "gui/measurand/src/varlistmeasurandrequestbase.h"
 
 #include <QFileDevice>
-#include <QStringList>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -67,6 +66,35 @@ struct Column
     uint32_t values;  // 1 for a scalar
 };
 
+// The header columns of one measurand, one per list element, each written as it is made: a list
+// may hold tens of thousands of elements.
+void writeColumnNames(Output& out, const Measurand& measurand)
+{
+    const gui::measurand::IMeasurandRequest& request = *measurand.request();
+    const QByteArray unit = (QLatin1Char('/') + measurand.unit()).toLatin1();
+    const auto write = [&out, &unit](const QString& name) {
+        const QByteArray text = name.toLatin1() + unit;
+        out.append(Exporter::separator.constData(), size_t(Exporter::separator.size()));
+        out.append(text.constData(), size_t(text.size()));
+    };
+    if (const auto* list = dynamic_cast<const gui::measurand::ListMeasurandRequest*>(&request)) {
+        for (uint k = list->listMin();; ++k) {
+            write(list->channel() == 0 ? QStringLiteral("%1:%2").arg(list->symbol()).arg(k)
+                                       : QStringLiteral("%1%2:%3").arg(list->symbol()).arg(list->channel()).arg(k));
+            if (k == list->listMax())
+                break;
+        }
+        return;
+    }
+    if (const auto* channel = dynamic_cast<const gui::measurand::ChannelMeasurandRequest*>(&request)) {
+        if (channel->channel() != 0) {
+            write(QStringLiteral("%1%2").arg(channel->symbol()).arg(channel->channel()));
+            return;
+        }
+    }
+    write(request.symbol());
+}
+
 } // namespace
 
 const QByteArray Exporter::separator(",");
@@ -83,28 +111,6 @@ void Exporter::setIterator(ValueIndexIterator* iterator)
 {
     if (iterator != m_iterator.get())
         m_iterator.reset(iterator);
-}
-
-QString Exporter::columnName(const Measurand& measurand)
-{
-    const gui::measurand::IMeasurandRequest& request = *measurand.request();
-    const QString unit = QLatin1Char('/') + measurand.unit();
-    if (const auto* list = dynamic_cast<const gui::measurand::ListMeasurandRequest*>(&request)) {
-        QStringList names;
-        for (uint k = list->listMin();; ++k) {
-            names << (list->channel() == 0 ? QStringLiteral("%1:%2").arg(list->symbol()).arg(k)
-                                           : QStringLiteral("%1%2:%3").arg(list->symbol()).arg(list->channel()).arg(k))
-                         + unit;
-            if (k == list->listMax())
-                break;
-        }
-        return names.join(QLatin1String(separator));
-    }
-    if (const auto* channel = dynamic_cast<const gui::measurand::ChannelMeasurandRequest*>(&request)) {
-        if (channel->channel() != 0)
-            return QStringLiteral("%1%2").arg(channel->symbol()).arg(channel->channel()) + unit;
-    }
-    return request.symbol() + unit;
 }
 
 void Exporter::exportValues(QIODevice* device)
@@ -126,11 +132,8 @@ void Exporter::exportValues(QIODevice* device)
 
     Output out(device);
     out.append("Timestamp", 9);
-    for (const Measurand& measurand : measurands) {
-        out.append(separator.constData(), size_t(separator.size()));
-        const QByteArray name = columnName(measurand).toLatin1();
-        out.append(name.constData(), size_t(name.size()));
-    }
+    for (const Measurand& measurand : measurands)
+        writeColumnNames(out, measurand);
 
     format::TimestampFormatter timestampFormatter(8);
     format::ExponentialFormatter<0> valueFormatter(6);

@@ -31,9 +31,6 @@ public:
     void exportValues(QIODevice* device);
 
 private:
-    // The header text of one measurand: one column per list element.
-    static QString columnName(const gui::measurand::Measurand& measurand);
-
     QPointer<gui::storage::IMeasuringValueSource> m_source;
     std::unique_ptr<ValueIndexIterator> m_iterator;
 };

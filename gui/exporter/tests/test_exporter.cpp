@@ -180,6 +180,23 @@ private slots:
         QVERIFY_ERROR_MESSAGE(exporter.exportValues(&full), "error writing export: No space left on device");
     }
 
+    // A list of the most values a recording holds in a column: a header column and a value for
+    // every element.
+    void longestList()
+    {
+        const auto source = sourceOf(QStringLiteral("p huam1(1:65536) utrms"), 2);
+        const QList<QByteArray> lines = exported(source.get(), range(0, 1)).split('\n');
+        QCOMPARE(lines.size(), 3);
+        const QList<QByteArray> names = lines.at(0).split(',');
+        QCOMPARE(names.size(), 65539);
+        QCOMPARE(names.mid(0, 3), (QList<QByteArray>{"Timestamp", "p/W", "huam1:1/V"}));
+        QCOMPARE(names.mid(65536), (QList<QByteArray>{"huam1:65535/V", "huam1:65536/V", "utrms/V"}));
+        const QList<QByteArray> values = lines.at(2).split(',');
+        QCOMPARE(values.size(), 65539);
+        QCOMPARE(values.at(65537), QByteArray("8.19300E+3")); // 1 + 65536 / 8
+        QCOMPARE(values.at(65538), QByteArray("8.19313E+3"));
+    }
+
     void germanLocale()
     {
         // Decimal commas must not reach the file.

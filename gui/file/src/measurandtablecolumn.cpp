@@ -1,6 +1,7 @@
 #include "gui/file/src/measurandtablecolumn.h"
 
 #include "gui/common/src/errormessage.h"
+#include "gui/file/src/tablemodel.h"
 
 #include <limits>
 
@@ -39,6 +40,12 @@ void MeasurandTableColumn::deserialize(const QDomElement& element)
 {
     Measurand measurand;
     gui::common::deserializeChild(element, measurand);
+    const uint32_t values = measurand.valueCount(nullptr);
+    if (values > TableModel::maxColumnValues)
+        THROW_ERROR(QStringLiteral("column '%1' holds %2 values, at most %3 are allowed")
+                        .arg(titleOf(measurand))
+                        .arg(values)
+                        .arg(TableModel::maxColumnValues));
     m_byteSize = cellSize(measurand);
     m_measurand = measurand;
 }
@@ -50,7 +57,12 @@ int MeasurandTableColumn::dataType() const
 
 QString MeasurandTableColumn::title() const
 {
-    const QByteArray query = m_measurand.queryCommand();
+    return titleOf(m_measurand);
+}
+
+QString MeasurandTableColumn::titleOf(const Measurand& measurand)
+{
+    const QByteArray query = measurand.queryCommand();
     QString text = QString::fromLatin1(query.constData(), qsizetype(qstrnlen(query.constData(), size_t(query.size()))));
     return text.remove(QLatin1Char('?'));
 }

@@ -17,6 +17,7 @@ public:
 
     QString tagName() const override;
     void serialize(QDomElement& element) const override;
+    // Refuses more than TableModel::maxColumnValues values.
     void deserialize(const QDomElement& element) override;
 
     int byteSize() const override { return m_byteSize; }
@@ -26,6 +27,7 @@ public:
 
 private:
     static int cellSize(const gui::measurand::Measurand& measurand);
+    static QString titleOf(const gui::measurand::Measurand& measurand);
 
     gui::measurand::Measurand m_measurand;
     int m_byteSize = 0;

@@ -1,10 +1,13 @@
 #include "gui/file/src/recordfile.h"
 
+#include "gui/common/src/atomicfile.h"
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/logger.h"
 #include "gui/file/src/recordheaderfactory.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace gui::file {
@@ -24,16 +27,34 @@ bool holdsEndOfHeaderLine(const QByteArray& text)
 } // namespace
 
 RecordFile::RecordFile(const QString& path)
-    : m_file(path)
+    : m_path(path)
+    , m_file(path)
 {
+    gui::common::removeStaleTemporaries(path);
     openReadOnly();
 }
 
 RecordFile::RecordFile(IRecordHeader* header, const QString& path, QIODevice::OpenMode creation)
     : m_header(header)
-    , m_file(path)
+    , m_path(path)
 {
-    create(creation);
+    if (!create(creation.testFlag(QIODevice::NewOnly)))
+        THROW_ERROR(QStringLiteral("error opening file: '%1': %2").arg(fileName(), qt_error_string(EEXIST)));
+}
+
+RecordFile::RecordFile(const QString& path, Unopened)
+    : m_path(path)
+{
+}
+
+std::unique_ptr<RecordFile> RecordFile::createNew(std::unique_ptr<IRecordHeader>& header, const QString& path)
+{
+    std::unique_ptr<RecordFile> file(new RecordFile(path, Unopened()));
+    file->m_header = std::move(header);
+    if (file->create(true))
+        return file;
+    header = std::move(file->m_header);
+    return nullptr;
 }
 
 RecordFile::~RecordFile()
@@ -41,26 +62,33 @@ RecordFile::~RecordFile()
     try {
         if (m_mapped) {
             if (!m_file.unmap(const_cast<uchar*>(m_mapped)))
-                THROW_ERROR("error closing file: unmap memory failed");
+                THROW_ERROR(QStringLiteral("error closing file: unmap memory failed: %1").arg(m_file.errorString()));
             m_mapped = nullptr;
-        } else if (m_file.isOpen()) {
+        } else if (m_fd >= 0) {
             sync();
         }
     } catch (const base::ErrorMessage& e) {
         gui::common::Logger::instance()->log(gui::common::Error,
                                              QStringLiteral("%1: %2").arg(fileName(), QString::fromStdString(e.what()).trimmed()));
     }
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_file.close();
 }
 
 void RecordFile::openReadOnly()
 {
     if (!m_file.open(QIODevice::ReadOnly))
-        THROW_ERROR(QStringLiteral("error opening file: '%1'").arg(fileName()));
+        THROW_ERROR(QStringLiteral("error opening file: '%1': %2").arg(fileName(), m_file.errorString()));
     const qint64 size = m_file.size();
     uchar* map = size > 0 ? m_file.map(0, size) : nullptr;
-    if (!map)
-        THROW_ERROR(QStringLiteral("error mapping file: '%1' (%2 bytes)").arg(fileName()).arg(size));
+    if (!map) {
+        QString message = QStringLiteral("error mapping file: '%1' (%2 bytes)").arg(fileName()).arg(size);
+        // An empty file is not mapped at all, which has no reason of the system's.
+        if (size > 0)
+            message += QStringLiteral(": ") + m_file.errorString();
+        THROW_ERROR(message);
+    }
     m_mapped = map;
     m_mappedSize = size;
 
@@ -86,25 +114,56 @@ void RecordFile::openReadOnly()
     m_rowSize = m_header->rowDataSize() + 8;
 }
 
-void RecordFile::create(QIODevice::OpenMode creation)
+bool RecordFile::create(bool exclusive)
 {
     if (!m_header)
         THROW_ERROR(QStringLiteral("error creating file '") + fileName() + QStringLiteral("': header missing"));
-    // Everything that can fail in the header fails before the disk is touched.
-    QByteArray text = m_header->toXml();
-    if (holdsEndOfHeaderLine(text))
-        THROW_ERROR(QStringLiteral("error creating file '%1': the header holds a line beginning with \"TVREOH\"")
-                        .arg(fileName()));
-    findRowCountDigits(text);
-    m_rowSize = m_header->rowDataSize() + 8;
-    m_rowCache.resize(m_rowSize);
-
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | creation))
-        THROW_ERROR(QStringLiteral("error opening file: '%1'").arg(fileName()));
-    text.append(endOfHeader).append('\n');
-    writeAt(0, text.constData(), text.size());
-    m_dataOffset = text.size();
-    m_writtenSize = m_dataOffset;
+    const QByteArray name = QFile::encodeName(fileName());
+    const auto openingFailed = [this](int error) {
+        THROW_ERROR(QStringLiteral("error opening file: '%1': %2").arg(fileName(), qt_error_string(error)));
+    };
+    // A new file is made first: names are tried one after the other, and a taken one costs no
+    // header text. A file made here goes again when it cannot be written.
+    int fd = -1;
+    if (exclusive) {
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            return false;
+        if (fd < 0)
+            openingFailed(errno);
+    }
+    bool made = exclusive;
+    try {
+        // Everything that can fail in the header fails before an existing file is touched.
+        QByteArray text = m_header->toXml();
+        if (holdsEndOfHeaderLine(text))
+            THROW_ERROR(QStringLiteral("error creating file '%1': the header holds a line beginning with \"TVREOH\"")
+                            .arg(fileName()));
+        findRowCountDigits(text);
+        m_rowSize = m_header->rowDataSize() + 8;
+        m_rowCache.resize(m_rowSize);
+        if (!exclusive) {
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            made = fd >= 0;
+            if (!made && errno == EEXIST)
+                fd = ::open(name.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0)
+                openingFailed(errno);
+        }
+        text.append(endOfHeader).append('\n');
+        m_fd = fd;
+        writeAt(0, text.constData(), text.size());
+        m_dataOffset = text.size();
+        m_writtenSize = m_dataOffset;
+    } catch (...) {
+        if (fd >= 0)
+            ::close(fd);
+        m_fd = -1;
+        if (made)
+            ::unlink(name.constData());
+        throw;
+    }
+    return true;
 }
 
 void RecordFile::findRowCountDigits(const QByteArray& headerText)
@@ -141,26 +200,41 @@ void RecordFile::findRowCountDigits(const QByteArray& headerText)
     m_countOffset = at;
 }
 
-void RecordFile::seek(qint64 offset) const
-{
-    if (!m_file.seek(offset))
-        THROW_ERROR(QStringLiteral("error seeking file: seek %1 (%2 max) failed").arg(offset).arg(fileSize()));
-}
-
 void RecordFile::writeAt(qint64 offset, const char* data, qint64 size)
 {
-    seek(offset);
-    const qint64 written = m_file.write(data, size);
-    if (written != size)
-        THROW_ERROR(QStringLiteral("error writing file: written bytes %1, but should be %2").arg(qMax<qint64>(written, 0)).arg(size));
+    qint64 written = 0;
+    while (written < size) {
+        const ssize_t count = ::pwrite(m_fd, data + written, size_t(size - written), off_t(offset + written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            // Nothing written and no error: nowhere left to write to.
+            const int error = count < 0 ? errno : ENOSPC;
+            THROW_ERROR(QStringLiteral("error writing file: written bytes %1, but should be %2: %3")
+                            .arg(written)
+                            .arg(size)
+                            .arg(qt_error_string(error)));
+        }
+        written += count;
+    }
 }
 
 void RecordFile::readBlock(qint64 offset, char* out, qint64 size) const
 {
-    seek(offset);
-    const qint64 read = m_file.read(out, size);
-    if (read != size)
-        THROW_ERROR(QStringLiteral("error reading file: read bytes %1, but should be %2").arg(qMax<qint64>(read, 0)).arg(size));
+    qint64 read = 0;
+    while (read < size) {
+        const ssize_t count = ::pread(m_fd, out + read, size_t(size - read), off_t(offset + read));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            const int error = errno;
+            THROW_ERROR(QStringLiteral("error reading file: read bytes %1, but should be %2: %3")
+                            .arg(read)
+                            .arg(size)
+                            .arg(count < 0 ? qt_error_string(error) : QStringLiteral("end of file")));
+        }
+        read += count;
+    }
 }
 
 void RecordFile::writeRow(qint64 timestamp, const char* data, int size)
@@ -188,7 +262,7 @@ void RecordFile::writeRow(qint64 timestamp, const char* data, int size)
         }
     } catch (...) {
         // No bytes may stay behind the counted rows.
-        m_file.resize(end);
+        [[maybe_unused]] const int cut = ::ftruncate(m_fd, end);
         m_writtenSize = end;
         throw;
     }
@@ -204,7 +278,7 @@ void RecordFile::writeRawData(const QByteArray& data)
     try {
         writeAt(end, data.constData(), data.size());
     } catch (...) {
-        m_file.resize(end);
+        [[maybe_unused]] const int cut = ::ftruncate(m_fd, end);
         throw;
     }
     m_writtenSize = end + data.size();
@@ -212,8 +286,10 @@ void RecordFile::writeRawData(const QByteArray& data)
 
 void RecordFile::sync()
 {
-    if (!m_mapped && ::fsync(m_file.handle()) != 0)
-        THROW_ERROR("error flushing file: sync failed");
+    if (m_fd >= 0 && ::fsync(m_fd) != 0) {
+        const int error = errno;
+        THROW_ERROR(QStringLiteral("error flushing file: sync failed: %1").arg(qt_error_string(error)));
+    }
 }
 
 void RecordFile::throwTimestampOutside(uint row) const

@@ -18,14 +18,18 @@ namespace gui::file {
 //
 // Row and cell addresses of a read-only file point into the map and stay valid until the file
 // is closed; in a writable file a cell address is valid until another row is read or written.
+//
+// File errors end in the system's reason: "error writing file: written bytes 0, but should be
+// 120: No space left on device".
 class RecordFile
 {
 public:
-    // Opens an existing file read-only.
+    // Opens an existing file read-only. Temporary files that killed saves of it left beside it
+    // are removed (see gui::common::replaceFile).
     explicit RecordFile(const QString& path);
     // Creates a file from the header, which it owns from now on. `creation` is
     // QIODevice::Truncate (an existing file is replaced) or QIODevice::NewOnly (an existing file
-    // is an error).
+    // is an error). A file it made and could not write goes again.
     RecordFile(IRecordHeader* header, const QString& path, QIODevice::OpenMode creation = QIODevice::Truncate);
     // Closes the file; a written file is synced to the disk first. Failures are logged.
     ~RecordFile();
@@ -33,8 +37,13 @@ public:
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
+    // Creates a file from the header where no file of that name exists. Null when one does:
+    // the header then stays with the caller. Otherwise the file owns the header, and failures
+    // throw as the creating constructor's do.
+    static std::unique_ptr<RecordFile> createNew(std::unique_ptr<IRecordHeader>& header, const QString& path);
+
     IRecordHeader* header() const { return m_header.get(); }
-    QString fileName() const { return m_file.fileName(); }
+    QString fileName() const { return m_path; }
     uint numRows() const { return m_header->numRows(); }
 
     // Appends a row, then brings the header's count up to date in place.
@@ -56,11 +65,16 @@ public:
     QByteArray rawData() const;
 
 private:
+    struct Unopened
+    {
+    };
+    RecordFile(const QString& path, Unopened);
+
     void openReadOnly();
-    void create(QIODevice::OpenMode creation);
+    // False, with nothing changed, when `exclusive` and a file of the name exists.
+    bool create(bool exclusive);
     void findRowCountDigits(const QByteArray& headerText);
     void readBlock(qint64 offset, char* out, qint64 size) const;
-    void seek(qint64 offset) const;
     void writeAt(qint64 offset, const char* data, qint64 size);
     void loadRow(uint row) const;
     // The file's size: the mapped length, or what this object has written.
@@ -80,7 +94,11 @@ private:
     std::unique_ptr<IRecordHeader> m_header;
     qint64 m_dataOffset = 0;
     int m_rowSize = 0;
-    mutable QFile m_file;
+    QString m_path;
+    // Read-only files: the mapped file.
+    QFile m_file;
+    // Writable files: written at offsets, so that each failure keeps the system's reason.
+    int m_fd = -1;
     const uchar* m_mapped = nullptr;
     qint64 m_mappedSize = 0;
     // Writable files: where the row count's ten digits lie in the header, and the file's length.

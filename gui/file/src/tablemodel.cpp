@@ -81,6 +81,16 @@ void TableModel::deserialize(const QDomElement& element)
     recomputeLayout();
     m_numRows = gui::common::readUIntAttribute(element, QStringLiteral("numRows"));
     gui::common::readPolymorphCollection(element, QStringLiteral("columns"), m_columns);
+    int64_t total = 0;
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        total += m_columns.at(i)->byteSize();
+        if (total > maxRowDataSize)
+            THROW_ERROR(QStringLiteral("row data too large: %1 bytes up to column %2 '%3', at most %4 bytes are allowed")
+                            .arg(total)
+                            .arg(i)
+                            .arg(m_columns.at(i)->title())
+                            .arg(maxRowDataSize));
+    }
     recomputeLayout();
 }
 

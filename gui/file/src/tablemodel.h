@@ -5,13 +5,14 @@
 
 #include <QList>
 #include <QSharedPointer>
+#include <cstdint>
 
 namespace gui::file {
 
 // The layout of a recording's rows: the columns in row order, where each cell starts inside
 // the row data (behind the row's timestamp) and how many rows the file holds. Stored as
 // <table numRows="0000000012"><columns>...</columns></table>; sizes and offsets are recomputed
-// on reading.
+// on reading, which refuses rows of more than maxRowDataSize bytes.
 class TableModel : public gui::common::IXmlSerializable
 {
 public:
@@ -37,6 +38,11 @@ public:
 
     // The count as stored: always ten digits, so that the header keeps its length.
     static QString numRowsText(uint numRows);
+
+    // The most a table read from a file may hold: readers allocate per value and per row, and
+    // anything larger comes from a damaged header.
+    static constexpr uint32_t maxColumnValues = 65536;
+    static constexpr int maxRowDataSize = 16 * 1024 * 1024;
 
     QString tagName() const override;
     void serialize(QDomElement& element) const override;

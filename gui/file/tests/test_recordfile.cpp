@@ -5,6 +5,9 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using gui::file::EmbeddedObjects;
 using gui::file::IRecordHeader;
@@ -320,8 +323,10 @@ private slots:
         QTest::newRow("new") << "good" << false << "none" << QString() << "header";
         QTest::newRow("over an old file") << "good" << false << "old" << QString() << "header";
         QTest::newRow("exclusive, new") << "good" << true << "none" << QString() << "header";
-        QTest::newRow("exclusive over an old file") << "good" << true << "old" << "error opening file: '%F'" << "old";
-        QTest::newRow("folder missing") << "good" << false << "folder missing" << "error opening file: '%F'" << "none";
+        QTest::newRow("exclusive over an old file")
+            << "good" << true << "old" << "error opening file: '%F': File exists" << "old";
+        QTest::newRow("folder missing")
+            << "good" << false << "folder missing" << "error opening file: '%F': No such file or directory" << "none";
         QTest::newRow("no header") << "none" << false << "none" << "error creating file '%F': header missing" << "none";
         QTest::newRow("no idn") << "no idn" << false << "old" << "invalid idn string" << "old";
         QTest::newRow("header with a TVREOH line")
@@ -415,7 +420,7 @@ private slots:
             thrown = errorOf([&] { file.writeRow(timestamps[1], cellsOf(1).constData(), cellsOf(1).size()); });
         }
 
-        QCOMPARE(thrown, QStringLiteral("error writing file: written bytes 10, but should be 28"));
+        QCOMPARE(thrown, QStringLiteral("error writing file: written bytes 10, but should be 28: File too large"));
         QCOMPARE(testsupport::fileContents(name), before);
         QCOMPARE(file.numRows(), 1u);
         QCOMPARE(file.row(0), cellsOf(0));
@@ -424,6 +429,99 @@ private slots:
         file.writeRow(timestamps[2], cellsOf(2).constData(), cellsOf(2).size());
         QCOMPARE(testsupport::fileContents(name), file.header()->toXml() + "TVREOH\n" + fileRow(timestamps[0], cellsOf(0))
                                                       + fileRow(timestamps[1], cellsOf(1)) + fileRow(timestamps[2], cellsOf(2)));
+    }
+
+    // A file that cannot take its header is not left behind half written; a device that was
+    // there before stays.
+    void createOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("exclusive");
+        QTest::addColumn<QString>("error");
+
+        // %D the header's length.
+        QTest::newRow("new file")
+            << "new" << false << "error writing file: written bytes 100, but should be %D: File too large";
+        QTest::newRow("new file, exclusive")
+            << "new" << true << "error writing file: written bytes 100, but should be %D: File too large";
+        QTest::newRow("device without space")
+            << "/dev/full" << false << "error writing file: written bytes 0, but should be %D: No space left on device";
+    }
+
+    void createOnAFullDisk()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, exclusive);
+        QFETCH(QString, error);
+
+        QTemporaryDir dir;
+        const QString name = target == QLatin1String("new") ? dir.filePath(QStringLiteral("new.tvr")) : target;
+        IRecordHeader* header = testsupport::recordHeader(testsupport::measurands(QString::fromLatin1(fixtureColumns)));
+        const qint64 headerBytes = header->toXml().size() + 7;
+        QString thrown;
+        {
+            std::unique_ptr<testsupport::FileSizeLimit> full;
+            if (target == QLatin1String("new"))
+                full = std::make_unique<testsupport::FileSizeLimit>(100);
+            thrown = errorOf([&] { RecordFile(header, name, exclusive ? QIODevice::NewOnly : QIODevice::Truncate); });
+        }
+        QCOMPARE(thrown, QString(error).replace(QStringLiteral("%D"), QString::number(headerBytes)));
+        QCOMPARE(testsupport::folderEntries(dir.path()), QStringList());
+        if (target != QLatin1String("new"))
+            QVERIFY(QFileInfo(target).exists());
+    }
+
+    void openingErrors_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing") << "missing" << "error opening file: '%F': No such file or directory";
+        QTest::newRow("not readable") << "not readable" << "error opening file: '%F': Permission denied";
+    }
+
+    void openingErrors()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        const QString name = path(QStringLiteral("unreadable.tvr"));
+        QFile::remove(name);
+        if (file == QLatin1String("not readable")) {
+            QVERIFY(testsupport::writeFileContents(name, m_source));
+            QVERIFY(QFile::setPermissions(name, QFileDevice::WriteOwner));
+        }
+        QString thrown;
+        {
+            std::unique_ptr<testsupport::AsOrdinaryUser> user;
+            if (file == QLatin1String("not readable"))
+                user = std::make_unique<testsupport::AsOrdinaryUser>();
+            thrown = errorOf([&] { RecordFile read(name); });
+        }
+        QCOMPARE(thrown, expand(error, 0, name));
+    }
+
+    // A save killed before its rename leaves its temporary file; loading the target removes it,
+    // but no other file and none that a running save holds.
+    void loadingRemovesStaleTemporaries()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("loaded.tvr"));
+        QVERIFY(testsupport::writeFileContents(name, m_source));
+        const QStringList kept{".loaded.tvr.0123456789ABCDEF.tmp", ".other.tvr.0123456789abcdef.tmp",
+                               ".loaded.tvr.fedcba9876543210.tmp", "loaded.tvr.tmp"};
+        for (const QString& entry : kept + QStringList{".loaded.tvr.0123456789abcdef.tmp"})
+            QVERIFY(testsupport::writeFileContents(dir.filePath(entry), m_source));
+        // A save under way holds its file locked.
+        const int held = ::open(QFile::encodeName(dir.filePath(kept.at(2))).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+
+        {
+            const RecordFile file(name);
+            QCOMPARE(file.numRows(), 3u);
+        }
+        ::close(held);
+        QStringList expected = kept + QStringList{QStringLiteral("loaded.tvr")};
+        expected.sort();
+        QCOMPARE(testsupport::folderEntries(dir.path()), expected);
     }
 
     void rowsBehindTheCount()

@@ -42,6 +42,16 @@ QString measurandColumn(const QString& symbol)
         .arg(symbol);
 }
 
+// The list measurand huam of the channel over the list indexes.
+QString listColumns(uint channel, uint first, uint last)
+{
+    return QStringLiteral("<measurandColumn><measurand tarvotype=\"TarvoP7\"><listMeasurandRequest symbol=\"huam\" "
+                          "channel=\"%1\" listMin=\"%2\" listMax=\"%3\"/></measurand></measurandColumn>")
+        .arg(channel)
+        .arg(first)
+        .arg(last);
+}
+
 } // namespace
 
 class TestTableModel : public QObject
@@ -128,7 +138,7 @@ private slots:
             << "<table numRows=\"0\"><columns><measurandColumn><measurand tarvotype=\"TarvoP7\">"
                "<listMeasurandRequest symbol=\"huam\" channel=\"0\" listMin=\"0\" listMax=\"600000000\"/>"
                "</measurand></measurandColumn></columns></table>"
-            << "" << "measurand 'huam' is too large for a column: 2400000004 bytes";
+            << "" << "column 'huam (0:600000000)' holds 600000001 values, at most 65536 are allowed";
         QTest::newRow("row beyond 32-bit offsets")
             << "<table numRows=\"0\"><columns><measurandColumn><measurand tarvotype=\"TarvoP7\">"
                "<listMeasurandRequest symbol=\"huam\" channel=\"0\" listMin=\"0\" listMax=\"300000000\"/>"
@@ -136,7 +146,25 @@ private slots:
                "<measurandColumn><measurand tarvotype=\"TarvoP7\">"
                "<listMeasurandRequest symbol=\"uils\" channel=\"0\" listMin=\"0\" listMax=\"300000000\"/>"
                "</measurand></measurandColumn></columns></table>"
-            << "" << "error: row data size too large: 2400000008 bytes";
+            << "" << "column 'huam (0:300000000)' holds 300000001 values, at most 65536 are allowed";
+
+        // A damaged header must not make readers allocate without bound: at most 65536 values
+        // in a column and 16 MiB in a row.
+        QTest::newRow("65536 values") << "<table numRows=\"0\"><columns>" + listColumns(0, 1, 65536) + "</columns></table>"
+                                      << "huam (1:65536):f32:262144@0" << QString();
+        QTest::newRow("65537 values") << "<table numRows=\"0\"><columns>" + p + listColumns(0, 0, 65536) + "</columns></table>"
+                                      << "" << "column 'huam (0:65536)' holds 65537 values, at most 65536 are allowed";
+        QTest::newRow("500000000 values")
+            << "<table numRows=\"0\"><columns>" + listColumns(0, 1, 500000000) + "</columns></table>" << ""
+            << "column 'huam (1:500000000)' holds 500000000 values, at most 65536 are allowed";
+        QString sixtyFour;
+        for (uint channel = 1; channel <= 64; ++channel)
+            sixtyFour += listColumns(channel, 1, 65536);
+        QTest::newRow("row of 16 MiB") << "<table numRows=\"0\"><columns>" + sixtyFour + "</columns></table>"
+                                       << "" << QString();
+        QTest::newRow("row beyond 16 MiB")
+            << "<table numRows=\"0\"><columns>" + sixtyFour + p + "</columns></table>" << ""
+            << "row data too large: 16777220 bytes up to column 64 'p', at most 16777216 bytes are allowed";
     }
 
     void readColumns()
@@ -147,7 +175,7 @@ private slots:
 
         TableModel table;
         QCOMPARE(readTable(table, xml), error);
-        if (error.isEmpty())
+        if (error.isEmpty() && !layout.isEmpty())
             QCOMPARE(layoutOf(table), layout);
     }
 

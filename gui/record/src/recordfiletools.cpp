@@ -1,8 +1,8 @@
 #include "gui/record/src/recordfiletools.h"
 
+#include "gui/common/src/atomicfile.h"
 #include "gui/file/src/measurandtablecolumn.h"
 #include "gui/file/src/recordheaderfactory.h"
-#include "gui/record/src/atomicfile.h"
 #include "gui/record/src/filevaluesource.h"
 
 #include <QDateTime>
@@ -36,7 +36,7 @@ IRecordHeader* RecordFileTools::createHeader(const gui::common::ApplicationInfo&
 void RecordFileTools::createFile(IRecordHeader* header, const QString& path)
 {
     std::unique_ptr<IRecordHeader> owned(header);
-    replaceFile(
+    gui::common::replaceFile(
         path,
         [&](const QString& temporary) {
             RecordFile file(owned.release(), temporary);
@@ -69,7 +69,7 @@ void RecordFileTools::copyFile(const QString& sourcePath, const QString& targetP
     const qint64 rows = qMin<qint64>(source.numRows(), all.size() / rowSize);
     header->addRows(int(rows));
     const QByteArray block = QByteArray::fromRawData(all.constData(), qsizetype(rows * rowSize));
-    replaceFile(
+    gui::common::replaceFile(
         targetPath,
         [&](const QString& temporary) {
             RecordFile target(header.release(), temporary);

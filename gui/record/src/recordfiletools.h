@@ -8,8 +8,8 @@
 namespace gui::record {
 
 // Makes headers and header-only files, and copies recordings under new embedded objects. Files
-// are written whole beside their target and then put in its place, so a failure leaves the
-// target as it was.
+// are written whole beside their target and then put in its place (gui::common::replaceFile), so
+// a failure leaves the target as it was.
 class RecordFileTools
 {
 public:

@@ -8,12 +8,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <cerrno>
 #include <memory>
 #include <utility>
 
 namespace gui::record {
 
 namespace {
+
+// Names tried for one recording: the one asked for and its numbered variants.
+constexpr int maxNames = 1000;
 
 // "<folder>/<name>_<n>.<suffix>", or "<folder>/<name>_<n>" without a suffix.
 QString numberedPath(const QString& path, int number)
@@ -31,24 +35,16 @@ Recording::Recording(gui::model::PModel model, const QString& path, const gui::c
                      const gui::common::ScpiIdn& instrumentIdn, const gui::file::EmbeddedObjects& embedded)
     : m_model(std::move(model))
 {
-    const QList<gui::measurand::Measurand> measurands = m_model->measurands();
-    for (int number = 1;; ++number) {
-        const QString candidate = number == 1 ? path : numberedPath(path, number);
-        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
-            continue;
-        std::unique_ptr<gui::file::IRecordHeader> header(
-            RecordFileTools::createHeader(applicationInfo, instrumentIdn, embedded));
-        for (const gui::measurand::Measurand& measurand : measurands)
-            header->addColumn(new gui::file::MeasurandTableColumn(measurand));
-        try {
-            m_file = QSharedPointer<gui::file::RecordFile>::create(header.release(), candidate, QIODevice::NewOnly);
-            break;
-        } catch (const base::ErrorMessage&) {
-            // Taken since it was looked at: the next name.
-            if (!QFileInfo::exists(candidate))
-                throw;
-        }
-    }
+    std::unique_ptr<gui::file::IRecordHeader> header(RecordFileTools::createHeader(applicationInfo, instrumentIdn, embedded));
+    for (const gui::measurand::Measurand& measurand : m_model->measurands())
+        header->addColumn(new gui::file::MeasurandTableColumn(measurand));
+    // Only a name that is taken leads to the next one; any other failure would fail there too.
+    std::unique_ptr<gui::file::RecordFile> file;
+    for (int number = 1; number <= maxNames && !file; ++number)
+        file = gui::file::RecordFile::createNew(header, number == 1 ? path : numberedPath(path, number));
+    if (!file)
+        THROW_ERROR(QStringLiteral("error opening file: '%1': %2").arg(path, qt_error_string(EEXIST)));
+    m_file = QSharedPointer<gui::file::RecordFile>(file.release());
     m_valueSource = QSharedPointer<FileValueSource>::create(m_file.data());
     connect(m_model.data(), &gui::model::IModel::dataArrived, this, &Recording::acceptData);
 }

@@ -23,7 +23,9 @@ class Recording : public QObject
 
 public:
     // Creates the file at `path`, never over an existing one: when the name is taken, "<name>_2",
-    // "<name>_3"... are tried. Does not start fetching.
+    // "<name>_3"... up to "<name>_1000" are tried. Throws the first failure that is not a taken
+    // name, or "error opening file: '<path>': File exists"; no file is left then. Does not start
+    // fetching.
     Recording(gui::model::PModel model, const QString& path, const gui::common::ApplicationInfo& applicationInfo,
               const gui::common::ScpiIdn& instrumentIdn, const gui::file::EmbeddedObjects& embedded);
     ~Recording() override;

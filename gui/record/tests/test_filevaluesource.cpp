@@ -169,6 +169,66 @@ private slots:
         QCOMPARE(testsupport::fileContents(path), testsupport::fileContents(m_threeRows));
     }
 
+    // A damaged header may declare columns of any size; a recording opens only when its
+    // readers need at most 65536 values a column and 16 MiB a row.
+    void sizeLimits_data()
+    {
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("damage"); // "65536" in the header becomes this
+        QTest::addColumn<QString>("outcome");
+
+        QString sixtyFour;
+        for (int channel = 1; channel <= 64; ++channel)
+            sixtyFour += QStringLiteral(" huam%1(1:65536)").arg(channel);
+        QTest::newRow("65536 values") << "p huam(1:65536)" << QString() << "last value 65536";
+        QTest::newRow("65537 values") << "p huam(1:65536)" << "65537"
+                                      << "column 'huam (1:65537)' holds 65537 values, at most 65536 are allowed";
+        QTest::newRow("500000000 values") << "p huam(1:65536)" << "500000000"
+                                          << "column 'huam (1:500000000)' holds 500000000 values, at most 65536 are allowed";
+        QTest::newRow("row of 16 MiB") << sixtyFour << QString() << "last value 4194303";
+        QTest::newRow("row beyond 16 MiB")
+            << sixtyFour + " p" << QString()
+            << "row data too large: 16777220 bytes up to column 64 'p', at most 16777216 bytes are allowed";
+    }
+
+    void sizeLimits()
+    {
+        QFETCH(QString, columns);
+        QFETCH(QString, damage);
+        QFETCH(QString, outcome);
+
+        const QList<gui::measurand::Measurand> measurands = testsupport::measurands(columns);
+        const QString path = m_dir.filePath(QStringLiteral("large.tvr"));
+        {
+            RecordFile file(testsupport::recordHeader(measurands), path);
+            // One row whose values count up, when it is not to be refused anyway.
+            if (outcome.startsWith(QLatin1String("last"))) {
+                QByteArray cells(file.header()->rowDataSize(), Qt::Uninitialized);
+                for (int i = 0; i < cells.size() / 4; ++i) {
+                    const float v = float(i);
+                    std::memcpy(cells.data() + 4 * i, &v, 4);
+                }
+                file.writeRow(1000, cells.constData(), int(cells.size()));
+            }
+        }
+        if (!damage.isEmpty()) {
+            const QByteArray bytes = testsupport::fileContents(path);
+            const QByteArray damaged = QByteArray(bytes).replace("listMax=\"65536\"", "listMax=\"" + damage.toLatin1() + "\"");
+            QVERIFY(testsupport::writeFileContents(path, damaged));
+        }
+
+        QString read;
+        const QString thrown = errorOf([&] {
+            RecordFile file(path);
+            FileValueSource source(&file);
+            const gui::measurand::PMeasurandRequest last = measurands.last().request();
+            const QList<const void*> values = source.valuePointers(last, 0);
+            QCOMPARE(values.size(), 65536);
+            read = QStringLiteral("last value %1").arg(double(floatAt(static_cast<const char*>(values.last()))), 0, 'f', 0);
+        });
+        QCOMPARE(thrown.isNull() ? read : thrown, outcome);
+    }
+
     void onlyMeasurandColumns()
     {
         // The second column turned into a plain one.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using gui::file::EmbeddedObjects;
@@ -36,11 +38,6 @@ QString writeSource(const QString& path, int rows)
     return path;
 }
 
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 } // namespace
 
 class TestRecordFileTools : public QObject
@@ -63,13 +60,13 @@ private slots:
         QVERIFY(text.contains("numRows=\"0000000000\""));
         RecordFileTools::createFile(header, path);
         QCOMPARE(testsupport::fileContents(path), text + "TVREOH\n");
-        QCOMPARE(entries(dir.path()), QStringList{"details.tvr"});
+        QCOMPARE(testsupport::folderEntries(dir.path()), QStringList{"details.tvr"});
 
         const QString missing = dir.filePath(QStringLiteral("missing/details.tvr"));
         QVERIFY_ERROR_MESSAGE(RecordFileTools::createFile(RecordFileTools::createHeader(testsupport::fixtureApplication(),
                                                                                         testsupport::fixtureIdn(), {}),
                                                           missing),
-                              QStringLiteral("error opening file: '%1'").arg(missing));
+                              QStringLiteral("error opening file: '%1': No such file or directory").arg(missing));
     }
 
     void copy_data()
@@ -104,13 +101,14 @@ private slots:
             QVERIFY(QFile::link(source, path));
         else if (target == QLatin1String("hard link"))
             QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()), 0);
-        const QStringList names = entries(dir.path()) + (target == QLatin1String("new") ? QStringList{"target.tvr"} : QStringList());
+        const QStringList names = testsupport::folderEntries(dir.path())
+                                  + (target == QLatin1String("new") ? QStringList{"target.tvr"} : QStringList());
 
         // Open, as the main window holds a loaded recording while it saves it under new details.
         const RecordFile loaded(source);
         RecordFileTools::copyFile(source, path, notes(QStringLiteral("new")));
 
-        QCOMPARE(entries(dir.path()), names);
+        QCOMPARE(testsupport::folderEntries(dir.path()), names);
         const RecordFile copy(path);
         QCOMPARE(notesOf(copy), QStringLiteral("new"));
         QCOMPARE(copy.numRows(), uint(rows));
@@ -137,9 +135,11 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("error");
-        QTest::newRow("source missing") << "source missing" << "error opening file: '%S'";
-        QTest::newRow("disk full while writing") << "file size limit" << "error writing file: written bytes 16, but should be 72";
-        QTest::newRow("folder not writable") << "read-only folder" << "error opening file: '%T'";
+        QTest::newRow("source missing") << "source missing" << "error opening file: '%S': No such file or directory";
+        QTest::newRow("disk full while writing")
+            << "file size limit" << "error writing file: written bytes 16, but should be 72: File too large";
+        QTest::newRow("folder not writable") << "read-only folder" << "error opening file: '%T': Permission denied";
+        QTest::newRow("target is a folder") << "folder" << "error renaming temporary file to '%T': Is a directory";
     }
 
     void failedCopyLeavesTheTarget()
@@ -152,7 +152,10 @@ private slots:
         const QDir targets(dir.filePath(QStringLiteral("targets")));
         QVERIFY(QDir().mkpath(targets.path()));
         const QString target = targets.filePath(QStringLiteral("target.tvr"));
-        QVERIFY(testsupport::writeFileContents(target, "as before"));
+        if (fault == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(targets.filePath(QStringLiteral("target.tvr/inside"))));
+        else
+            QVERIFY(testsupport::writeFileContents(target, "as before"));
         const qint64 headerBytes = testsupport::fileContents(source).size() - 3 * 24;
         QString thrown;
         if (fault == QLatin1String("source missing")) {
@@ -162,20 +165,75 @@ private slots:
             // Room for the header and 16 bytes of the 72 bytes of rows.
             const testsupport::FileSizeLimit limit(headerBytes + 16);
             thrown = errorOf([&] { RecordFileTools::copyFile(source, target, notes(QStringLiteral("new"))); });
-        } else {
-            QVERIFY(QFile::setPermissions(targets.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            QFile probe(targets.filePath(QStringLiteral("probe")));
-            if (probe.open(QIODevice::WriteOnly)) {
-                probe.remove();
-                QFile::setPermissions(targets.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-                QSKIP("this user may write into a folder without write permission");
+        } else if (fault == QLatin1String("read-only folder")) {
+            // The source stays readable for everyone.
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
+            QVERIFY(QFile::setPermissions(targets.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                              | QFileDevice::ExeOther));
+            {
+                const testsupport::AsOrdinaryUser user;
+                thrown = errorOf([&] { RecordFileTools::copyFile(source, target, notes(QStringLiteral("new"))); });
             }
-            thrown = errorOf([&] { RecordFileTools::copyFile(source, target, notes(QStringLiteral("new"))); });
             QFile::setPermissions(targets.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        } else {
+            thrown = errorOf([&] { RecordFileTools::copyFile(source, target, notes(QStringLiteral("new"))); });
         }
         QCOMPARE(thrown, QString(error).replace(QStringLiteral("%S"), source).replace(QStringLiteral("%T"), target));
-        QCOMPARE(testsupport::fileContents(target), QByteArray("as before"));
-        QCOMPARE(entries(targets.path()), QStringList{"target.tvr"});
+        if (fault == QLatin1String("folder"))
+            QCOMPARE(testsupport::folderEntries(target), QStringList{"inside"});
+        else
+            QCOMPARE(testsupport::fileContents(target), QByteArray("as before"));
+        QCOMPARE(testsupport::folderEntries(targets.path()), QStringList{"target.tvr"});
+    }
+
+    // A save killed before its rename leaves its temporary file: the next save of the same target
+    // removes it, but no file of another name and none that a running save holds.
+    void savingRemovesStaleTemporaries_data()
+    {
+        QTest::addColumn<QString>("save");
+        QTest::newRow("copy") << "copy";
+        QTest::newRow("copy in place") << "in place";
+        QTest::newRow("header only") << "header";
+    }
+
+    void savingRemovesStaleTemporaries()
+    {
+        QFETCH(QString, save);
+
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target.tvr"));
+        const QString source = save == QLatin1String("in place") ? target : dir.filePath(QStringLiteral("source.tvr"));
+        writeSource(source, 3);
+        // Left by killed saves of this target, to go.
+        const QStringList stale{".target.tvr.0123456789abcdef.tmp", ".target.tvr.00000000ffffffff.tmp"};
+        // Saves of other files, a save under way, files of the user's.
+        const QStringList kept{".target.tvr.fedcba9876543210.tmp", ".target.tvr.0123456789ABCDEF.tmp",
+                               ".target.tvr.0123456789abcde.tmp", ".target.tvr.0123456789abcdef.tmp~",
+                               ".other.tvr.0123456789abcdef.tmp", "target.tvr.0123456789abcdef.tmp",
+                               ".target.tvr.0123456789abcdef.bak", "target.tvr.tmp"};
+        for (const QString& name : stale + kept)
+            QVERIFY(testsupport::writeFileContents(dir.filePath(name), "an earlier try"));
+        const int held = ::open(QFile::encodeName(dir.filePath(kept.first())).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+        const QStringList before = testsupport::folderEntries(dir.path());
+
+        if (save == QLatin1String("header"))
+            RecordFileTools::createFile(RecordFileTools::createHeader(testsupport::fixtureApplication(),
+                                                                      testsupport::fixtureIdn(), notes(QStringLiteral("n"))),
+                                        target);
+        else
+            RecordFileTools::copyFile(source, target, notes(QStringLiteral("new")));
+        ::close(held);
+
+        QStringList expected = before;
+        for (const QString& name : stale)
+            expected.removeOne(name);
+        if (!expected.contains(QStringLiteral("target.tvr")))
+            expected << QStringLiteral("target.tvr");
+        expected.sort();
+        QCOMPARE(testsupport::folderEntries(dir.path()), expected);
+        QCOMPARE(RecordFile(target).numRows(), save == QLatin1String("header") ? 0u : 3u);
     }
 
     void copyFromTheTemporaryFolder_data()
@@ -189,7 +247,8 @@ private slots:
         QTest::newRow("over an existing target") << "" << true << true << QString();
         QTest::newRow("own name") << "certificate.pdf" << false << true << QString();
         QTest::newRow("own name with a leading slash") << "/certificate.pdf" << true << true << QString();
-        QTest::newRow("temporary file missing") << "" << true << false << "could not copy temp file '%1' to '%2'";
+        QTest::newRow("temporary file missing")
+            << "" << true << false << "could not copy temp file '%1' to '%2': No such file or directory";
     }
 
     void copyFromTheTemporaryFolder()
@@ -216,7 +275,7 @@ private slots:
         QCOMPARE(thrown, error.isNull() ? QString() : error.arg(temporary, target));
         QCOMPARE(testsupport::fileContents(target), error.isNull() ? QByteArray("%PDF new") : QByteArray("older"));
         QCOMPARE(QFileInfo::exists(temporary), temporaryExists);
-        QCOMPARE(entries(targetFolder.path()), QStringList{"report.pdf"});
+        QCOMPARE(testsupport::folderEntries(targetFolder.path()), QStringList{"report.pdf"});
     }
 };
 

@@ -5,6 +5,7 @@
 #include "gui/common/src/logger.h"
 #include "gui/record/src/recording.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -179,7 +180,86 @@ private slots:
         const auto bare = newRecording(fake, QStringLiteral("Vurezuv_eridoreru_2024-05-06_07-08_2.tvr"));
         QCOMPARE(QFileInfo(bare->fileName()).fileName(), QStringLiteral("Vurezuv_eridoreru_2024-05-06_07-08_2_2.tvr"));
         QVERIFY_ERROR_MESSAGE(newRecording(fake, QStringLiteral("missing/x.tvr")),
-                              QStringLiteral("error opening file: '%1'").arg(m_dir.filePath(QStringLiteral("missing/x.tvr"))));
+                              QStringLiteral("error opening file: '%1': No such file or directory")
+                                  .arg(m_dir.filePath(QStringLiteral("missing/x.tvr"))));
+    }
+
+    // A test that cannot record says why at once, and leaves no file behind.
+    void refusedStart_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("error");
+
+        // %P the path asked for, %H the length of its header.
+        QTest::newRow("disk full before the header")
+            << "full disk" << "error writing file: written bytes 100, but should be %H: File too large";
+        QTest::newRow("folder not writable") << "read-only folder" << "error opening file: '%P': Permission denied";
+        QTest::newRow("a thousand names taken") << "names taken" << "error opening file: '%P': File exists";
+    }
+
+    void refusedStart()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, error);
+
+        FakeModel fake;
+        const qint64 headerBytes = QFileInfo(newRecording(fake, QStringLiteral("header.tvr"))->fileName()).size();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Vurezuv_eridoreru_2024-05-06_07-08.tvr"));
+        if (fault == QLatin1String("names taken")) {
+            QVERIFY(testsupport::writeFileContents(path, "taken"));
+            for (int number = 2; number <= 1000; ++number)
+                QVERIFY(testsupport::writeFileContents(
+                    folder.filePath(QStringLiteral("Vurezuv_eridoreru_2024-05-06_07-08_%1.tvr").arg(number)), "taken"));
+        }
+        if (fault == QLatin1String("read-only folder"))
+            QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const QStringList before = testsupport::folderEntries(folder.path());
+
+        QString thrown;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            std::unique_ptr<testsupport::FileSizeLimit> full;
+            std::unique_ptr<testsupport::AsOrdinaryUser> user;
+            if (fault == QLatin1String("full disk"))
+                full = std::make_unique<testsupport::FileSizeLimit>(100);
+            else if (fault == QLatin1String("read-only folder"))
+                user = std::make_unique<testsupport::AsOrdinaryUser>();
+            thrown = testsupport::errorOf([&] {
+                Recording(fake.model, path, testsupport::fixtureApplication(), testsupport::fixtureIdn(),
+                          gui::file::EmbeddedObjects());
+            });
+        }
+        const qint64 elapsed = clock.elapsed();
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QCOMPARE(thrown,
+                 QString(error).replace(QStringLiteral("%P"), path).replace(QStringLiteral("%H"), QString::number(headerBytes)));
+        QCOMPARE(testsupport::folderEntries(folder.path()), before);
+        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    }
+
+    // The rows written before the disk filled up stay, and the run ends with the reason.
+    void fullDiskAfterTheFirstRow()
+    {
+        FakeModel fake;
+        const auto recording = newRecording(fake, QStringLiteral("filling.tvr"));
+        QSignalSpy failed(recording.get(), &Recording::recordingFailed);
+        recording->start();
+        fake.emitRecord(1);
+        {
+            // Room for 10 bytes of the second row.
+            const testsupport::FileSizeLimit full(QFileInfo(recording->fileName()).size() + 10);
+            fake.emitRecord(2);
+            fake.emitRecord(3);
+        }
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString().section(QStringLiteral("): "), 1),
+                 QStringLiteral("error writing file: written bytes 10, but should be 28: File too large"));
+        QVERIFY(!fake.model->isFetching());
+        QCOMPARE(recording->valueSource()->valueCount(), size_t(1));
+        QCOMPARE(rowsOf(recording->fileName()), QStringLiteral("1"));
     }
 
     void stopInsideTheEmissionWithTheLastReference()

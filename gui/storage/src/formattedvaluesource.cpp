@@ -175,14 +175,11 @@ QString FormattedValueSource::listValueText(const PMeasurandRequest& request, ui
     if (!m_source)
         return QString();
     const Entry& e = entry(request);
-    const QList<const void*> pointers = m_source->valuePointers(request, valueIndex);
-    if (qsizetype(listIndex) >= pointers.size())
-        THROW_ERROR(QStringLiteral("list index %1 out of range: the value holds %2 elements")
-                        .arg(listIndex)
-                        .arg(pointers.size()));
+    // One cell of a table: a list of every element's address would cost as much as the row.
+    const void* value = m_source->valuePointer(request, valueIndex, listIndex);
     QStringFormatAdapter formatter = e.formatter;
     formatter.setFixedDecade(decadeOf(e, valueIndex));
-    return formatter.format(pointers.at(listIndex));
+    return formatter.format(value);
 }
 
 } // namespace gui::storage

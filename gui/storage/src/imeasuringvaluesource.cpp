@@ -55,7 +55,7 @@ QList<const void*> IMeasuringValueSource::lastValuePointers(const PMeasurandRequ
     return valuePointers(request, valueCount() - 1);
 }
 
-QList<const void*> IMeasuringValueSource::valuePointers(const PMeasurandRequest& request, size_t valueIndex) const
+IMeasuringValueSource::Elements IMeasuringValueSource::elementsOf(const PMeasurandRequest& request, size_t valueIndex) const
 {
     const Measurand& m = measurand(request);
     const char* p = rawValue(request, valueIndex);
@@ -71,15 +71,28 @@ QList<const void*> IMeasuringValueSource::valuePointers(const PMeasurandRequest&
     } else {
         count = m.valueCount(p);
     }
+    return Elements{p + header, count, m.data().elementSize()};
+}
+
+QList<const void*> IMeasuringValueSource::valuePointers(const PMeasurandRequest& request, size_t valueIndex) const
+{
+    const Elements elements = elementsOf(request, valueIndex);
     QList<const void*> pointers;
-    if (count == 0)
+    if (elements.count == 0)
         return pointers;
-    const size_t step = m.data().elementSize();
-    pointers.reserve(qsizetype(count));
-    const char* element = p + header;
-    for (uint32_t i = 0; i < count; ++i, element += step)
+    pointers.reserve(qsizetype(elements.count));
+    const char* element = elements.first;
+    for (uint32_t i = 0; i < elements.count; ++i, element += elements.step)
         pointers.append(element);
     return pointers;
+}
+
+const void* IMeasuringValueSource::valuePointer(const PMeasurandRequest& request, size_t valueIndex, uint element) const
+{
+    const Elements elements = elementsOf(request, valueIndex);
+    if (element >= elements.count)
+        THROW_ERROR(QStringLiteral("list index %1 out of range: the value holds %2 elements").arg(element).arg(elements.count));
+    return elements.first + size_t(element) * elements.step;
 }
 
 void IMeasuringValueSource::appendValues(int64_t timestamp, const QByteArray& data)

@@ -62,6 +62,9 @@ public:
     // One address per element of the request's value; for part of a list, the part's elements.
     virtual QList<const void*> valuePointers(const gui::measurand::PMeasurandRequest& request,
                                              size_t valueIndex) const;
+    // The address of one element of those, without a list of them all. Throws "list index %1
+    // out of range: the value holds %2 elements".
+    const void* valuePointer(const gui::measurand::PMeasurandRequest& request, size_t valueIndex, uint element) const;
     virtual const gui::measurand::Measurand& measurand(const gui::measurand::PMeasurandRequest& request) const = 0;
     virtual QByteArray rawRecord(size_t valueIndex) const = 0;
     virtual bool contains(const gui::measurand::PMeasurandRequest& request) const = 0;
@@ -94,6 +97,17 @@ public:
             std::memcpy(values.data(), first, size_t(n) * sizeof(T));
         return values;
     }
+
+private:
+    // The elements of the request's value in a record: where the first lies, how many there
+    // are, how far apart.
+    struct Elements
+    {
+        const char* first;
+        uint32_t count;
+        size_t step;
+    };
+    Elements elementsOf(const gui::measurand::PMeasurandRequest& request, size_t valueIndex) const;
 
 public slots:
     // By reference: a direct connection then hands the record over without touching its

@@ -1,6 +1,6 @@
 #include "gui/com/hal/src/connectionparameterstcp.h"
 
-#include "gui/common/src/logger.h"
+#include "gui/common/src/errormessage.h"
 #include "gui/common/src/xmlhelper.h"
 
 #include <QHostAddress>
@@ -22,16 +22,16 @@ void ConnectionParametersTCP::deserialize(const QDomElement& element)
 {
     const QString hostText = element.attribute(QStringLiteral("hostAddress"));
     QHostAddress address;
-    if (address.setAddress(hostText) && address.protocol() == QAbstractSocket::IPv4Protocol) {
-        m_hostAddress = address.toIPv4Address();
-    } else {
-        // Stored settings keep working with the null address, but the reason must be visible.
-        m_hostAddress = 0;
-        gui::common::Logger::instance()->log(
-            gui::common::Warning,
-            QStringLiteral("TCP host address '%1' is not an IPv4 address, using 0.0.0.0").arg(hostText));
+    // Any other address in its place would reach another device. The text can be damaged to any
+    // length: the message keeps its start.
+    if (!address.setAddress(hostText) || address.protocol() != QAbstractSocket::IPv4Protocol) {
+        constexpr qsizetype shown = 200;
+        const QString start = hostText.size() > shown ? hostText.left(shown - 3) + QStringLiteral("...") : hostText;
+        THROW_ERROR(QStringLiteral("TCP host address '%1' is not an IPv4 address").arg(start));
     }
-    m_port = gui::common::readUInt16Attribute(element, QStringLiteral("port"));
+    const uint16_t port = gui::common::readUInt16Attribute(element, QStringLiteral("port"));
+    m_hostAddress = address.toIPv4Address();
+    m_port = port;
 }
 
 bool ConnectionParametersTCP::equals(const IConnectionParameters& other) const

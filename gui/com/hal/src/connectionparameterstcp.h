@@ -15,6 +15,8 @@ public:
 
     QString tagName() const override;
     void serialize(QDomElement& element) const override;
+    // Throws "TCP host address '%1' is not an IPv4 address" (the text shortened to 200
+    // characters) for a host name, an IPv6 or a damaged text.
     void deserialize(const QDomElement& element) override;
     bool equals(const IConnectionParameters& other) const override;
     int connectionType() const override;

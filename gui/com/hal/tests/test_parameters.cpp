@@ -193,38 +193,38 @@ void TestParameters::tcpHostAddress_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<uint>("value");
-    QTest::addColumn<bool>("logged");
+    QTest::addColumn<QString>("error");
 
-    QTest::newRow("dotted") << "10.1.2.3" << 0x0A010203u << false;
-    QTest::newRow("loopback") << "127.0.0.1" << 0x7F000001u << false;
-    QTest::newRow("zero") << "0.0.0.0" << 0u << false;
-    QTest::newRow("host name") << "analyzer.lab" << 0u << true;
-    QTest::newRow("ipv6") << "::1" << 0u << true;
-    QTest::newRow("malformed") << "192.168.1.300" << 0u << true;
-    QTest::newRow("empty") << "" << 0u << true;
+    // A host that is no IPv4 address is refused: read as another address, it would reach
+    // another device.
+    const QString refused = QStringLiteral("TCP host address '%1' is not an IPv4 address");
+    QTest::newRow("dotted") << "10.1.2.3" << 0x0A010203u << QString();
+    QTest::newRow("loopback") << "127.0.0.1" << 0x7F000001u << QString();
+    QTest::newRow("zero") << "0.0.0.0" << 0u << QString();
+    QTest::newRow("host name") << "analyzer.lab" << 0u << refused.arg("analyzer.lab");
+    QTest::newRow("ipv6") << "::1" << 0u << refused.arg("::1");
+    QTest::newRow("malformed") << "192.168.1.300" << 0u << refused.arg("192.168.1.300");
+    QTest::newRow("empty") << "" << 0u << refused.arg("");
+    // Shortened to 200 characters.
+    QTest::newRow("10 MB") << QString(10 * 1024 * 1024, QLatin1Char('x')) << 0u
+                           << refused.arg(QString(197, QLatin1Char('x')) + QStringLiteral("..."));
 }
 
 void TestParameters::tcpHostAddress()
 {
     QFETCH(QString, host);
     QFETCH(uint, value);
-    QFETCH(bool, logged);
+    QFETCH(QString, error);
 
     QSignalSpy logSpy(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
     ConnectionParametersTCP parameters;
     QDomElement element = parseElement(QStringLiteral("<connectionParametersTCP port=\"1\"/>"));
     element.setAttribute(QStringLiteral("hostAddress"), host);
-    parameters.deserializeChecked(element);
-    QCOMPARE(parameters.hostAddress(), value);
-    QCOMPARE(parameters.port(), uint16_t(1));
-
-    if (logged) {
-        QCOMPARE(logSpy.count(), 1);
-        const QString line = logSpy.at(0).at(0).toString();
-        QVERIFY2(line.contains(QStringLiteral("[Warning]")) && line.contains(QLatin1Char('\'') + host + QLatin1Char('\'')),
-                 qPrintable(line));
-    } else {
-        QCOMPARE(logSpy.count(), 0);
+    QCOMPARE(testsupport::errorOf([&] { parameters.deserializeChecked(element); }), error);
+    QCOMPARE(logSpy.count(), 0);
+    if (error.isNull()) {
+        QCOMPARE(parameters.hostAddress(), value);
+        QCOMPARE(parameters.port(), uint16_t(1));
         QCOMPARE(write(parameters).attribute(QStringLiteral("hostAddress")), host);
     }
 }

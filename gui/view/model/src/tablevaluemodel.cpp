@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 
 namespace gui::view {
 
@@ -45,9 +46,8 @@ void TableValueModel::setValueSource(IMeasuringValueSource* source, const QList<
             disconnect(old, nullptr, this, nullptr);
     }
     m_formatter.reset();
-    m_titles.clear();
-    m_requests.clear();
-    m_elements.clear();
+    m_measurands.clear();
+    m_columns = 0;
     m_rows = 0;
     m_newestIndex = 0;
     m_announcements.cancel();
@@ -68,23 +68,24 @@ void TableValueModel::setValueSource(IMeasuringValueSource* source, const QList<
 
 void TableValueModel::addColumns(const Measurand& measurand)
 {
-    const QString name = withoutTags(measurand.displayName());
+    Columns columns;
+    columns.request = measurand.request();
+    columns.name = withoutTags(measurand.displayName());
+    columns.first = m_columns;
     const uint32_t count = measurand.valueCount(nullptr);
-    if (count <= 1) {
-        m_titles.append(name);
-        m_requests.append(measurand.request());
-        m_elements.append(0);
-        return;
+    if (count > 1) {
+        const auto* list = dynamic_cast<const ListMeasurandRequest*>(measurand.request().data());
+        if (!list)
+            THROW_ERROR(QStringLiteral("request '%1' is not a list measurand").arg(queryText(measurand.request())));
+        if (count > uint32_t(std::numeric_limits<int>::max() - m_columns))
+            THROW_ERROR(QStringLiteral("request '%1' has too many values for a table: %2")
+                            .arg(queryText(measurand.request()))
+                            .arg(count));
+        columns.count = int(count);
+        columns.firstListIndex = list->listMin();
     }
-    const auto* list = dynamic_cast<const ListMeasurandRequest*>(measurand.request().data());
-    if (!list)
-        THROW_ERROR(QStringLiteral("request '%1' is not a list measurand").arg(queryText(measurand.request())));
-    int element = 0;
-    for (uint i = list->listMin(); i <= list->listMax(); ++i) {
-        m_titles.append(QStringLiteral("%1 :%2\n").arg(name).arg(i));
-        m_requests.append(measurand.request());
-        m_elements.append(element++);
-    }
+    m_measurands.append(columns);
+    m_columns += columns.count;
 }
 
 void TableValueModel::sourceDestroyed()
@@ -125,21 +126,25 @@ int TableValueModel::rowCount(const QModelIndex& parent) const
 
 int TableValueModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_titles.size());
+    return parent.isValid() ? 0 : m_columns;
 }
 
-const PMeasurandRequest& TableValueModel::columnRequest(int column) const
+const TableValueModel::Columns& TableValueModel::columnsOf(int column) const
 {
-    if (column < 0 || column >= m_requests.size())
-        THROW_ERROR(QStringLiteral("column %1 out of range (%2 columns)").arg(column).arg(m_requests.size()));
-    return m_requests.at(column);
+    if (column < 0 || column >= m_columns)
+        THROW_ERROR(QStringLiteral("column %1 out of range (%2 columns)").arg(column).arg(m_columns));
+    // The last measurand whose first column is not behind this one.
+    const auto next = std::upper_bound(m_measurands.cbegin(), m_measurands.cend(), column,
+                                       [](int c, const Columns& columns) { return c < columns.first; });
+    return *(next - 1);
 }
 
-int TableValueModel::columnElement(int column) const
+QString TableValueModel::title(int column) const
 {
-    if (column < 0 || column >= m_elements.size())
-        THROW_ERROR(QStringLiteral("column %1 out of range (%2 columns)").arg(column).arg(m_elements.size()));
-    return m_elements.at(column);
+    const Columns& columns = columnsOf(column);
+    if (columns.count == 1)
+        return columns.name;
+    return QStringLiteral("%1 :%2\n").arg(columns.name).arg(columns.firstListIndex + uint(column - columns.first));
 }
 
 QVariant TableValueModel::data(const QModelIndex& index, int role) const
@@ -153,8 +158,8 @@ QVariant TableValueModel::data(const QModelIndex& index, int role) const
         if (!m_formatter)
             return QVariant();
         try {
-            return m_formatter->listValueText(columnRequest(index.column()), uint(columnElement(index.column())),
-                                              size_t(index.row()));
+            const Columns& columns = columnsOf(index.column());
+            return m_formatter->listValueText(columns.request, uint(index.column() - columns.first), size_t(index.row()));
         } catch (const std::exception& e) {
             warnOnce("value", e);
             return QVariant();
@@ -169,8 +174,8 @@ QVariant TableValueModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation == Qt::Horizontal) {
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter));
-        if (role == Qt::DisplayRole && section >= 0 && section < m_titles.size())
-            return m_titles.at(section);
+        if (role == Qt::DisplayRole && section >= 0 && section < m_columns)
+            return title(section);
         return QVariant();
     }
     if (role != Qt::DisplayRole || !m_formatter || section < 0 || section >= m_rows)

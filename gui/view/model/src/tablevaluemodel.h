@@ -45,19 +45,29 @@ public slots:
     void update(const gui::storage::IMeasuringValueSource& valueSource, size_t valueIndex);
 
 private:
+    // The columns of one measurand: one, or one per element of a list. Kept per measurand, not
+    // per column: a list may hold tens of thousands of elements.
+    struct Columns
+    {
+        gui::measurand::PMeasurandRequest request;
+        QString name;
+        int first = 0;          // the first column's number
+        int count = 1;          // 1, or the list's element count
+        uint firstListIndex = 0;
+    };
+
     void addColumns(const gui::measurand::Measurand& measurand);
     void announceRows();
     void sourceDestroyed();
-    // Throw for a column outside 0..columnCount()-1.
-    const gui::measurand::PMeasurandRequest& columnRequest(int column) const;
-    int columnElement(int column) const;
+    // The measurand of a column; throws for a column outside 0..columnCount()-1.
+    const Columns& columnsOf(int column) const;
+    QString title(int column) const;
     // Logs the first failure of a source only: a failing cell fails again on every repaint.
     void warnOnce(const char* what, const std::exception& error) const;
 
     QSharedPointer<gui::storage::FormattedValueSource> m_formatter;
-    QVector<QString> m_titles;
-    QVector<gui::measurand::PMeasurandRequest> m_requests;
-    QVector<int> m_elements;
+    QVector<Columns> m_measurands;
+    int m_columns = 0;
     int m_rows = 0;
     size_t m_newestIndex = 0; // of the newest record announced by the source
     RefreshThrottle m_announcements;

@@ -104,6 +104,31 @@ private slots:
         QVERIFY(!model.headerData(model.columnCount(), Qt::Horizontal).isValid());
     }
 
+    // A list of the most values a recording holds in a column: each element a column of its own,
+    // named and read by its position.
+    void longestList()
+    {
+        const auto list = testing::parseMeasurands("p=P huam[1-65536]=H u=U");
+        RecordListSource source(list);
+        QByteArray record = testing::bytesOf<float>({1.0f});
+        for (int k = 1; k <= 65536; ++k)
+            record += testing::bytesOf<float>({k == 65536 ? 3.0f : 2.0f});
+        record += testing::bytesOf<float>({230.0f});
+        source.appendValues(1000, record);
+        TableValueModel model(nullptr);
+        model.setValueSource(&source, list);
+        QCOMPARE(model.columnCount(), 65538);
+        QCOMPARE(model.rowCount(), 1);
+        QStringList titles, cells;
+        for (int c : {0, 1, 65535, 65536, 65537}) {
+            titles << model.headerData(c, Qt::Horizontal).toString();
+            cells << model.data(model.index(0, c)).toString();
+        }
+        QCOMPARE(titles, (QStringList{"P", "H :1\n", "H :65535\n", "H :65536\n", "U"}));
+        QCOMPARE(cells, (QStringList{" 1.00000  V", " 2.00000  V", " 2.00000  V", " 3.00000  V", " 230.000  V"}));
+        QVERIFY(!model.headerData(65538, Qt::Horizontal).isValid());
+    }
+
     // Rows are the records announced: "a" appends and announces the next record, "s" stores one
     // without announcement, "S" does so before the source is shown. The first announcement
     // becomes a row at once, those that follow it within the refresh interval together later.

@@ -1,5 +1,7 @@
 #include "gui/view/widget/src/logdialog.h"
 
+#include "gui/common/src/atomicfile.h"
+#include "gui/common/src/errormessage.h"
 #include "gui/common/src/logger.h"
 #include "gui/view/model/src/logmodel.h"
 
@@ -11,11 +13,11 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSpacerItem>
 #include <QStandardPaths>
 #include <QTimer>
+#include <unistd.h>
 
 namespace gui::view {
 
@@ -24,23 +26,32 @@ namespace {
 // Copies the file whole; the target is replaced only once the copy is complete.
 bool replaceWithCopy(const QString& source, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    try {
+        gui::common::replaceFile(
+            target,
+            [&source](const QString& temporary) {
+                QFile in(source);
+                QFile out(temporary);
+                if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+                    THROW_ERROR("copy not opened");
+                char buffer[65536];
+                for (;;) {
+                    const qint64 count = in.read(buffer, sizeof buffer);
+                    if (count < 0)
+                        THROW_ERROR("copy not read");
+                    if (count == 0)
+                        break;
+                    if (out.write(buffer, count) != count)
+                        THROW_ERROR("copy not written");
+                }
+                if (!out.flush() || ::fsync(out.handle()) != 0)
+                    THROW_ERROR("copy not written");
+            },
+            QStringLiteral("copy not opened"));
+    } catch (const base::ErrorMessage&) {
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    char buffer[65536];
-    for (;;) {
-        const qint64 count = in.read(buffer, sizeof buffer);
-        if (count < 0)
-            return false;
-        if (count == 0)
-            break;
-        if (out.write(buffer, count) != count)
-            return false;
     }
-    return out.commit();
+    return true;
 }
 
 // A list that follows its newest row. QListView lays out every row again for each insertion and

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace gui::common {
+
+// Replaces `target` by a file that `write` makes complete at the temporary path it is given:
+// ".<target's name>.<16 hex digits>.tmp" in the target's folder. The file is renamed over the
+// target in one step, so the target is either as before or the new file, never half written;
+// `write` makes it durable first. A symbolic link as the target is followed, the link stays.
+//
+// Temporary files that earlier replacements of the same target left behind when they were
+// killed are removed first. The temporary file exists (empty) when `write` runs and is removed
+// when anything fails; errors of `write` propagate. Creating it throws "<failure>: <reason>",
+// the rename "error renaming temporary file to '%1': <reason>".
+void replaceFile(const QString& target, const std::function<void(const QString& temporaryPath)>& write,
+                 const QString& failure);
+
+// Removes the temporary files of replacements of `target` that no running replacement holds,
+// and nothing else. Quiet: what cannot be removed stays.
+void removeStaleTemporaries(const QString& target);
+
+} // namespace gui::common
