@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QXmlStreamReader>
 #include <QtTest>
+#include <numeric>
 
 using didarad::certificate::TestCertificate;
 using didarad::model::TestDetails;
@@ -87,6 +89,118 @@ QString pdfText(const QString& pdf)
     return normalised(QString::fromUtf8(pdftotext.readAllStandardOutput()));
 }
 
+QString withoutBlanks(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+// A word as pdftotext finds it, and where it stands on its page (points from the top left).
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+struct PdfPage
+{
+    QSizeF size;
+    QList<PdfWord> words; // in the order the page prints them
+};
+
+QList<PdfPage> pdfPages(const QString& pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(toolPath("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-bbox"), QStringLiteral("-enc"),
+                                           QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000))
+        return {};
+    QXmlStreamReader xml(pdftotext.readAllStandardOutput());
+    QList<PdfPage> pages;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        const auto number = [&a](const char* name) { return a.value(QLatin1String(name)).toDouble(); };
+        if (xml.name() == QLatin1String("page")) {
+            pages.append({QSizeF(number("width"), number("height")), {}});
+        } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
+            const QRectF box(QPointF(number("xMin"), number("yMin")), QPointF(number("xMax"), number("yMax")));
+            pages.last().words.append({xml.readElementText(), box});
+        }
+    }
+    return pages;
+}
+
+// The footer begins with the last reference label of a page; what lies in its band.
+double footerTop(const PdfPage& page)
+{
+    double top = -1.0;
+    for (const PdfWord& word : page.words)
+        if (word.text == QLatin1String("Berichtsnummer"))
+            top = word.box.top();
+    return top;
+}
+
+// Pages after the first begin with a head line; where it ends.
+double headBottom(const PdfPage& page, qsizetype index)
+{
+    return index == 0 || page.words.isEmpty() ? 0.0 : page.words.first().box.bottom();
+}
+
+// Words off the paper, words printed over others, and anything in the head or the footer but
+// the title, the reference and the page number.
+QStringList layoutFaults(const QList<PdfPage>& pages, const QString& reference)
+{
+    QStringList faults;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const PdfPage& page = pages.at(p);
+        const QRectF paper(QPointF(0, 0), page.size);
+        const double head = headBottom(page, p);
+        const double footer = footerTop(page);
+        QString headText;
+        QString footerText;
+        for (qsizetype i = 0; i < page.words.size(); ++i) {
+            const PdfWord& word = page.words.at(i);
+            if (!paper.contains(word.box))
+                faults << QStringLiteral("page %1: '%2' off the paper").arg(p + 1).arg(word.text);
+            // Neighbours may touch.
+            const QRectF core = word.box.adjusted(0.5, 0.5, -0.5, -0.5);
+            for (qsizetype j = 0; j < i; ++j)
+                if (core.intersects(page.words.at(j).box))
+                    faults << QStringLiteral("page %1: '%2' over '%3'").arg(p + 1).arg(word.text, page.words.at(j).text);
+            if (word.box.bottom() > footer)
+                footerText += word.text;
+            else if (word.box.top() < head)
+                headText += word.text;
+        }
+        if (p > 0 && headText != QString::fromUtf8("Prüfbericht/Testcertificate"))
+            faults << QStringLiteral("page %1: the head reads '%2'").arg(p + 1).arg(headText);
+        const QString expected = QStringLiteral("Berichtsnummer/Reportreference:%1Seite%2von%3/Page%2of%3")
+                                     .arg(withoutBlanks(reference))
+                                     .arg(p + 1)
+                                     .arg(pages.size());
+        if (footer < 0 || footerText != expected)
+            faults << QStringLiteral("page %1: the footer reads '%2'").arg(p + 1).arg(footerText);
+    }
+    return faults;
+}
+
+// The text between the head and the footer of all pages, without blanks and line ends.
+QString bodyText(const QList<PdfPage>& pages)
+{
+    QString text;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const PdfPage& page = pages.at(p);
+        const double head = headBottom(page, p);
+        const double footer = footerTop(page);
+        for (const PdfWord& word : page.words)
+            if (word.box.top() >= head && word.box.bottom() <= footer)
+                text += word.text;
+    }
+    return text;
+}
+
 // Texts typed into the fields of one real certificate, and how they must read in its PDF.
 struct TypedText
 {
@@ -142,6 +256,31 @@ QList<QString*> textFields(TestDetails& d)
             &d.instrumentationDetails.measurementSetup,
             &equipment.powermeterCalibrationDueDate,
             &equipment.shuntSerialNumber};
+}
+
+// Every field an operator types into, the report reference apart.
+QList<QString*> allTextFields(TestDetails& d)
+{
+    QList<QString*> fields = textFields(d);
+    auto& equipment = d.instrumentationDetails.testEquipmentDetails;
+    fields << &d.laboratoryDetails.testOfficers << &equipment.shuntCalibrationDueDate;
+    return fields;
+}
+
+// A word of the length without a blank, or that many lines, different for each field.
+QString longText(const QString& kind, int field, int length)
+{
+    if (kind == QLatin1String("lines")) {
+        QStringList lines;
+        for (int i = 1; i <= length; ++i)
+            lines << QStringLiteral("F%1 Zeile %2").arg(field).arg(i);
+        return lines.join(QLatin1Char('\n'));
+    }
+    const QString letters = QString::fromUtf8("abcdefghij-klmnopqrst_uvwxyz\\äöüß0123456789/");
+    QString word = QStringLiteral("F%1:").arg(field);
+    while (word.size() < length)
+        word += letters.at(word.size() % letters.size());
+    return word;
 }
 
 } // namespace
@@ -263,6 +402,54 @@ private slots:
         for (const QString& s : shown)
             QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" not in: ") + text));
         QVERIFY(text.count(QStringLiteral("Test Result Details")) >= heads);
+    }
+
+    void everyCharacterOnAPage_data()
+    {
+        QTest::addColumn<QString>("kind");      // of the fields' texts: "word" or "lines"
+        QTest::addColumn<int>("length");        // in characters or lines
+        QTest::addColumn<QList<int>>("fields"); // indexes into allTextFields()
+        QTest::addColumn<QString>("reference");
+        TestDetails d;
+        QList<int> all(allTextFields(d).size());
+        std::iota(all.begin(), all.end(), 0);
+        QString words;
+        while (words.size() < 150)
+            words += QStringLiteral("Auftrag 4711-B/%1 ").arg(words.size());
+        QTest::newRow("words of 300 characters") << "word" << 300 << all << longText(QStringLiteral("word"), 99, 150);
+        // Brand, product description, test officers (twice on the page), the last field.
+        QTest::newRow("fields of 200 lines") << "lines" << 200 << QList<int>{0, 4, 15, 16} << "PB-2024/017";
+        QTest::newRow("reference of 150 characters in words") << "word" << 0 << QList<int>{} << words.left(150).trimmed();
+        QTest::newRow("reference with an empty line") << "word" << 0 << QList<int>{} << "a\n\nb";
+    }
+
+    // Long words break, long fields go on over pages, the reference wraps in the footer: every
+    // typed character stands on the paper, above the footer line, printed over nothing.
+    void everyCharacterOnAPage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, length);
+        QFETCH(QList<int>, fields);
+        QFETCH(QString, reference);
+        TestDetails details = testsupport::fullDetails();
+        details.reportReference = reference;
+        const QList<QString*> all = allTextFields(details);
+        QStringList typed{reference};
+        for (const int field : fields) {
+            *all.at(field) = longText(kind, field, length);
+            typed << *all.at(field);
+        }
+        const QString pdf = target(QStringLiteral("long.pdf"));
+        Production p(pdf, appDirPath(QStringLiteral("dist")), details);
+        QVERIFY(p.run(120000));
+        QVERIFY2(p.error().isEmpty(), qPrintable(p.error()));
+        const QList<PdfPage> pages = pdfPages(pdf);
+        QVERIFY(!pages.isEmpty());
+        const QStringList faults = layoutFaults(pages, reference);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join(QLatin1Char('\n'))));
+        const QString body = bodyText(pages);
+        for (const QString& text : typed)
+            QVERIFY2(body.contains(withoutBlanks(text)), qPrintable(QStringLiteral("not on a page: ") + text.left(100)));
     }
 
     void fakeRuns_data()
