@@ -4,6 +4,7 @@
 
 #include "gui/common/src/filepath.h"
 #include "gui/common/tests/filetestsupport.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@ using testsupport::FakePdflatex;
 using testsupport::FakePdfContent;
 using testsupport::WritePdf;
 using testsupport::fileContents;
+using testsupport::loggedMessages;
 using testsupport::writeFileContents;
 
 namespace {
@@ -452,6 +454,21 @@ private slots:
             QVERIFY2(body.contains(withoutBlanks(text)), qPrintable(QStringLiteral("not on a page: ") + text.left(100)));
     }
 
+    // pdflatex stops at a source line longer than its buffer and tells so only on the terminal,
+    // not in its log.
+    void abortedRunShowsItsError()
+    {
+        TestDetails details = testsupport::fullDetails();
+        details.applianceDetails.brand = QString(300000, QLatin1Char('x'));
+        Production p(target(), appDirPath(QStringLiteral("dist")), details);
+        QVERIFY(p.run(120000));
+        const QString error = p.error();
+        static const QRegularExpression shown(QStringLiteral(
+            "pdflatex run 1 ended with exit code 1\npdflatex's output:\n"
+            "! Unable to read an entire line---bufsize=[0-9]+\\.\nPlease increase buf_size in texmf\\.cnf\\.$"));
+        QVERIFY2(error.contains(shown), qPrintable(error));
+    }
+
     void fakeRuns_data()
     {
         QTest::addColumn<QString>("body");
@@ -463,6 +480,22 @@ private slots:
         QTest::newRow("exit code 1 after a PDF")
             << WritePdf + QLatin1Char('\n') + log + QStringLiteral("\nexit 1") << 10000 << 1
             << "pdflatex run 1 ended with exit code 1\npdflatex's log:\n! Undefined control sequence.\nl.7 \\Foo";
+        QTest::newRow("the error line and two more")
+            << QStringLiteral("printf 'This is a log\\n! Undefined control sequence.\\nl.7 \\\\Foo\\n"
+                              "               bar\\n\\nmore\\nmore\\n' > certificate.log\nexit 1")
+            << 10000 << 1
+            << "pdflatex run 1 ended with exit code 1\npdflatex's log:\n! Undefined control sequence.\nl.7 \\Foo\n"
+               "               bar";
+        QTest::newRow("the error on the terminal only")
+            << QStringLiteral("printf '*geometry* driver: auto-detecting\\n* \\\\mag=1000\\n' > certificate.log\n"
+                              "printf '(./x.sty)! Unable to read an entire line---bufsize=200000.\\n"
+                              "Please increase buf_size in texmf.cnf.\\n\\n*geometry* driver: auto-detecting\\n'\nexit 1")
+            << 10000 << 1
+            << "pdflatex run 1 ended with exit code 1\npdflatex's output:\n"
+               "! Unable to read an entire line---bufsize=200000.\nPlease increase buf_size in texmf.cnf.";
+        QTest::newRow("no error line: the log's end")
+            << QStringLiteral("seq 1 20 > certificate.log\necho '(./x.sty)'\nexit 1") << 10000 << 1
+            << "pdflatex run 1 ended with exit code 1\npdflatex's log:\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20";
         QTest::newRow("second run fails") << WritePdf + QStringLiteral("\n[ $(wc -l < \"$RUNS\") -lt 2 ] || exit 3")
                                           << 10000 << 2 << "pdflatex run 2 ended with exit code 3";
         QTest::newRow("no PDF") << "exit 0" << 10000 << 2 << "pdflatex wrote no PDF";
@@ -490,6 +523,54 @@ private slots:
         } else {
             QCOMPARE(p.error(), QStringLiteral("error creating PDF '%1': %2").arg(target(), reason));
             QCOMPARE(fileContents(target()), QByteArray("old certificate"));
+        }
+    }
+
+    void logLines_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("lines"); // at Info and Error; the first run's folder as FOLDER
+        const QString run = QStringLiteral("[Info] certificate: run %1 of 'PDFLATEX -interaction=nonstopmode certificate.tex' in 'FOLDER'");
+        const QString created = QStringLiteral("[Info] certificate: creating 'TARGET'");
+        QTest::newRow("written") << "echo pdflatex says hello\n" + WritePdf
+                                 << QStringList{created, run.arg(1), "[Info] certificate: pdflatex run 1 ended with exit code 0",
+                                                run.arg(2), "[Info] certificate: pdflatex run 2 ended with exit code 0",
+                                                "[Info] certificate written to 'TARGET'"};
+        QTest::newRow("failed") << "echo pdflatex says hello\nexit 2"
+                                << QStringList{created, run.arg(1), "[Info] certificate: pdflatex run 1 ended with exit code 2",
+                                               "[Error] error creating PDF 'TARGET': pdflatex run 1 ended with exit code 2"};
+    }
+
+    // Each step of the production is in the log at Info; pdflatex's own words only at Debug.
+    void logLines()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, lines);
+        FakePdflatex fake(body);
+        gui::common::Logger* logger = gui::common::Logger::instance();
+        for (const int level : {gui::common::Info, gui::common::Debug}) {
+            logger->setLogLevel(level);
+            QSignalSpy logged(logger, &gui::common::Logger::logMessageAdded);
+            Production p(target());
+            QVERIFY(p.run());
+            logger->setLogLevel(gui::common::Info);
+            QTRY_VERIFY(!logged.isEmpty());
+            const QString folder = fake.runs().last().section(QLatin1Char('|'), 0, 0);
+            QStringList found;
+            for (const char* levelName : {"Info", "Error"})
+                for (const QString& message : loggedMessages(logged, QLatin1String(levelName)))
+                    found << QStringLiteral("[%1] %2").arg(QLatin1String(levelName), message);
+            found.sort();
+            QStringList expected = lines;
+            expected.replaceInStrings(QStringLiteral("PDFLATEX"), fake.path());
+            expected.replaceInStrings(QStringLiteral("FOLDER"), folder);
+            expected.replaceInStrings(QStringLiteral("TARGET"), target());
+            expected.sort();
+            QCOMPARE(found, expected);
+            const QStringList debug = loggedMessages(logged, QStringLiteral("Debug"));
+            const bool output = std::any_of(debug.cbegin(), debug.cend(),
+                                            [](const QString& m) { return m.contains(QLatin1String("pdflatex says hello")); });
+            QCOMPARE(output, level == gui::common::Debug);
         }
     }
 
