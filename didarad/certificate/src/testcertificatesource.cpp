@@ -230,6 +230,8 @@ QByteArray TestCertificate::texSource(const didarad::model::TestDetails& details
     const char* verdict = root.state() == Ok ? PassedVerdict : FailedVerdict;
     m.add("VerdictDe", QCoreApplication::translate("CertificateVerdict", verdict));
     m.add("VerdictEn", QString::fromLatin1(verdict));
+    // Heads the verdict: a test that has not ended is not completed rather than not passed.
+    m.add("TestState", testStateToString(root.state()));
 
     const QString text = QStringLiteral("\\documentclass[de]{rorezezevadozerove}\n"
                                         "\\title{Kalmet Duvurid}\n"

@@ -366,10 +366,11 @@ private slots:
         QTest::addColumn<QString>("variant");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<int>("heads"); // of the result table, at least
-        QTest::newRow("empty details, no leaves, no shunt, limited duration")
+        QTest::newRow("empty details, no leaves, no shunt, limited duration, unfinished")
             << "minimal" << QStringList{"Aufwärmzeit / Warm-up duration entfällt / n/a",
                                          "Externer Messwiderstand / External current shunt keiner / none",
-                                         "Gemessene Leistung / Measured power -.- W", "Test Result Details Urteil"} << 1;
+                                         "Gemessene Leistung / Measured power -.- W", "Test Result Details Urteil",
+                                         "nicht abgeschlossen / not completed", "were NOT satisfied"} << 1;
         QTest::newRow("result table over pages")
             << "long" << QStringList{"Widerstand / Resistance: 0.1 \u2126", "test 0 Ok", "test 79 Failed!"} << 2;
     }

@@ -295,20 +295,24 @@ private slots:
     {
         QTest::addColumn<QString>("notation");
         QTest::addColumn<QString>("verdict");
-        QTest::newRow("all ok") << "a=O; g(b=O; c=O)" << Passed;
-        QTest::newRow("warning") << "a=O; g(b=W; c=O)" << NotPassed;
-        QTest::newRow("unfinished") << "a=U; b=O" << NotPassed;
-        QTest::newRow("failed") << "a=F; b=W" << NotPassed;
+        QTest::addColumn<QString>("state");
+        QTest::newRow("all ok") << "a=O; g(b=O; c=O)" << Passed << "Ok";
+        QTest::newRow("warning") << "a=O; g(b=W; c=O)" << NotPassed << "Warning";
+        QTest::newRow("unfinished") << "a=U; b=O" << NotPassed << "Unfinished";
+        QTest::newRow("failed") << "a=F; b=W" << NotPassed << "Failed!";
     }
 
+    // The class heads the verdict by the state.
     void verdict()
     {
         QFETCH(QString, notation);
         QFETCH(QString, verdict);
+        QFETCH(QString, state);
         const QByteArray source = sourceOf(fullDetails(), notation);
         // No catalogue is loaded: the German line is the English source text.
         compareLine(source, "VerdictDe", verdict);
         compareLine(source, "VerdictEn", verdict);
+        compareLine(source, "TestState", state);
     }
 
     void resultTable_data()
