@@ -191,6 +191,10 @@ private slots:
         QVERIFY(window.formLoaded);
         QCOMPARE(window->findChild<QAction*>(QStringLiteral("actionTest"))->text(), QStringLiteral("Prüfung &starten"));
         QCOMPARE(window->findChild<QAbstractButton*>(QStringLiteral("testButton"))->text(), QStringLiteral("Prüfung &starten"));
+        // The test's choices as the catalogue says them.
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("measuringMethodLabel"))->text(), QStringLiteral("Abtastverfahren"));
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("productModeLabel"))->text(),
+                 QStringLiteral("nicht zyklische Betriebsart"));
         for (auto it = english.cbegin(); it != english.cend(); ++it) {
             const QAction* action = window->findChild<QAction*>(it.key());
             QVERIFY2(action->text() != it.value().first, qPrintable(it.key() + QStringLiteral(" still reads ") + action->text()));
