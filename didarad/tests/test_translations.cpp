@@ -9,10 +9,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QProcess>
 #include <QSet>
 #include <QTabWidget>
@@ -201,6 +203,17 @@ private slots:
             QVERIFY2(action->shortcut() == it.value().second,
                      qPrintable(it.key() + QStringLiteral(" has the shortcut ") + action->shortcut().toString()));
         }
+    }
+
+    // Qt's own texts come from Qt's catalogue.
+    void standardButtonsInGerman()
+    {
+        useGerman();
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+        testsupport::app()->loadTranslation(QLocale::English);
+        QDialogButtonBox english(QDialogButtonBox::Cancel);
+        QCOMPARE(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
     }
 
     // The code compares these with stored values or uses them as settings keys and formats.
