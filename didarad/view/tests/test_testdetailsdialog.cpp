@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTimeEdit>
@@ -575,6 +576,7 @@ private slots:
     {
         auto* app = gui::controller::GuiApplication::instance();
         app->loadTranslation(QLocale::German);
+        const auto english = qScopeGuard([app] { app->loadTranslation(QLocale::English); });
         const TestDetails details = storedRecord(QStringLiteral("average limit=3 mode=2 Custom"));
         TestDetailsDialogFixture f;
         f.open(details);
@@ -583,7 +585,6 @@ private slots:
                                 f.widget<QComboBox>(QStringLiteral("productModeComboBox"))->currentText(),
                                 f.widget<QComboBox>(QStringLiteral("regionComboBox"))->currentText()};
         const bool accepted = pressOk(f);
-        app->loadTranslation(QLocale::English);
         QCOMPARE(shown, (QStringList{"Mittelwert-Ableseverfahren", "EuP 2013 mit Anzeige", "zyklische Betriebsart",
                                      "Benutzerdefiniert"}));
         QVERIFY(accepted);
