@@ -375,10 +375,75 @@
     </message>
 </context>
 <context>
+    <name>MeasurementMethod</name>
+    <message>
+        <source>sampling</source>
+        <translation>Abtastverfahren</translation>
+    </message>
+    <message>
+        <source>average reading</source>
+        <translation>Mittelwert-Ableseverfahren</translation>
+    </message>
+    <message>
+        <source>direct meter reading</source>
+        <translation>Direktes Ableseverfahren</translation>
+    </message>
+</context>
+<context>
     <name>OkDialog</name>
     <message>
         <source>Dialog</source>
         <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>PowerSupplyRegion</name>
+    <message>
+        <source>Custom</source>
+        <translation>Benutzerdefiniert</translation>
+    </message>
+    <message>
+        <source>Europe</source>
+        <translation>Europa</translation>
+    </message>
+    <message>
+        <source>North America</source>
+        <translation>Nordamerika</translation>
+    </message>
+    <message>
+        <source>Japan (West)</source>
+        <translation>Japan (West)</translation>
+    </message>
+    <message>
+        <source>Japan (East)</source>
+        <translation>Japan (Ost)</translation>
+    </message>
+    <message>
+        <source>China</source>
+        <translation>China</translation>
+    </message>
+    <message>
+        <source>Australia/New Zealand</source>
+        <translation>Australien/Neuseeland</translation>
+    </message>
+</context>
+<context>
+    <name>ProductMode</name>
+    <message>
+        <source>non-cyclic mode</source>
+        <translation>nicht zyklische Betriebsart</translation>
+    </message>
+    <message>
+        <source>non-cyclic mode of varying power</source>
+        <translation>nicht zyklische Betriebsart mit schwankender Leistung</translation>
+    </message>
+    <message>
+        <source>cyclic mode</source>
+        <translation>zyklische Betriebsart</translation>
+    </message>
+    <message>
+        <source>mode of limited duration</source>
+        <translation>Betriebsart begrenzter Dauer</translation>
     </message>
 </context>
 <context>
@@ -470,6 +535,29 @@
     <message>
         <source>The current range in use; choose another to switch the instrument</source>
         <translation>Der verwendete Strommessbereich; die Wahl eines anderen schaltet das Messgerät um</translation>
+    </message>
+</context>
+<context>
+    <name>RegulationLimit</name>
+    <message>
+        <source>Custom limit</source>
+        <translation>Benutzerdefinierter Grenzwert</translation>
+    </message>
+    <message>
+        <source>EuP 2010</source>
+        <translation>EuP 2010</translation>
+    </message>
+    <message>
+        <source>EuP 2010 with display</source>
+        <translation>EuP 2010 mit Anzeige</translation>
+    </message>
+    <message>
+        <source>EuP 2013</source>
+        <translation>EuP 2013</translation>
+    </message>
+    <message>
+        <source>EuP 2013 with display</source>
+        <translation>EuP 2013 mit Anzeige</translation>
     </message>
 </context>
 <context>

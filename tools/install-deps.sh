@@ -10,6 +10,7 @@ packages=(
   libboost-dev libbenchmark-dev
   texlive-latex-base texlive-latex-recommended texlive-lang-german texlive-fonts-recommended
   poppler-utils locales
+  qt6-translations-l10n
   qt6-qpa-plugins xvfb xauth imagemagick fonts-dejavu-core xdg-utils
 )
 

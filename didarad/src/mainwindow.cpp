@@ -208,9 +208,9 @@ void MainWindow::updateTestLabels()
     proxy.setLabelText(QStringLiteral("measuringStandardLabel"),
                        didarad::common::measurementStandardToString(parameters.measurementStandard));
     proxy.setLabelText(QStringLiteral("measuringMethodLabel"),
-                       didarad::common::measurementMethodToString(parameters.measurementMethod));
-    proxy.setLabelText(QStringLiteral("powerLimitLabel"), didarad::common::regulationLimitToString(parameters.regulationLimit));
-    proxy.setLabelText(QStringLiteral("productModeLabel"), didarad::common::productModeToString(parameters.productMode));
+                       didarad::common::measurementMethodDisplayText(parameters.measurementMethod));
+    proxy.setLabelText(QStringLiteral("powerLimitLabel"), didarad::common::regulationLimitDisplayText(parameters.regulationLimit));
+    proxy.setLabelText(QStringLiteral("productModeLabel"), didarad::common::productModeDisplayText(parameters.productMode));
 }
 
 void MainWindow::setTestDetails(const didarad::model::TestDetails& details)

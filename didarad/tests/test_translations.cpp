@@ -9,10 +9,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QProcess>
 #include <QSet>
 #include <QTabWidget>
@@ -191,12 +193,27 @@ private slots:
         QVERIFY(window.formLoaded);
         QCOMPARE(window->findChild<QAction*>(QStringLiteral("actionTest"))->text(), QStringLiteral("Prüfung &starten"));
         QCOMPARE(window->findChild<QAbstractButton*>(QStringLiteral("testButton"))->text(), QStringLiteral("Prüfung &starten"));
+        // The test's choices as the catalogue says them.
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("measuringMethodLabel"))->text(), QStringLiteral("Abtastverfahren"));
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("productModeLabel"))->text(),
+                 QStringLiteral("nicht zyklische Betriebsart"));
         for (auto it = english.cbegin(); it != english.cend(); ++it) {
             const QAction* action = window->findChild<QAction*>(it.key());
             QVERIFY2(action->text() != it.value().first, qPrintable(it.key() + QStringLiteral(" still reads ") + action->text()));
             QVERIFY2(action->shortcut() == it.value().second,
                      qPrintable(it.key() + QStringLiteral(" has the shortcut ") + action->shortcut().toString()));
         }
+    }
+
+    // Qt's own texts come from Qt's catalogue.
+    void standardButtonsInGerman()
+    {
+        useGerman();
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+        testsupport::app()->loadTranslation(QLocale::English);
+        QDialogButtonBox english(QDialogButtonBox::Cancel);
+        QCOMPARE(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
     }
 
     // The code compares these with stored values or uses them as settings keys and formats.

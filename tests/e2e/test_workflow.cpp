@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -417,10 +418,23 @@ private slots:
         QVERIFY(lab.enabled("actionTest"));
     }
 
-    // A recording loaded and certified by the real pdflatex; the PDF goes to the desktop. With
-    // DIDARAD_SCREENSHOT_DIR set, a copy of it is kept there.
+    void certificateOfARecording_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("method"); // as the certificate shows it
+        QTest::newRow("English") << "en" << "Measurement method sampling";
+        QTest::newRow("German") << "de" << "Messverfahren / Measurement method Abtastverfahren / sampling";
+    }
+
+    // A recording made, loaded and certified by the real pdflatex; the PDF goes to the desktop.
+    // A program started in German prints its choices in German and stores them in English. With
+    // DIDARAD_SCREENSHOT_DIR set, a copy of the certificate is kept there.
     void certificateOfARecording()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, method);
+        testsupport::app()->applyLanguageOption({QStringLiteral("didarad"), QStringLiteral("-lang"), language});
+        const auto english = qScopeGuard([] { testsupport::app()->loadTranslation(QLocale::English); });
         Lab lab;
         QVERIFY(lab.open({"--power", "0.3"}));
         didarad::model::TestDetails details = lab->testDetails();
@@ -428,10 +442,19 @@ private slots:
         details.testParameters.airspeed = 0.1f;
         lab->setTestDetails(details);
         QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QString recording = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+        const QDomElement parameters = gui::file::RecordFile(recording)
+                                           .header()
+                                           ->embeddedElement()
+                                           .elementsByTagName(QStringLiteral("testParameters"))
+                                           .item(0)
+                                           .toElement();
+        QCOMPARE(parameters.attribute(QStringLiteral("measurementMethod")), QStringLiteral("sampling"));
+        QCOMPARE(parameters.attribute(QStringLiteral("productMode")), QStringLiteral("non-cyclic mode"));
         lab->close();
         lab.window = std::make_unique<ShownWindow>();
         {
-            ModalAnswer choose(chooseFile(lab.dataFile(recordingsIn(lab.dataFolder()).value(0))));
+            ModalAnswer choose(chooseFile(recording));
             lab.trigger("actionLoad");
             QVERIFY(lab.waitForVerdicts(2));
         }
@@ -444,15 +467,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(desktop.urls.size(), 1, 120000);
         QCOMPARE(desktop.urls.first(), QUrl::fromLocalFile(pdf));
         QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
         QVERIFY(pdftotext.waitForFinished(30000));
-        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-        for (const char* part : {"Kettle K1", "23.5", "QVN"})
-            QVERIFY2(text.contains(QLatin1String(part)), part);
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+        for (const QString& part : {QStringLiteral("Kettle K1"), QStringLiteral("23.5"), QStringLiteral("QVN"), method})
+            QVERIFY2(text.contains(part), qPrintable(part));
         const QString keep = qEnvironmentVariable("DIDARAD_SCREENSHOT_DIR");
         if (!keep.isEmpty()) {
-            QFile::remove(keep + QStringLiteral("/certificate.pdf"));
-            QVERIFY(QFile::copy(pdf, keep + QStringLiteral("/certificate.pdf")));
+            const QString copy = keep + (language == QLatin1String("en") ? QStringLiteral("/certificate.pdf")
+                                                                         : QStringLiteral("/certificate-%1.pdf").arg(language));
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(pdf, copy));
         }
     }
 

@@ -24,7 +24,8 @@ const QString PdfName = QStringLiteral("certificate.pdf");
 const QString LogName = QStringLiteral("certificate.log");
 const char* const DataFiles[] = {"tex/rorezezevadozerove.cls", "tex/lang_de.tex", "tex/qvnlogo_trans.png"};
 constexpr int RunCount = 2; // the second run fills in the page count
-constexpr int ExcerptLines = 16;
+constexpr int LinesAfterError = 2;
+constexpr int TailLines = 16;
 constexpr int KillWaitMs = 5000;
 
 void log(int level, const QString& message)
@@ -35,6 +36,28 @@ void log(int level, const QString& message)
 QString errorText(const std::exception& error)
 {
     return QString::fromStdString(error.what()).trimmed();
+}
+
+// TeX starts an error with "! " on a line of its own, but a fatal one may follow the terminal's
+// last output on the same line, as in "(./x.sty)! Unable to read an entire line".
+qsizetype errorStart(const QString& line)
+{
+    if (line.startsWith(QLatin1String("! ")))
+        return 0;
+    const qsizetype at = line.indexOf(QLatin1String("! "));
+    return at > 0 && (line.at(at - 1) == QLatin1Char(')') || line.at(at - 1) == QLatin1Char(']')) ? at : -1;
+}
+
+// The first error and the two lines after it, or nothing.
+QString errorExcerpt(const QString& text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype at = errorStart(lines.at(i));
+        if (at >= 0)
+            return (QStringList{lines.at(i).mid(at)} + lines.mid(i + 1, LinesAfterError)).join(QLatin1Char('\n')).trimmed();
+    }
+    return QString();
 }
 
 QString pdflatexProgram()
@@ -72,6 +95,7 @@ void TestCertificate::createPdf()
 {
     if (m_folder)
         return;
+    log(gui::common::Info, QStringLiteral("certificate: creating '%1'").arg(m_pdfFile.absoluteFilePath()));
     if (auto* window = qobject_cast<QWidget*>(parent())) {
         m_progress = new QProgressDialog(window);
         m_progress->setWindowModality(Qt::WindowModal);
@@ -112,6 +136,7 @@ void TestCertificate::prepare()
 void TestCertificate::startRun()
 {
     m_timedOut = false;
+    m_output.clear();
     m_process = new QProcess(this);
     m_process->setWorkingDirectory(m_folder->path());
     m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -145,9 +170,14 @@ void TestCertificate::runFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     m_runTimer.stop();
     const int run = m_run + 1;
-    log(gui::common::Debug, QStringLiteral("certificate: pdflatex output of run %1:\n%2")
-                                .arg(run)
-                                .arg(QString::fromLatin1(m_process->readAll())));
+    m_output = QString::fromLatin1(m_process->readAll());
+    log(gui::common::Debug, QStringLiteral("certificate: pdflatex output of run %1:\n%2").arg(run).arg(m_output));
+    if (m_timedOut)
+        log(gui::common::Info, QStringLiteral("certificate: pdflatex run %1 killed after %2 s").arg(run).arg(m_runTimeLimitMs / 1000.0));
+    else if (exitStatus != QProcess::NormalExit)
+        log(gui::common::Info, QStringLiteral("certificate: pdflatex run %1 crashed").arg(run));
+    else
+        log(gui::common::Info, QStringLiteral("certificate: pdflatex run %1 ended with exit code %2").arg(run).arg(exitCode));
     if (m_timedOut)
         return fail(QStringLiteral("pdflatex run %1 did not end within %2 s").arg(run).arg(m_runTimeLimitMs / 1000.0),
                     true);
@@ -203,11 +233,8 @@ void TestCertificate::succeed()
 void TestCertificate::fail(const QString& reason, bool withLog)
 {
     QString error = QStringLiteral("error creating PDF '%1': %2").arg(m_pdfFile.absoluteFilePath(), reason);
-    if (withLog) {
-        const QString excerpt = logExcerpt();
-        if (!excerpt.isEmpty())
-            error += QStringLiteral("\npdflatex's log:\n") + excerpt;
-    }
+    if (withLog)
+        error += pdflatexExcerpt();
     log(gui::common::Error, error);
     endProduction();
     emit pdfCreationFailed(error);
@@ -241,19 +268,21 @@ void TestCertificate::setProgress(int value)
         m_progress->setValue(value);
 }
 
-// From pdflatex's first error on, else the end of its log.
-QString TestCertificate::logExcerpt() const
+// pdflatex's first error from its log, else from what it wrote on the terminal (a fatal error
+// may never reach the log), else the end of its log; with a line feed before it.
+QString TestCertificate::pdflatexExcerpt() const
 {
     QFile file(m_folder->filePath(LogName));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
-    qsizetype first = 0;
-    while (first < lines.size() && !lines.at(first).startsWith(QLatin1Char('!')))
-        ++first;
-    if (first == lines.size())
-        first = std::max<qsizetype>(0, lines.size() - ExcerptLines);
-    return lines.mid(first, ExcerptLines).join(QLatin1Char('\n')).trimmed();
+    const QString log = file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    QString excerpt = errorExcerpt(log);
+    if (!excerpt.isEmpty())
+        return QStringLiteral("\npdflatex's log:\n") + excerpt;
+    excerpt = errorExcerpt(m_output);
+    if (!excerpt.isEmpty())
+        return QStringLiteral("\npdflatex's output:\n") + excerpt;
+    const QStringList lines = log.trimmed().split(QLatin1Char('\n'));
+    excerpt = lines.mid(std::max<qsizetype>(0, lines.size() - TailLines)).join(QLatin1Char('\n')).trimmed();
+    return excerpt.isEmpty() ? QString() : QStringLiteral("\npdflatex's log:\n") + excerpt;
 }
 
 } // namespace didarad::certificate

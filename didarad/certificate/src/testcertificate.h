@@ -55,7 +55,7 @@ public:
 
 signals:
     void pdfCreated(QString pdfFilename);
-    // The reason, with the telling part of pdflatex's log when a run failed.
+    // The reason; for a failed run with pdflatex's first error line and the two after it.
     void pdfCreationFailed(QString error);
 
 public slots:
@@ -73,7 +73,7 @@ private:
     void fail(const QString& reason, bool withLog = false);
     void endProduction();
     void setProgress(int value);
-    QString logExcerpt() const;
+    QString pdflatexExcerpt() const;
 
     const QString m_resourceDirectory;
     const didarad::model::TestDetails m_testDetails;
@@ -88,6 +88,7 @@ private:
     QTimer m_runTimer;
     int m_run = 0;
     bool m_timedOut = false;
+    QString m_output; // of the last run
     QPointer<QProgressDialog> m_progress;
 };
 

@@ -51,9 +51,15 @@ QString clockText(int64_t ms)
 
 // The translation, a slash and the English text; the English text alone while no catalogue
 // translates it.
-QString bilingual(const QString& translated, const QString& english)
+QString bilingual(const QString& translated, const QString& english, const QString& slash = QStringLiteral("/"))
 {
-    return translated == english ? english : QStringLiteral("%1/%2").arg(translated, english);
+    return translated == english ? english : translated + slash + english;
+}
+
+// A choice of the test information as the labels beside it read: German / English.
+QString choiceText(const QString& translated, const QString& english)
+{
+    return bilingual(translated, english, QStringLiteral(" / "));
 }
 
 QString tableRow(const QStringList& cells)
@@ -68,8 +74,7 @@ QString stateCell(didarad::common::TestState state)
 {
     if (state == didarad::common::Ok)
         return QStringLiteral("Ok");
-    const QString text = didarad::common::testStateToString(state);
-    return bilingual(QCoreApplication::translate("TestState", text.toUtf8().constData()), text);
+    return bilingual(didarad::common::testStateDisplayText(state), didarad::common::testStateToString(state));
 }
 
 // The leaves below the test, depth first in list order.
@@ -97,7 +102,8 @@ QString resultTable(const ICompositeTest& root)
 QString regulationLimitText(int limit)
 {
     const float watts = didarad::common::regulationLimitWatts(didarad::common::RegulationLimit(limit));
-    const QString name = didarad::common::regulationLimitToString(limit);
+    const QString name = choiceText(didarad::common::regulationLimitDisplayText(limit),
+                                    didarad::common::regulationLimitToString(limit));
     if (std::isnan(watts))
         return QStringLiteral("n/a (%1)").arg(name);
     return QStringLiteral("%1 W (%2)").arg(QString::number(double(watts), 'f', 2), name);
@@ -180,8 +186,10 @@ QByteArray TestCertificate::texSource(const didarad::model::TestDetails& details
     m.add("TestReportReference", details.reportReference);
     m.add("TestDate", details.date.toString(QStringLiteral("yyyy-M-d")));
     m.add("Standard", measurementStandardToString(parameters.measurementStandard));
-    m.add("Method", measurementMethodToString(parameters.measurementMethod));
-    m.add("ProductMode", productModeToString(parameters.productMode));
+    m.add("Method", choiceText(measurementMethodDisplayText(parameters.measurementMethod),
+                               measurementMethodToString(parameters.measurementMethod)));
+    m.add("ProductMode",
+          choiceText(productModeDisplayText(parameters.productMode), productModeToString(parameters.productMode)));
     m.add("RegulationLimit", regulationLimitText(parameters.regulationLimit));
     // A product mode of limited duration is measured from its start: nothing warms up.
     if (!(sampling && parameters.productMode == LimitedDurationMode))
@@ -193,7 +201,8 @@ QByteArray TestCertificate::texSource(const didarad::model::TestDetails& details
     m.add("PowerSupply", QStringLiteral("%1 V, %2 Hz (%3)")
                              .arg(QString::number(double(supply.ratedVoltage()), 'g', 6),
                                   QString::number(double(supply.ratedFrequency()), 'g', 6),
-                                  model::powerSupplyRegionToString(supply.region())));
+                                  choiceText(model::powerSupplyRegionDisplayText(supply.region()),
+                                             model::powerSupplyRegionToString(supply.region()))));
     m.add("AmbientTemperature",
           QString::number(double(parameters.ambientTemperature), 'f', 2) + QChar(0xB0) + QLatin1Char('C'));
     m.add("Airspeed", QString::number(double(parameters.airspeed), 'f', 2) + QStringLiteral(" m/s"));
@@ -230,6 +239,8 @@ QByteArray TestCertificate::texSource(const didarad::model::TestDetails& details
     const char* verdict = root.state() == Ok ? PassedVerdict : FailedVerdict;
     m.add("VerdictDe", QCoreApplication::translate("CertificateVerdict", verdict));
     m.add("VerdictEn", QString::fromLatin1(verdict));
+    // Heads the verdict: a test that has not ended is not completed rather than not passed.
+    m.add("TestState", testStateToString(root.state()));
 
     const QString text = QStringLiteral("\\documentclass[de]{rorezezevadozerove}\n"
                                         "\\title{Kalmet Duvurid}\n"

@@ -4,6 +4,7 @@
 
 #include "gui/common/src/filepath.h"
 #include "gui/common/tests/filetestsupport.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include <QDir>
@@ -16,7 +17,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QXmlStreamReader>
 #include <QtTest>
+#include <numeric>
 
 using didarad::certificate::TestCertificate;
 using didarad::model::TestDetails;
@@ -26,6 +29,7 @@ using testsupport::FakePdflatex;
 using testsupport::FakePdfContent;
 using testsupport::WritePdf;
 using testsupport::fileContents;
+using testsupport::loggedMessages;
 using testsupport::writeFileContents;
 
 namespace {
@@ -87,6 +91,118 @@ QString pdfText(const QString& pdf)
     return normalised(QString::fromUtf8(pdftotext.readAllStandardOutput()));
 }
 
+QString withoutBlanks(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+// A word as pdftotext finds it, and where it stands on its page (points from the top left).
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+struct PdfPage
+{
+    QSizeF size;
+    QList<PdfWord> words; // in the order the page prints them
+};
+
+QList<PdfPage> pdfPages(const QString& pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(toolPath("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-bbox"), QStringLiteral("-enc"),
+                                           QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000))
+        return {};
+    QXmlStreamReader xml(pdftotext.readAllStandardOutput());
+    QList<PdfPage> pages;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        const auto number = [&a](const char* name) { return a.value(QLatin1String(name)).toDouble(); };
+        if (xml.name() == QLatin1String("page")) {
+            pages.append({QSizeF(number("width"), number("height")), {}});
+        } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
+            const QRectF box(QPointF(number("xMin"), number("yMin")), QPointF(number("xMax"), number("yMax")));
+            pages.last().words.append({xml.readElementText(), box});
+        }
+    }
+    return pages;
+}
+
+// The footer begins with the last reference label of a page; what lies in its band.
+double footerTop(const PdfPage& page)
+{
+    double top = -1.0;
+    for (const PdfWord& word : page.words)
+        if (word.text == QLatin1String("Berichtsnummer"))
+            top = word.box.top();
+    return top;
+}
+
+// Pages after the first begin with a head line; where it ends.
+double headBottom(const PdfPage& page, qsizetype index)
+{
+    return index == 0 || page.words.isEmpty() ? 0.0 : page.words.first().box.bottom();
+}
+
+// Words off the paper, words printed over others, and anything in the head or the footer but
+// the title, the reference and the page number.
+QStringList layoutFaults(const QList<PdfPage>& pages, const QString& reference)
+{
+    QStringList faults;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const PdfPage& page = pages.at(p);
+        const QRectF paper(QPointF(0, 0), page.size);
+        const double head = headBottom(page, p);
+        const double footer = footerTop(page);
+        QString headText;
+        QString footerText;
+        for (qsizetype i = 0; i < page.words.size(); ++i) {
+            const PdfWord& word = page.words.at(i);
+            if (!paper.contains(word.box))
+                faults << QStringLiteral("page %1: '%2' off the paper").arg(p + 1).arg(word.text);
+            // Neighbours may touch.
+            const QRectF core = word.box.adjusted(0.5, 0.5, -0.5, -0.5);
+            for (qsizetype j = 0; j < i; ++j)
+                if (core.intersects(page.words.at(j).box))
+                    faults << QStringLiteral("page %1: '%2' over '%3'").arg(p + 1).arg(word.text, page.words.at(j).text);
+            if (word.box.bottom() > footer)
+                footerText += word.text;
+            else if (word.box.top() < head)
+                headText += word.text;
+        }
+        if (p > 0 && headText != QString::fromUtf8("Prüfbericht/Testcertificate"))
+            faults << QStringLiteral("page %1: the head reads '%2'").arg(p + 1).arg(headText);
+        const QString expected = QStringLiteral("Berichtsnummer/Reportreference:%1Seite%2von%3/Page%2of%3")
+                                     .arg(withoutBlanks(reference))
+                                     .arg(p + 1)
+                                     .arg(pages.size());
+        if (footer < 0 || footerText != expected)
+            faults << QStringLiteral("page %1: the footer reads '%2'").arg(p + 1).arg(footerText);
+    }
+    return faults;
+}
+
+// The text between the head and the footer of all pages, without blanks and line ends.
+QString bodyText(const QList<PdfPage>& pages)
+{
+    QString text;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const PdfPage& page = pages.at(p);
+        const double head = headBottom(page, p);
+        const double footer = footerTop(page);
+        for (const PdfWord& word : page.words)
+            if (word.box.top() >= head && word.box.bottom() <= footer)
+                text += word.text;
+    }
+    return text;
+}
+
 // Texts typed into the fields of one real certificate, and how they must read in its PDF.
 struct TypedText
 {
@@ -142,6 +258,31 @@ QList<QString*> textFields(TestDetails& d)
             &d.instrumentationDetails.measurementSetup,
             &equipment.powermeterCalibrationDueDate,
             &equipment.shuntSerialNumber};
+}
+
+// Every field an operator types into, the report reference apart.
+QList<QString*> allTextFields(TestDetails& d)
+{
+    QList<QString*> fields = textFields(d);
+    auto& equipment = d.instrumentationDetails.testEquipmentDetails;
+    fields << &d.laboratoryDetails.testOfficers << &equipment.shuntCalibrationDueDate;
+    return fields;
+}
+
+// A word of the length without a blank, or that many lines, different for each field.
+QString longText(const QString& kind, int field, int length)
+{
+    if (kind == QLatin1String("lines")) {
+        QStringList lines;
+        for (int i = 1; i <= length; ++i)
+            lines << QStringLiteral("F%1 Zeile %2").arg(field).arg(i);
+        return lines.join(QLatin1Char('\n'));
+    }
+    const QString letters = QString::fromUtf8("abcdefghij-klmnopqrst_uvwxyz\\äöüß0123456789/");
+    QString word = QStringLiteral("F%1:").arg(field);
+    while (word.size() < length)
+        word += letters.at(word.size() % letters.size());
+    return word;
 }
 
 } // namespace
@@ -225,10 +366,11 @@ private slots:
         QTest::addColumn<QString>("variant");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<int>("heads"); // of the result table, at least
-        QTest::newRow("empty details, no leaves, no shunt, limited duration")
+        QTest::newRow("empty details, no leaves, no shunt, limited duration, unfinished")
             << "minimal" << QStringList{"Aufwärmzeit / Warm-up duration entfällt / n/a",
                                          "Externer Messwiderstand / External current shunt keiner / none",
-                                         "Gemessene Leistung / Measured power -.- W", "Test Result Details Urteil"} << 1;
+                                         "Gemessene Leistung / Measured power -.- W", "Test Result Details Urteil",
+                                         "nicht abgeschlossen / not completed", "were NOT satisfied"} << 1;
         QTest::newRow("result table over pages")
             << "long" << QStringList{"Widerstand / Resistance: 0.1 \u2126", "test 0 Ok", "test 79 Failed!"} << 2;
     }
@@ -265,6 +407,69 @@ private slots:
         QVERIFY(text.count(QStringLiteral("Test Result Details")) >= heads);
     }
 
+    void everyCharacterOnAPage_data()
+    {
+        QTest::addColumn<QString>("kind");      // of the fields' texts: "word" or "lines"
+        QTest::addColumn<int>("length");        // in characters or lines
+        QTest::addColumn<QList<int>>("fields"); // indexes into allTextFields()
+        QTest::addColumn<QString>("reference");
+        TestDetails d;
+        QList<int> all(allTextFields(d).size());
+        std::iota(all.begin(), all.end(), 0);
+        QString words;
+        while (words.size() < 150)
+            words += QStringLiteral("Auftrag 4711-B/%1 ").arg(words.size());
+        QTest::newRow("words of 300 characters") << "word" << 300 << all << longText(QStringLiteral("word"), 99, 150);
+        // Brand, product description, test officers (twice on the page), the last field.
+        QTest::newRow("fields of 200 lines") << "lines" << 200 << QList<int>{0, 4, 15, 16} << "PB-2024/017";
+        QTest::newRow("reference of 150 characters in words") << "word" << 0 << QList<int>{} << words.left(150).trimmed();
+        QTest::newRow("reference with an empty line") << "word" << 0 << QList<int>{} << "a\n\nb";
+    }
+
+    // Long words break, long fields go on over pages, the reference wraps in the footer: every
+    // typed character stands on the paper, above the footer line, printed over nothing.
+    void everyCharacterOnAPage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, length);
+        QFETCH(QList<int>, fields);
+        QFETCH(QString, reference);
+        TestDetails details = testsupport::fullDetails();
+        details.reportReference = reference;
+        const QList<QString*> all = allTextFields(details);
+        QStringList typed{reference};
+        for (const int field : fields) {
+            *all.at(field) = longText(kind, field, length);
+            typed << *all.at(field);
+        }
+        const QString pdf = target(QStringLiteral("long.pdf"));
+        Production p(pdf, appDirPath(QStringLiteral("dist")), details);
+        QVERIFY(p.run(120000));
+        QVERIFY2(p.error().isEmpty(), qPrintable(p.error()));
+        const QList<PdfPage> pages = pdfPages(pdf);
+        QVERIFY(!pages.isEmpty());
+        const QStringList faults = layoutFaults(pages, reference);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join(QLatin1Char('\n'))));
+        const QString body = bodyText(pages);
+        for (const QString& text : typed)
+            QVERIFY2(body.contains(withoutBlanks(text)), qPrintable(QStringLiteral("not on a page: ") + text.left(100)));
+    }
+
+    // pdflatex stops at a source line longer than its buffer and tells so only on the terminal,
+    // not in its log.
+    void abortedRunShowsItsError()
+    {
+        TestDetails details = testsupport::fullDetails();
+        details.applianceDetails.brand = QString(300000, QLatin1Char('x'));
+        Production p(target(), appDirPath(QStringLiteral("dist")), details);
+        QVERIFY(p.run(120000));
+        const QString error = p.error();
+        static const QRegularExpression shown(QStringLiteral(
+            "pdflatex run 1 ended with exit code 1\npdflatex's output:\n"
+            "! Unable to read an entire line---bufsize=[0-9]+\\.\nPlease increase buf_size in texmf\\.cnf\\.$"));
+        QVERIFY2(error.contains(shown), qPrintable(error));
+    }
+
     void fakeRuns_data()
     {
         QTest::addColumn<QString>("body");
@@ -276,6 +481,22 @@ private slots:
         QTest::newRow("exit code 1 after a PDF")
             << WritePdf + QLatin1Char('\n') + log + QStringLiteral("\nexit 1") << 10000 << 1
             << "pdflatex run 1 ended with exit code 1\npdflatex's log:\n! Undefined control sequence.\nl.7 \\Foo";
+        QTest::newRow("the error line and two more")
+            << QStringLiteral("printf 'This is a log\\n! Undefined control sequence.\\nl.7 \\\\Foo\\n"
+                              "               bar\\n\\nmore\\nmore\\n' > certificate.log\nexit 1")
+            << 10000 << 1
+            << "pdflatex run 1 ended with exit code 1\npdflatex's log:\n! Undefined control sequence.\nl.7 \\Foo\n"
+               "               bar";
+        QTest::newRow("the error on the terminal only")
+            << QStringLiteral("printf '*geometry* driver: auto-detecting\\n* \\\\mag=1000\\n' > certificate.log\n"
+                              "printf '(./x.sty)! Unable to read an entire line---bufsize=200000.\\n"
+                              "Please increase buf_size in texmf.cnf.\\n\\n*geometry* driver: auto-detecting\\n'\nexit 1")
+            << 10000 << 1
+            << "pdflatex run 1 ended with exit code 1\npdflatex's output:\n"
+               "! Unable to read an entire line---bufsize=200000.\nPlease increase buf_size in texmf.cnf.";
+        QTest::newRow("no error line: the log's end")
+            << QStringLiteral("seq 1 20 > certificate.log\necho '(./x.sty)'\nexit 1") << 10000 << 1
+            << "pdflatex run 1 ended with exit code 1\npdflatex's log:\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20";
         QTest::newRow("second run fails") << WritePdf + QStringLiteral("\n[ $(wc -l < \"$RUNS\") -lt 2 ] || exit 3")
                                           << 10000 << 2 << "pdflatex run 2 ended with exit code 3";
         QTest::newRow("no PDF") << "exit 0" << 10000 << 2 << "pdflatex wrote no PDF";
@@ -303,6 +524,54 @@ private slots:
         } else {
             QCOMPARE(p.error(), QStringLiteral("error creating PDF '%1': %2").arg(target(), reason));
             QCOMPARE(fileContents(target()), QByteArray("old certificate"));
+        }
+    }
+
+    void logLines_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("lines"); // at Info and Error; the first run's folder as FOLDER
+        const QString run = QStringLiteral("[Info] certificate: run %1 of 'PDFLATEX -interaction=nonstopmode certificate.tex' in 'FOLDER'");
+        const QString created = QStringLiteral("[Info] certificate: creating 'TARGET'");
+        QTest::newRow("written") << "echo pdflatex says hello\n" + WritePdf
+                                 << QStringList{created, run.arg(1), "[Info] certificate: pdflatex run 1 ended with exit code 0",
+                                                run.arg(2), "[Info] certificate: pdflatex run 2 ended with exit code 0",
+                                                "[Info] certificate written to 'TARGET'"};
+        QTest::newRow("failed") << "echo pdflatex says hello\nexit 2"
+                                << QStringList{created, run.arg(1), "[Info] certificate: pdflatex run 1 ended with exit code 2",
+                                               "[Error] error creating PDF 'TARGET': pdflatex run 1 ended with exit code 2"};
+    }
+
+    // Each step of the production is in the log at Info; pdflatex's own words only at Debug.
+    void logLines()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, lines);
+        FakePdflatex fake(body);
+        gui::common::Logger* logger = gui::common::Logger::instance();
+        for (const int level : {gui::common::Info, gui::common::Debug}) {
+            logger->setLogLevel(level);
+            QSignalSpy logged(logger, &gui::common::Logger::logMessageAdded);
+            Production p(target());
+            QVERIFY(p.run());
+            logger->setLogLevel(gui::common::Info);
+            QTRY_VERIFY(!logged.isEmpty());
+            const QString folder = fake.runs().last().section(QLatin1Char('|'), 0, 0);
+            QStringList found;
+            for (const char* levelName : {"Info", "Error"})
+                for (const QString& message : loggedMessages(logged, QLatin1String(levelName)))
+                    found << QStringLiteral("[%1] %2").arg(QLatin1String(levelName), message);
+            found.sort();
+            QStringList expected = lines;
+            expected.replaceInStrings(QStringLiteral("PDFLATEX"), fake.path());
+            expected.replaceInStrings(QStringLiteral("FOLDER"), folder);
+            expected.replaceInStrings(QStringLiteral("TARGET"), target());
+            expected.sort();
+            QCOMPARE(found, expected);
+            const QStringList debug = loggedMessages(logged, QStringLiteral("Debug"));
+            const bool output = std::any_of(debug.cbegin(), debug.cend(),
+                                            [](const QString& m) { return m.contains(QLatin1String("pdflatex says hello")); });
+            QCOMPARE(output, level == gui::common::Debug);
         }
     }
 

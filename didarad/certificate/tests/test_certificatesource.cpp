@@ -1,9 +1,11 @@
 #include "didarad/certificate/src/testcertificate.h"
 #include "didarad/certificate/tests/certificatesupport.h"
 
+#include "gui/common/src/filepath.h"
 #include "gui/common/tests/errorcheck.h"
 
 #include <QFile>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace didarad::common;
@@ -295,20 +297,45 @@ private slots:
     {
         QTest::addColumn<QString>("notation");
         QTest::addColumn<QString>("verdict");
-        QTest::newRow("all ok") << "a=O; g(b=O; c=O)" << Passed;
-        QTest::newRow("warning") << "a=O; g(b=W; c=O)" << NotPassed;
-        QTest::newRow("unfinished") << "a=U; b=O" << NotPassed;
-        QTest::newRow("failed") << "a=F; b=W" << NotPassed;
+        QTest::addColumn<QString>("state");
+        QTest::newRow("all ok") << "a=O; g(b=O; c=O)" << Passed << "Ok";
+        QTest::newRow("warning") << "a=O; g(b=W; c=O)" << NotPassed << "Warning";
+        QTest::newRow("unfinished") << "a=U; b=O" << NotPassed << "Unfinished";
+        QTest::newRow("failed") << "a=F; b=W" << NotPassed << "Failed!";
     }
 
+    // The class heads the verdict by the state.
     void verdict()
     {
         QFETCH(QString, notation);
         QFETCH(QString, verdict);
+        QFETCH(QString, state);
         const QByteArray source = sourceOf(fullDetails(), notation);
         // No catalogue is loaded: the German line is the English source text.
         compareLine(source, "VerdictDe", verdict);
         compareLine(source, "VerdictEn", verdict);
+        compareLine(source, "TestState", state);
+    }
+
+    // A program that speaks German prints the choices of the test information in German and
+    // English.
+    void choicesInGerman()
+    {
+        QTranslator german;
+        QVERIFY(german.load(QStringLiteral("zirezer_uz"), gui::common::appDirPath(QStringLiteral("lang"))));
+        QCoreApplication::installTranslator(&german);
+        TestDetails d = fullDetails();
+        d.testParameters.regulationLimit = EuP2013WithDisplay;
+        const QByteArray source = sourceOf(d, QStringLiteral("a=F"));
+        QCoreApplication::removeTranslator(&german);
+        compareLine(source, "Standard", QStringLiteral("IEC 62301:2011"));
+        compareLine(source, "Method", QStringLiteral("Abtastverfahren / sampling"));
+        compareLine(source, "ProductMode", QStringLiteral("zyklische Betriebsart / cyclic mode"));
+        compareLine(source, "RegulationLimit", QStringLiteral("1.00 W (EuP 2013 mit Anzeige / EuP 2013 with display)"));
+        compareLine(source, "PowerSupply", QStringLiteral("230 V,{} 50 Hz (Europa / Europe)"));
+        QVERIFY2(macroValue(source, QStringLiteral("ResultTable")).contains(QStringLiteral("a & Nicht bestanden!/Failed! &")),
+                 qPrintable(macroValue(source, QStringLiteral("ResultTable"))));
+        compareLine(source, "TestState", QStringLiteral("Failed!"));
     }
 
     void resultTable_data()

@@ -5,7 +5,7 @@
 namespace didarad::common {
 
 // The four choices that describe a test. Their texts are stored in test details and
-// recordings, so they never change. Fixed to int: any int may reach the conversions.
+// recordings, so they never change; the screen and the certificate show DisplayText(). Fixed to int: any int may reach the conversions.
 enum MeasurementStandard : int {
     InvalidMeasurementStandard = -1,
     Iec62301_2011 = 0,
@@ -42,13 +42,16 @@ MeasurementStandard measurementStandardFromString(const QString& text);
 const gui::common::EnumNameTable<MeasurementMethod>& measurementMethodTable();
 QString measurementMethodToString(int value);
 MeasurementMethod measurementMethodFromString(const QString& text);
+QString measurementMethodDisplayText(int value);
 
 const gui::common::EnumNameTable<RegulationLimit>& regulationLimitTable();
 QString regulationLimitToString(int value);
 RegulationLimit regulationLimitFromString(const QString& text);
+QString regulationLimitDisplayText(int value);
 
 const gui::common::EnumNameTable<ProductMode>& productModeTable();
 QString productModeToString(int value);
 ProductMode productModeFromString(const QString& text);
+QString productModeDisplayText(int value);
 
 } // namespace didarad::common

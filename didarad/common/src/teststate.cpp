@@ -19,4 +19,9 @@ TestState testStateFromString(const QString& text)
     return testStateTable().fromString(text);
 }
 
+QString testStateDisplayText(int value)
+{
+    return testStateTable().displayText(static_cast<TestState>(value));
+}
+
 } // namespace didarad::common

@@ -4,8 +4,8 @@
 
 namespace didarad::common {
 
-// The result of one test or of a whole test tree. Views translate the texts in the context
-// "TestState".
+// The result of one test or of a whole test tree. Views show testStateDisplayText(), the text
+// translated in the context "TestState".
 enum TestState : int {
     Failed = -1,
     Ok = 0,
@@ -16,5 +16,6 @@ enum TestState : int {
 const gui::common::EnumNameTable<TestState>& testStateTable();
 QString testStateToString(int value);
 TestState testStateFromString(const QString& text);
+QString testStateDisplayText(int value);
 
 } // namespace didarad::common

@@ -36,13 +36,14 @@ constexpr RatedValues ratedValues[] = {
 gui::common::EnumNameTable<PowerSupplyRegion> buildPowerSupplyRegionNameTable()
 {
     return gui::common::EnumNameTable<PowerSupplyRegion>("didarad::model", "PowerSupplyRegion", __FILE__, __LINE__,
-                                                         {{CustomRegion, "Custom"},
-                                                          {Europe, "Europe"},
-                                                          {NorthAmerica, "North America"},
-                                                          {JapanWest, "Japan (West)"},
-                                                          {JapanEast, "Japan (East)"},
-                                                          {China, "China"},
-                                                          {AustraliaNewZealand, "Australia/New Zealand"}});
+                                                         {{CustomRegion, QT_TRANSLATE_NOOP("PowerSupplyRegion", "Custom")},
+                                                          {Europe, QT_TRANSLATE_NOOP("PowerSupplyRegion", "Europe")},
+                                                          {NorthAmerica, QT_TRANSLATE_NOOP("PowerSupplyRegion", "North America")},
+                                                          {JapanWest, QT_TRANSLATE_NOOP("PowerSupplyRegion", "Japan (West)")},
+                                                          {JapanEast, QT_TRANSLATE_NOOP("PowerSupplyRegion", "Japan (East)")},
+                                                          {China, QT_TRANSLATE_NOOP("PowerSupplyRegion", "China")},
+                                                          {AustraliaNewZealand,
+                                                           QT_TRANSLATE_NOOP("PowerSupplyRegion", "Australia/New Zealand")}});
 }
 
 QString powerSupplyRegionToString(int value)
@@ -53,6 +54,11 @@ QString powerSupplyRegionToString(int value)
 int powerSupplyRegionFromString(const QString& text)
 {
     return powerSupplyRegionTable().fromString(text);
+}
+
+QString powerSupplyRegionDisplayText(int value)
+{
+    return powerSupplyRegionTable().displayText(static_cast<PowerSupplyRegion>(value));
 }
 
 PowerSupplyDetails::PowerSupplyDetails() = default;

@@ -23,6 +23,8 @@ enum PowerSupplyRegion : int {
 gui::common::EnumNameTable<PowerSupplyRegion> buildPowerSupplyRegionNameTable();
 QString powerSupplyRegionToString(int value);
 int powerSupplyRegionFromString(const QString& text);
+// As the user reads it, translated in the context "PowerSupplyRegion"; files keep the text above.
+QString powerSupplyRegionDisplayText(int value);
 
 // The supply of the appliance under test. Read from XML, the three values stay as stored, also
 // when they do not match the region.

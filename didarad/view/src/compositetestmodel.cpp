@@ -1,7 +1,6 @@
 #include "didarad/view/src/compositetestmodel.h"
 
 #include <QBrush>
-#include <QCoreApplication>
 
 namespace didarad::view {
 
@@ -41,7 +40,7 @@ QVariant stateText(TestState state)
     case didarad::common::Ok:
     case didarad::common::Unfinished:
     case didarad::common::Warning:
-        return QCoreApplication::translate("TestState", didarad::common::testStateToString(state).toUtf8().constData());
+        return didarad::common::testStateDisplayText(state);
     }
     // A paint must not throw for a state without a text.
     return QVariant();

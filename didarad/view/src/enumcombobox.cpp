@@ -4,6 +4,8 @@
 #include "didarad/hal/src/shunttype.h"
 #include "didarad/model/src/powersupplydetails.h"
 
+#include <QComboBox>
+#include <QStandardItemModel>
 #include <optional>
 
 namespace didarad::view {
@@ -84,17 +86,41 @@ template <typename E>
 void setEnumComboBox(gui::view::FormProxy& form, const QString& name, int value, const QStringList& excluded)
 {
     const EnumNameTable<E>& table = Enumeration<E>::table();
-    QStringList items;
-    for (const QString& text : table.names())
-        if (!containsAny(text, excluded))
-            items.append(text);
-    QString current;
+    QList<E> items;
+    for (const E item : table.values())
+        if (!containsAny(table.toString(item), excluded))
+            items.append(item);
+    std::optional<E> current;
     if (value != Enumeration<E>::invalid && table.values().contains(static_cast<E>(value))) {
-        current = table.toString(static_cast<E>(value));
-        if (!items.contains(current))
-            items.append(current);
+        current = static_cast<E>(value);
+        if (!items.contains(*current))
+            items.append(*current);
     }
-    form.setComboBoxItems(name, items, current);
+    QComboBox* box = form.widget<QComboBox>(name);
+    QStringList stored;
+    QStringList shown;
+    for (const E item : items) {
+        stored.append(table.toString(item));
+        shown.append(table.displayText(item));
+    }
+    // Unchanged items stay, so that a list the operator has open does not close.
+    bool same = box->count() == items.size();
+    for (int i = 0; same && i < box->count(); ++i)
+        same = box->itemData(i).toString() == stored.at(i) && box->itemText(i) == shown.at(i);
+    if (!same) {
+        if (!qobject_cast<QStandardItemModel*>(box->model()))
+            box->setModel(new QStandardItemModel(box));
+        box->clear();
+        for (qsizetype i = 0; i < items.size(); ++i)
+            box->addItem(shown.at(i), stored.at(i));
+    }
+    box->setCurrentIndex(current ? int(items.indexOf(*current)) : -1);
+}
+
+QString storedEnumText(const QComboBox& box)
+{
+    const QVariant stored = box.currentData();
+    return stored.isValid() ? stored.toString() : box.currentText();
 }
 
 template void setEnumComboBox<MeasurementStandard>(gui::view::FormProxy&, const QString&, int, const QStringList&);

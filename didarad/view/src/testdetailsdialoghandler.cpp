@@ -118,7 +118,7 @@ std::optional<int> selectedValue(const FormProxy& form, const QString& name, Fro
     const QComboBox* box = form.widget<QComboBox>(name);
     if (box->currentIndex() < 0)
         return std::nullopt;
-    return fromString(box->currentText());
+    return fromString(storedEnumText(*box));
 }
 
 qint64 shownMs(const FormProxy& form, const QString& name)

@@ -3,6 +3,7 @@
 #include "didarad/common/src/standardtypes.h"
 #include "didarad/hal/src/shunttype.h"
 #include "didarad/model/src/powersupplydetails.h"
+#include "gui/controller/src/guiapplication.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 
 using namespace didarad::common;
 using didarad::view::setEnumComboBox;
+using didarad::view::storedEnumText;
 using gui::view::FormProxy;
 
 namespace {
@@ -101,6 +103,29 @@ private slots:
         QCOMPARE(itemsOf(*box).join(QLatin1Char('|')), items);
         QCOMPARE(box->currentText(), current);
         QCOMPARE(box->currentIndex() < 0, current.isEmpty());
+    }
+
+    // Items show the translation and hold the stored text; a box filled otherwise gives its text.
+    void translatedItems()
+    {
+        QWidget form;
+        auto* box = new QComboBox(&form);
+        box->setObjectName(QStringLiteral("box"));
+        FormProxy proxy(&form);
+        auto* app = gui::controller::GuiApplication::instance();
+        app->loadTranslation(QLocale::German);
+        setEnumComboBox<MeasurementMethod>(proxy, QStringLiteral("box"), AverageReadingMethod, {QStringLiteral("Invalid")});
+        app->loadTranslation(QLocale::English);
+        QCOMPARE(itemsOf(*box).join(QLatin1Char('|')),
+                 QString::fromUtf8("Abtastverfahren|Mittelwert-Ableseverfahren|Direktes Ableseverfahren"));
+        QCOMPARE(storedEnumText(*box), QStringLiteral("average reading"));
+        setEnumComboBox<MeasurementMethod>(proxy, QStringLiteral("box"), AverageReadingMethod, {QStringLiteral("Invalid")});
+        QCOMPARE(itemsOf(*box).join(QLatin1Char('|')), QStringLiteral("sampling|average reading|direct meter reading"));
+
+        QComboBox plain;
+        plain.addItems({QStringLiteral("a"), QStringLiteral("b")});
+        plain.setCurrentIndex(1);
+        QCOMPARE(storedEnumText(plain), QStringLiteral("b"));
     }
 };
 

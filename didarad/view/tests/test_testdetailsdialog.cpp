@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTimeEdit>
@@ -568,6 +569,28 @@ private slots:
         QCOMPARE(resistance->text(), QStringLiteral("0.1"));
         QCOMPARE(f.widget<QWidget>(equipmentForm)->findChildren<QComboBox*>(QStringLiteral("shuntComboBox")).size(), 1);
         QCOMPARE(f.widget<QWidget>(equipmentForm)->findChildren<QLineEdit*>(QStringLiteral("shuntEdit")).size(), 1);
+    }
+
+    // In German the choices read German and come back as the texts the record stores.
+    void choicesInGerman()
+    {
+        auto* app = gui::controller::GuiApplication::instance();
+        app->loadTranslation(QLocale::German);
+        const auto english = qScopeGuard([app] { app->loadTranslation(QLocale::English); });
+        const TestDetails details = storedRecord(QStringLiteral("average limit=3 mode=2 Custom"));
+        TestDetailsDialogFixture f;
+        f.open(details);
+        const QStringList shown{f.widget<QComboBox>(QStringLiteral("measuringMethodComboBox"))->currentText(),
+                                f.widget<QComboBox>(QStringLiteral("powerLimitComboBox"))->currentText(),
+                                f.widget<QComboBox>(QStringLiteral("productModeComboBox"))->currentText(),
+                                f.widget<QComboBox>(QStringLiteral("regionComboBox"))->currentText()};
+        const bool accepted = pressOk(f);
+        QCOMPARE(shown, (QStringList{"Mittelwert-Ableseverfahren", "EuP 2013 mit Anzeige", "zyklische Betriebsart",
+                                     "Benutzerdefiniert"}));
+        QVERIFY(accepted);
+        TestDetails read = details;
+        f.handler.getTestDetails(read);
+        QCOMPARE_FIELDS(fieldsOf(read), fieldsOf(details));
     }
 
     // With QVN_FORM_SNAPSHOTS=<folder>, every tab of the filled dialog is saved there as a picture.

@@ -2,6 +2,8 @@
 
 #include "gui/common/src/errormessage.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -20,7 +22,7 @@ class EnumNameTable
 public:
     EnumNameTable(const char* nameSpace, const char* enumName, const char* file, int line,
                   std::initializer_list<std::pair<E, const char*>> rows)
-        : m_nameSpace(nameSpace), m_enumName(enumName), m_file(base::shortFileName(file)), m_line(line)
+        : m_nameSpace(nameSpace), m_enumName(enumName), m_context(enumName), m_file(base::shortFileName(file)), m_line(line)
     {
         for (const auto& row : rows)
             add(row.first, QString::fromUtf8(row.second));
@@ -46,6 +48,13 @@ public:
                                          .arg(static_cast<int>(value))
                                          .toStdString());
         return *it;
+    }
+
+    // The text as the user reads it, translated in the context named after the enumeration;
+    // files, settings and recordings keep toString().
+    QString displayText(E value) const
+    {
+        return QCoreApplication::translate(m_context.constData(), toString(value).toUtf8().constData());
     }
 
     E fromString(const QString& text) const
@@ -76,6 +85,7 @@ public:
 private:
     QString m_nameSpace;
     QString m_enumName;
+    QByteArray m_context;
     std::string m_file;
     int m_line;
     QHash<int, QString> m_byValue;

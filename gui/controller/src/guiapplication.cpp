@@ -7,6 +7,7 @@
 #include "gui/controller/src/filesettingsproxy.h"
 
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -22,6 +23,8 @@ namespace {
 
 const char* const makerDomain = "qvn.de";
 const char* const catalogueName = "zirezer_uz";
+// Qt's own German texts; Debian installs the catalogue with qt6-translations-l10n.
+const char* const qtCatalogueName = "qtbase_de";
 
 void logLine(int level, const QString& message)
 {
@@ -114,6 +117,7 @@ QString systemInformation()
 GuiApplication::GuiApplication(int& argc, char** argv, const gui::common::ApplicationInfo& applicationInfo)
     : QApplication(argc, argv),
       translator(std::make_unique<QTranslator>(this)),
+      qtTranslator(std::make_unique<QTranslator>(this)),
       m_applicationInfo(applicationInfo),
       applicationDir(QCoreApplication::applicationDirPath())
 {
@@ -166,8 +170,18 @@ void GuiApplication::loadTranslation(QLocale::Language language)
 {
     if (translator)
         QCoreApplication::removeTranslator(translator.get());
+    if (qtTranslator)
+        QCoreApplication::removeTranslator(qtTranslator.get());
     if (!isGerman(language))
         return;
+    // German for every German language, as the program's own catalogue.
+    const QString qtDirectory = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (qtTranslator->load(QString::fromLatin1(qtCatalogueName), qtDirectory))
+        QCoreApplication::installTranslator(qtTranslator.get());
+    else
+        logLine(gui::common::Warning, QStringLiteral("Qt's own texts stay English: no catalogue '%1' in '%2'")
+                                          .arg(QString::fromLatin1(qtCatalogueName), qtDirectory));
+    // Installed last, so that it is asked first.
     const QString directory = pathInApplicationDir(QStringLiteral("lang"));
     if (!translator->load(QString::fromLatin1(catalogueName), directory, QString(), QString()))
         logLine(gui::common::Error, QStringLiteral("error loading translation file from '%1'").arg(directory));

@@ -26,7 +26,8 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Installs the catalogue "zirezer_uz" from "lang" for a German language, removes it otherwise.
+    // Installs the catalogue "zirezer_uz" from "lang" and Qt's own German catalogue (standard
+    // buttons, file dialogs) for a German language, removes them otherwise.
     void loadTranslation(QLocale::Language language);
 
     // "-lang <locale name>" in the arguments overrides the stored language for this run.
@@ -45,6 +46,7 @@ public:
 private:
     std::unique_ptr<ISettingsProxy> settingsProxy;
     std::unique_ptr<QTranslator> translator;
+    std::unique_ptr<QTranslator> qtTranslator;
     gui::common::ApplicationInfo m_applicationInfo;
     QString applicationDir;
 };

@@ -4,7 +4,9 @@
 #include "gui/controller/src/guiapplication.h"
 
 #include <QtTest>
+#include <QDialogButtonBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,6 +30,13 @@ ApplicationInfo testInfo()
 QString idnText()
 {
     return gui::common::ScpiIdn(QByteArray("Maker,TarvoP9,7,1.2\n")).toString();
+}
+
+// A text of Qt's own, as a standard button shows it.
+QString cancelText()
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    return buttons.button(QDialogButtonBox::Cancel)->text();
 }
 
 // argc/argv that outlive the application object, as QApplication requires.
@@ -321,6 +330,7 @@ private slots:
         GuiApplication app(args.count, args.argv(), testInfo());
         app.applyLanguageOption(QCoreApplication::arguments());
         QCOMPARE(idnText(), german ? germanIdn : englishIdn);
+        QCOMPARE(cancelText(), german ? QStringLiteral("Abbrechen") : QStringLiteral("Cancel"));
         QCOMPARE(lineOf(newLogLines(), QStringLiteral("[Error]")), -1);
         // The option does not change the setting.
         QCOMPARE(app.settingValue(QStringLiteral("settings/lang"), QVariant()), setting);
@@ -328,8 +338,10 @@ private slots:
         // Switching back and forth at run time.
         app.loadTranslation(QLocale::English);
         QCOMPARE(idnText(), englishIdn);
+        QCOMPARE(cancelText(), QStringLiteral("Cancel"));
         app.loadTranslation(QLocale::German);
         QCOMPARE(idnText(), germanIdn);
+        QCOMPARE(cancelText(), QStringLiteral("Abbrechen"));
     }
 
     void pathInApplicationDir_data()
