@@ -838,6 +838,13 @@
     </message>
 </context>
 <context>
+    <name>base::ErrorMessage</name>
+    <message>
+        <source>%1 … (shortened; the log holds the whole text)</source>
+        <translation>%1 … (gekürzt; das Protokoll enthält den ganzen Text)</translation>
+    </message>
+</context>
+<context>
     <name>didarad::MainWindow</name>
     <message>
         <source>Unsupported instrument</source>
@@ -1207,6 +1214,26 @@ Bitte geben Sie die gemessene Luftgeschwindigkeit im Dialog &quot;Prüfinformati
         <source>Copyright © %1 QVN Orvalen</source>
         <translation>Copyright © %1 QVN Orvalen</translation>
     </message>
+    <message>
+        <source>No PDF viewer</source>
+        <translation>Kein PDF-Betrachter</translation>
+    </message>
+    <message>
+        <source>No program could open &apos;%1&apos;.
+Please open the file with a PDF viewer.</source>
+        <translation>Kein Programm konnte &apos;%1&apos; öffnen.
+Bitte öffnen Sie die Datei mit einem PDF-Betrachter.</translation>
+    </message>
+    <message>
+        <source>No instrument found</source>
+        <translation>Kein Messgerät gefunden</translation>
+    </message>
+    <message>
+        <source>The search found no instrument.
+Please check that it is switched on and connected, then search again.</source>
+        <translation>Die Suche hat kein Messgerät gefunden.
+Bitte prüfen Sie, ob es eingeschaltet und angeschlossen ist, und suchen Sie dann erneut.</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>
@@ -1575,10 +1602,6 @@ Bitte geben Sie die gemessene Luftgeschwindigkeit im Dialog &quot;Prüfinformati
         <translation>Bitte wählen Sie einen Eintrag.</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not a number.</source>
-        <translation>&quot;%1&quot; ist keine Zahl.</translation>
-    </message>
-    <message>
         <source>The value must be greater than 0.</source>
         <translation>Der Wert muss größer als 0 sein.</translation>
     </message>
@@ -1641,6 +1664,10 @@ Bitte geben Sie die gemessene Luftgeschwindigkeit im Dialog &quot;Prüfinformati
     <message>
         <source>The resistance of the shunt in ohms</source>
         <translation>Der Widerstand des Shunts in Ohm</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a number (decimal separator &quot;%2&quot;).</source>
+        <translation>&quot;%1&quot; ist keine Zahl (Dezimaltrennzeichen &quot;%2&quot;).</translation>
     </message>
 </context>
 <context>

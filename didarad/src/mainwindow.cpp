@@ -224,7 +224,7 @@ void MainWindow::setTestDetails(const didarad::model::TestDetails& details)
         QMessageBox::critical(this, tr("Device configuration error"),
                               tr("The instrument cannot be set up for these test details:\n%1\nThe test information is "
                                  "kept; please correct it before the next test.")
-                                  .arg(textOf(e)));
+                                  .arg(shownText(e)));
     }
 }
 
@@ -243,7 +243,12 @@ void MainWindow::showTarvoInfo()
 void MainWindow::showPdf(QString pdfFilename)
 {
     // A file URL, not the quoted path: a quoted path names no file the desktop could open.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFilename));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFilename)))
+        return;
+    log(gui::common::Warning, QStringLiteral("no program opened '%1'").arg(pdfFilename));
+    QMessageBox::warning(this, tr("No PDF viewer"),
+                         tr("No program could open '%1'.\nPlease open the file with a PDF viewer.").arg(pdfFilename),
+                         QMessageBox::Ok);
 }
 
 void MainWindow::changeAutoScroll(int value)
@@ -272,7 +277,18 @@ void MainWindow::resizeTestTreeColumns()
 
 void MainWindow::onSearchDevice()
 {
-    auto* dialog = new didarad::view::TarvoSearchDialog(this);
+    const QString formFileName = QStringLiteral("dialogs/tarvosearchform.ui");
+    // A file it cannot read the loader names in a box of its own.
+    QWidget* form = gui::uitools::loadForm(application().pathInApplicationDir(formFileName), QString());
+    if (!form)
+        return;
+    didarad::view::TarvoSearchDialog* dialog = nullptr;
+    try {
+        dialog = new didarad::view::TarvoSearchDialog(form, this);
+    } catch (const std::exception& e) {
+        showFormError(formFileName, textOf(e));
+        return;
+    }
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->show();
     dialog->beginSearch(m_comConnector.data());
@@ -280,10 +296,16 @@ void MainWindow::onSearchDevice()
 
 void MainWindow::searchFinished()
 {
-    if (m_comController->isConnected())
-        return;
     const QAbstractItemModel* devices = m_comConnector->deviceModel();
-    if (devices->rowCount() < 1)
+    if (devices->rowCount() < 1) {
+        log(gui::common::Info, QStringLiteral("device search: no instrument found"));
+        QMessageBox::information(this, tr("No instrument found"),
+                                 tr("The search found no instrument.\nPlease check that it is switched on and connected, "
+                                    "then search again."),
+                                 QMessageBox::Ok);
+        return;
+    }
+    if (m_comController->isConnected())
         return;
     const ConnectableDevice device = devices->index(0, 0).data(Qt::UserRole).value<ConnectableDevice>();
     emit connectDevice(device.connectionParameters());
@@ -332,7 +354,8 @@ void MainWindow::onDeviceConnected(ConnectableDevice device)
         if (!setUpInstrument(device))
             return;
     } catch (const std::exception& e) {
-        rejectDevice(tr("Device set-up error"), tr("The instrument could not be set up for a test:\n%1").arg(textOf(e)));
+        log(gui::common::Error, QStringLiteral("setting up the instrument failed: %1").arg(textOf(e)));
+        rejectDevice(tr("Device set-up error"), tr("The instrument could not be set up for a test:\n%1").arg(shownText(e)));
         return;
     }
     connected = true;
@@ -373,7 +396,7 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
         model->suspendComAdapter();
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
-        QMessageBox::critical(this, tr("Device communication error"), textOf(e));
+        QMessageBox::critical(this, tr("Device communication error"), shownText(e));
     }
     return m_comController->isConnected();
 }
@@ -432,7 +455,7 @@ void MainWindow::restoreInstrumentConfiguration()
     log(gui::common::Error, QStringLiteral("restoring the instrument configuration failed: %1").arg(failure));
     if (wait.outcome() != SignalWait::Aborted)
         QMessageBox::critical(this, tr("Restoring configuration failed"),
-                              tr("The instrument's former configuration could not be restored: %1.").arg(failure));
+                              tr("The instrument's former configuration could not be restored: %1.").arg(shownText(failure)));
 }
 
 void MainWindow::rejectDevice(const QString& title, const QString& text)
@@ -466,7 +489,7 @@ void MainWindow::onConnectionLost(QString reason)
     if (!isVisible())
         return;
     QMessageBox box(QMessageBox::Critical, tr("Connection to the instrument lost"),
-                    tr("The connection to the instrument was lost:\n%1").arg(reason), QMessageBox::NoButton, this);
+                    tr("The connection to the instrument was lost:\n%1").arg(shownText(reason)), QMessageBox::NoButton, this);
     QPushButton* retry = box.addButton(QMessageBox::Retry);
     box.addButton(QMessageBox::Close);
     box.setDefaultButton(retry);

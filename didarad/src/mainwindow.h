@@ -160,6 +160,9 @@ private:
 
     // Recording files.
     void setCurrentFile(QString fileName);
+    // The shown data (or, without any, the test details alone) with the current test details into
+    // the file; only a file written becomes the current file and names the data folder.
+    void writeRecording(const QString& fileName);
     void retestRange(size_t first, size_t last, QProgressDialog* progress);
     QString dataDirectory() const;
     void setDataDirectory(const QString& fileName);

@@ -11,14 +11,12 @@
 #include "gui/view/widget/src/formproxy.h"
 #include "gui/view/widget/src/logdialog.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
-#include <QUrl>
 #include <cmath>
 #include <memory>
 
@@ -62,7 +60,7 @@ void MainWindow::showFormError(const QString& formFileName, const QString& reaso
 {
     const QString path = application().pathInApplicationDir(formFileName);
     log(gui::common::Error, QStringLiteral("the form '%1' cannot be used: %2").arg(path, reason));
-    QMessageBox::critical(this, tr("Dialog cannot be shown"), tr("The form '%1' cannot be used:\n%2").arg(path, reason));
+    QMessageBox::critical(this, tr("Dialog cannot be shown"), tr("The form '%1' cannot be used:\n%2").arg(path, shownText(reason)));
 }
 
 void MainWindow::enterTestInformation(QString tabName)
@@ -118,8 +116,8 @@ void MainWindow::makeCertificate()
                                                tr("PDF files (*.pdf)"));
     if (pdf.isEmpty())
         return;
-    // Exactly: "X.PDF" becomes "X.PDF.pdf".
-    if (QFileInfo(pdf).suffix() != QLatin1String("pdf"))
+    // "X.PDF" is a PDF already.
+    if (QFileInfo(pdf).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         pdf += QStringLiteral(".pdf");
 
     auto* certificate = new TestCertificate(application().pathInApplicationDir(QStringLiteral("dist")), m_testDetails,
@@ -135,7 +133,7 @@ void MainWindow::makeCertificate()
 void MainWindow::certificateFailed(QString error)
 {
     log(gui::common::Error, QStringLiteral("the certificate was not created: %1").arg(error));
-    QMessageBox::critical(this, tr("Certificate not created"), tr("The certificate could not be created:\n%1").arg(error),
+    QMessageBox::critical(this, tr("Certificate not created"), tr("The certificate could not be created:\n%1").arg(shownText(error)),
                           QMessageBox::Ok);
 }
 
@@ -168,7 +166,7 @@ void MainWindow::displayUserManual()
                              QMessageBox::Ok);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    showPdf(path);
 }
 
 void MainWindow::about()

@@ -106,7 +106,7 @@ void MainWindow::loadFile(QString filename)
             source->rawRecord(file->numRows() - 1);
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("loading '%1' failed: %2").arg(filename, textOf(e)));
-        QMessageBox::critical(this, tr("Error loading recording"), tr("The recording '%1' cannot be read:\n%2").arg(filename, textOf(e)));
+        QMessageBox::critical(this, tr("Error loading recording"), tr("The recording '%1' cannot be read:\n%2").arg(filename, shownText(e)));
         return;
     }
     didarad::model::TestDetails details = m_testDetails;
@@ -137,7 +137,7 @@ void MainWindow::loadFile(QString filename)
         log(gui::common::Error, QStringLiteral("the recording '%1' cannot be tested: %2").arg(filename, textOf(e)));
         QMessageBox::warning(this, tr("Recording cannot be tested"),
                              tr("The recording '%1' is shown, but it cannot be tested with its test details:\n%2")
-                                 .arg(filename, textOf(e)));
+                                 .arg(filename, shownText(e)));
         return;
     }
     QTimer::singleShot(100, this, &MainWindow::retest);
@@ -154,7 +154,7 @@ void MainWindow::retest()
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(m_fileName, textOf(e)));
         QMessageBox::critical(this, tr("Recording cannot be tested"),
-                              tr("The recording '%1' cannot be tested:\n%2").arg(m_fileName, textOf(e)));
+                              tr("The recording '%1' cannot be tested:\n%2").arg(m_fileName, shownText(e)));
         return;
     }
     if (!m_testTree)
@@ -197,13 +197,12 @@ void MainWindow::retestRange(size_t first, size_t last, QProgressDialog* progres
 
 void MainWindow::saveAsFile()
 {
-    QString name = QFileDialog::getSaveFileName(this, tr("Select/input file to save to"),
-                                                m_fileName.isEmpty() ? dataDirectory() : m_fileName,
-                                                tr("Tarvo data recording files (*.tvr)"));
+    const QString name = QFileDialog::getSaveFileName(this, tr("Select/input file to save to"),
+                                                      m_fileName.isEmpty() ? dataDirectory() : m_fileName,
+                                                      tr("Tarvo data recording files (*.tvr)"));
     if (name.isEmpty())
         return;
-    setCurrentFile(withExtension(name, recordingExtension));
-    saveFile();
+    writeRecording(withExtension(name, recordingExtension));
 }
 
 void MainWindow::saveFile()
@@ -212,7 +211,11 @@ void MainWindow::saveFile()
         saveAsFile();
         return;
     }
-    setDataDirectory(m_fileName);
+    writeRecording(m_fileName);
+}
+
+void MainWindow::writeRecording(const QString& fileName)
+{
     const QString source = m_recordFile ? m_recordFile->fileName() : m_recording ? m_recording->fileName() : QString();
     const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(m_testDetails)};
     try {
@@ -224,26 +227,30 @@ void MainWindow::saveFile()
             if (!details.instrumentationDetails.testEquipmentDetails.powermeterIdn.isValid())
                 details.instrumentationDetails.testEquipmentDetails.powermeterIdn = idn;
             gui::record::RecordFileTools::createFile(
-                gui::record::RecordFileTools::createHeader(application().applicationInfo(), idn, embedded), m_fileName);
+                gui::record::RecordFileTools::createHeader(application().applicationInfo(), idn, embedded), fileName);
+            setCurrentFile(fileName);
+            setDataDirectory(fileName);
             return;
         }
-        const bool inPlace = QFileInfo(source).absoluteFilePath() == QFileInfo(m_fileName).absoluteFilePath();
+        const bool inPlace = QFileInfo(source).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
         if (inPlace) {
             // Nothing may read the file while it is replaced.
             clearViews();
             m_valueSource.reset();
             m_recordFile.reset();
         }
-        gui::record::RecordFileTools::copyFile(source, m_fileName, embedded);
+        gui::record::RecordFileTools::copyFile(source, fileName, embedded);
     } catch (const std::exception& e) {
-        log(gui::common::Error, QStringLiteral("saving '%1' failed: %2").arg(m_fileName, textOf(e)));
-        QMessageBox::critical(this, tr("Error saving recording"), tr("The recording cannot be saved to '%1':\n%2").arg(m_fileName, textOf(e)));
+        log(gui::common::Error, QStringLiteral("saving '%1' failed: %2").arg(fileName, textOf(e)));
+        QMessageBox::critical(this, tr("Error saving recording"),
+                              tr("The recording cannot be saved to '%1':\n%2").arg(fileName, shownText(e)));
         // A copy is written beside its target first: a failed one left the file as it was.
-        if (!m_valueSource && QFileInfo::exists(m_fileName))
-            loadFile(m_fileName);
+        if (!m_valueSource && QFileInfo::exists(source))
+            loadFile(source);
         return;
     }
-    loadFile(m_fileName);
+    // Names the window and the data folder after the file.
+    loadFile(fileName);
 }
 
 void MainWindow::exportData()
@@ -289,7 +296,7 @@ void MainWindow::exportData()
     if (failure.isEmpty())
         return;
     log(gui::common::Error, QStringLiteral("exporting to '%1' failed: %2").arg(name, failure));
-    QMessageBox::critical(this, tr("Error exporting data"), tr("The values cannot be exported to '%1':\n%2").arg(name, failure));
+    QMessageBox::critical(this, tr("Error exporting data"), tr("The values cannot be exported to '%1':\n%2").arg(name, shownText(failure)));
 }
 
 } // namespace didarad

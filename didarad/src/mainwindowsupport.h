@@ -29,14 +29,12 @@ inline void log(int level, const QString& message)
     gui::common::Logger::instance()->log(level, message);
 }
 
-// An error's message for a box or a log line: without the source position it starts with.
+// An error's whole text for a log line; a box shows base::shownText() of it.
 inline QString textOf(const std::exception& error)
 {
-    QString text = QString::fromUtf8(error.what()).trimmed();
-    const qsizetype position = text.indexOf(QStringLiteral("): "));
-    if (position > 0 && !text.left(position).contains(QLatin1Char(' ')))
-        text.remove(0, position + 3);
-    return text;
+    return QString::fromUtf8(error.what()).trimmed();
 }
+
+using base::shownText;
 
 } // namespace didarad::mainwindow

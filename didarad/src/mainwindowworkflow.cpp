@@ -99,7 +99,7 @@ bool MainWindow::switchConfigurationStream(bool resume)
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("%1 the configuration stream failed: %2")
                                     .arg(resume ? QStringLiteral("resuming") : QStringLiteral("releasing"), textOf(e)));
-        QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(textOf(e)));
+        QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(shownText(e)));
         endConfiguration();
         return false;
     }
@@ -143,13 +143,12 @@ void MainWindow::configurationFinished()
 
 void MainWindow::configurationFailed(QString errorMessage)
 {
+    log(gui::common::Error, QStringLiteral("instrument configuration failed: %1").arg(errorMessage));
     // Saving and restoring at connection and disconnection report their own failures.
-    if (m_continuation == Continuation::None) {
-        log(gui::common::Error, QStringLiteral("instrument configuration failed: %1").arg(errorMessage));
+    if (m_continuation == Continuation::None)
         return;
-    }
     const QMessageBox::StandardButton answer =
-        QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(errorMessage),
+        QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(shownText(errorMessage)),
                               QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
     if (answer == QMessageBox::Retry && m_continuation != Continuation::None && m_comController->isConnected())
         emit startConfiguration();
@@ -230,7 +229,7 @@ void MainWindow::performTest()
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the test cannot start: %1").arg(textOf(e)));
         QMessageBox::critical(this, tr("Test cannot start"),
-                              path.isEmpty() ? textOf(e) : tr("Recording to '%1' is not possible:\n%2").arg(path, textOf(e)));
+                              path.isEmpty() ? shownText(e) : tr("Recording to '%1' is not possible:\n%2").arg(path, shownText(e)));
         setTestRunning(false);
         return;
     }
@@ -273,7 +272,7 @@ void MainWindow::stopTestAfterError(const QString& title, const QString& text, c
     stopTest();
     // Shown from the event loop: this runs inside the emission of a record.
     QMetaObject::invokeMethod(
-        this, [this, title, message = text.arg(file, reason)] { QMessageBox::critical(this, title, message); },
+        this, [this, title, message = text.arg(file, shownText(reason))] { QMessageBox::critical(this, title, message); },
         Qt::QueuedConnection);
 }
 
@@ -427,7 +426,7 @@ void MainWindow::startConfigurationDialog()
         handler->start();
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the measuring ranges dialog cannot start: %1").arg(textOf(e)));
-        QMessageBox::critical(this, tr("Configure measuring ranges"), textOf(e));
+        QMessageBox::critical(this, tr("Configure measuring ranges"), shownText(e));
     }
     if (m_comController->containsModel(rangesModelName)) {
         dialog->exec();

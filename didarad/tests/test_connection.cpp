@@ -339,30 +339,34 @@ private slots:
         QVERIFY(labelOnline(*window));
     }
 
+    // A search that finds nothing says so; one the operator aborts says nothing.
     void searchConnectsNothing_data()
     {
         QTest::addColumn<QString>("interfaces");
         QTest::addColumn<bool>("abort");
-        QTest::newRow("nothing found") << "a+ b" << false;
-        QTest::newRow("aborted after a find") << "a+1 b+1~" << true;
+        QTest::addColumn<QString>("box");
+        QTest::newRow("nothing found") << "a+ b" << false << "No instrument found";
+        QTest::newRow("aborted after a find") << "a+1 b+1~" << true << "";
+        QTest::newRow("aborted before a find") << "a+~ b" << true << "";
     }
 
     void searchConnectsNothing()
     {
         QFETCH(QString, interfaces);
         QFETCH(bool, abort);
+        QFETCH(QString, box);
         testsupport::Script script;
         script.addKind(QStringLiteral("rs232"), interfaces);
         ShownWindow window;
         const auto gates = qScopeGuard([&] { script.openAllGates(); });
         window->comConnector()->setSearchDetectors(script.detectors());
         QSignalSpy finished(window->comConnector(), &ComConnector::searchFinished);
-        ModalAnswer noBox(QMessageBox::Abort);
+        ModalAnswer told(QMessageBox::Ok);
         window->findChild<QAction*>(QStringLiteral("actionSearchDevices"))->trigger();
         auto* dialog = window->findChild<didarad::view::TarvoSearchDialog*>();
         QVERIFY(dialog);
         if (abort) {
-            QTRY_COMPARE(dialog->findChild<QListView*>()->model()->rowCount(), 1);
+            QTRY_COMPARE(dialog->findChild<QListView*>()->model()->rowCount(), interfaces.contains(QLatin1String("+1")) ? 1 : 0);
             dialog->findChild<QPushButton*>(QStringLiteral("abortButton"))->click();
             script.openAllGates();
             QTest::qWait(300);
@@ -370,7 +374,7 @@ private slots:
             QVERIFY(finished.wait(10000));
             QTest::qWait(100);
         }
-        QVERIFY(!noBox.answered());
+        QCOMPARE(told.answered() ? told.title() : QString(), box);
         QVERIFY(!window->isConnected());
         QVERIFY(!window->comController()->isConnected());
     }

@@ -215,7 +215,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
         QTest::newRow("no suffix") << "x" << "x.pdf";
-        QTest::newRow("capital suffix") << "x.PDF" << "x.PDF.pdf";
+        QTest::newRow("capital suffix") << "x.PDF" << "x.PDF";
+        QTest::newRow("mixed case suffix") << "y.Pdf" << "y.Pdf";
         QTest::newRow("pdf suffix") << "x.pdf" << "x.pdf";
         QTest::newRow("several dots") << "a.b.pdf" << "a.b.pdf";
         QTest::newRow("blanks") << "a folder/test certificate" << "a folder/test certificate.pdf";
@@ -291,6 +292,11 @@ private slots:
         QTest::newRow("about, no dialog") << "actionAbout" << "about.ui" << "no dialog" << window << noDialog;
         QTest::newRow("about, no labels") << "actionAbout" << "about.ui" << "bare dialog" << window
                                           << "The form '%1' cannot be used:\nQLabel 'buildInfoLabel' cannot be found";
+        QTest::newRow("device search, missing") << "actionSearchDevices" << "tarvosearchform.ui" << "missing" << loader
+                                                << unreadable;
+        QTest::newRow("device search, no buttons")
+            << "actionSearchDevices" << "tarvosearchform.ui" << "bare dialog" << window
+            << "The form '%1' cannot be used:\nQPushButton 'connectButton' cannot be found";
     }
 
     void spoiltForms()

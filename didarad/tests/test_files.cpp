@@ -9,6 +9,8 @@
 #include "gui/record/src/recordfiletools.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTableView>
 #include <QTreeView>
@@ -80,6 +82,57 @@ private slots:
         saved.deserializeChecked(file.header()->embeddedElement().firstChildElement(saved.tagName()));
         QCOMPARE(saved.applianceDetails.model, QStringLiteral("Toaster T3"));
         QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), m_folder.path());
+    }
+
+    // A save as that fails leaves the window's title and the data folder as they were; the next
+    // one that succeeds names both.
+    void failedSaveAs_data()
+    {
+        QTest::addColumn<bool>("loaded"); // a recording shown, or only test details
+        QTest::newRow("test details only") << false;
+        QTest::newRow("recording loaded") << true;
+    }
+
+    void failedSaveAs()
+    {
+        QFETCH(bool, loaded);
+        const QString dataFolder = testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString();
+        testsupport::rememberDevice(QStringLiteral("<connectionParametersUnix serverName=\"gone\"/>"),
+                                    QStringLiteral("QVN,TarvoP7,000123,4.160"));
+        ShownWindow window;
+        if (loaded) {
+            const QString path = m_folder.filePath(QStringLiteral("shown.tvr"));
+            QFile::remove(path);
+            gui::record::RecordFileTools::createFile(
+                gui::record::RecordFileTools::createHeader(testsupport::fixtureApplication(), testsupport::fixtureIdn(), {}),
+                path);
+            ModalAnswer choose(chooseFile(path));
+            trigger(window, "actionLoad");
+            QVERIFY(choose.answered());
+        }
+        const QString title = window->windowTitle();
+        const QString missing = m_folder.filePath(QStringLiteral("missing/copy.tvr"));
+        {
+            ModalAnswer choose(chooseFile(missing));
+            ModalAnswer error(QMessageBox::Ok);
+            trigger(window, "actionSaveAs");
+            QVERIFY(error.wait());
+            QCOMPARE(error.title(), QStringLiteral("Error saving recording"));
+            QVERIFY2(error.text().startsWith(QStringLiteral("The recording cannot be saved to '%1':\n").arg(missing)),
+                     qPrintable(error.text()));
+        }
+        QCOMPARE(window->windowTitle(), title);
+        QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), dataFolder);
+        QVERIFY(!QFileInfo::exists(missing));
+
+        QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("other")));
+        const QString other = m_folder.filePath(QStringLiteral("other/copy.tvr"));
+        ModalAnswer choose(chooseFile(other));
+        trigger(window, "actionSaveAs");
+        QTRY_COMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + other);
+        QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), m_folder.filePath(QStringLiteral("other")));
+        QVERIFY(QFileInfo::exists(other));
+        QVERIFY(QDir(m_folder.filePath(QStringLiteral("other"))).removeRecursively());
     }
 
     // A recording without test details keeps the window's details, with the file's instrument.

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -138,7 +139,7 @@ private slots:
             {"actionQuit", "closes"},
             {"actionReconnect", "box:Device connection error"},
             {"actionDisconnect", "nothing"},
-            {"actionSearchDevices", "search dialog"},
+            {"actionSearchDevices", "box:No instrument found"},
             {"actionConfigure", "box:Device connection required"},
             {"actionEnterTestInformation", "box:Test information"},
             {"actionTest", "box:Device connection required"},
@@ -159,6 +160,10 @@ private slots:
         // Remembered but not there: the start-up reconnection fails silently, the action aloud.
         testsupport::rememberDevice(
             QStringLiteral("<connectionParametersTCP hostAddress=\"127.0.0.1\" port=\"%1\"/>").arg(closedTcpPort()));
+        // The search looks at no port of the machine, also when the test is run by hand.
+        const QByteArray ports = qgetenv("QVN_SERIAL_PORTS");
+        const auto restore = qScopeGuard([&] { qputenv("QVN_SERIAL_PORTS", ports); });
+        qputenv("QVN_SERIAL_PORTS", QByteArray());
         ShownWindow window;
         QTest::qWait(200);
 
@@ -174,7 +179,8 @@ private slots:
             QVERIFY2(!box.answered(), qPrintable(box.title()));
         }
         auto* search = window->findChild<didarad::view::TarvoSearchDialog*>();
-        QCOMPARE(search && search->isVisible(), effect == QLatin1String("search dialog"));
+        // With no port to search the search ends at once; its dialog stays for the operator to close.
+        QCOMPARE(search && search->isVisible(), action == QLatin1String("actionSearchDevices"));
         const QUrl manual = QUrl::fromLocalFile(testsupport::app()->pathInApplicationDir(QStringLiteral("help/Kalmet_Didarad_manual.pdf")));
         QCOMPARE(desktop.urls, effect == QLatin1String("opens the manual") ? QList<QUrl>{manual} : QList<QUrl>{});
         QCOMPARE(window->isVisible(), effect != QLatin1String("closes"));
@@ -212,6 +218,31 @@ private slots:
         QMetaObject::invokeMethod(window.window.get(), "showPdf", Q_ARG(QString, path));
         QCOMPARE(catcher.urls.size(), 1);
         QCOMPARE(catcher.urls.first().toLocalFile(), path);
+    }
+
+    // Without a program for PDF files the operator is told which file to open.
+    void noPdfViewer_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("certificate") << "certificate";
+        QTest::newRow("manual") << "manual";
+    }
+
+    void noPdfViewer()
+    {
+        QFETCH(QString, what);
+        ShownWindow window;
+        ModalAnswer box(QMessageBox::Ok);
+        QString path = QStringLiteral("/tmp/a folder/certificate.pdf");
+        if (what == QLatin1String("manual")) {
+            path = testsupport::app()->pathInApplicationDir(QStringLiteral("help/Kalmet_Didarad_manual.pdf"));
+            window->findChild<QAction*>(QStringLiteral("actionManual"))->trigger();
+        } else {
+            QMetaObject::invokeMethod(window.window.get(), "showPdf", Q_ARG(QString, path));
+        }
+        QVERIFY(box.answered());
+        QCOMPARE(box.title(), QStringLiteral("No PDF viewer"));
+        QCOMPARE(box.text(), QStringLiteral("No program could open '%1'.\nPlease open the file with a PDF viewer.").arg(path));
     }
 
     // The table follows new rows while it is scrolled to its end, and stays where the operator

@@ -10,14 +10,23 @@
 #include "gui/common/src/logger.h"
 #include "gui/file/src/recordfile.h"
 
+#include "gui/uitools/tests/modalanswer.h"
+#include "gui/view/widget/src/formproxy.h"
+
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QTreeView>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace e2e {
@@ -46,14 +55,78 @@ inline QString embeddedApplianceModel(const QString& path)
     return details.applianceDetails.model;
 }
 
+// The operator's hand in the open test information dialog: each field is reached on its tab.
+class DialogHand
+{
+public:
+    explicit DialogHand(QWidget* dialog)
+        : m_dialog(dialog), m_form(dialog)
+    {
+    }
+
+    // As a click on the item of the list does; false when the list has no such item.
+    bool choose(const QString& box, const QString& item)
+    {
+        auto* combo = field<QComboBox>(box);
+        const int index = combo->findText(item);
+        if (index < 0)
+            return false;
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        return true;
+    }
+
+    // Empties the field and types the text key by key.
+    void type(const QString& edit, const QString& text)
+    {
+        auto* line = field<QLineEdit>(edit);
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Delete);
+        QTest::keyClicks(line, text);
+    }
+
+    // "hh:mm:ss"
+    void setTime(const QString& edit, const QString& time)
+    {
+        field<QTimeEdit>(edit)->setTime(QTime::fromString(time, QStringLiteral("hh:mm:ss")));
+    }
+
+    QString time(const QString& edit) { return field<QTimeEdit>(edit)->time().toString(QStringLiteral("hh:mm:ss")); }
+    QString text(const QString& edit) { return field<QLineEdit>(edit)->text(); }
+    bool isOpen() const { return m_dialog->isVisible(); }
+    QWidget* dialog() const { return m_dialog; }
+
+    void press(QDialogButtonBox::StandardButton button)
+    {
+        m_dialog->findChild<QDialogButtonBox*>()->button(button)->click();
+    }
+
+private:
+    template <typename T>
+    T* field(const QString& name)
+    {
+        T* widget = m_form.widget<T>(name);
+        auto* tabs = m_form.widget<QTabWidget>(QStringLiteral("testDetailsTabs"));
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(widget))
+                tabs->setCurrentIndex(i);
+        return widget;
+    }
+
+    QWidget* m_dialog;
+    gui::view::FormProxy m_form;
+};
+
 // The window on the simulator, in a data folder of its own.
 class Lab
 {
 public:
-    // Starts the simulator with the options and a window that connects it.
-    bool open(const QStringList& options)
+    // Starts the simulator with the options and a window that connects it, over a local socket
+    // or another link of the simulator ("tcp", "pty").
+    bool open(const QStringList& options, const QString& link = QStringLiteral("local"))
     {
-        if (!m_simulator.start(QStringLiteral("local"), QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"} + options))
+        if (!m_simulator.start(link, QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"} + options))
             return false;
         testsupport::rememberDevice(m_simulator.parametersElement());
         testsupport::setSetting(QStringLiteral("paths/datadir"), m_data.path());
@@ -90,6 +163,14 @@ public:
     {
         return QTest::qWaitFor([this, count] { return verdicts().size() >= count; }, testWithinMs);
     }
+    // The first log line that holds the part; empty when there is none.
+    QString loggedLine(const QString& part) const
+    {
+        for (const QList<QVariant>& line : m_log)
+            if (line.first().toString().contains(part))
+                return line.first().toString();
+        return QString();
+    }
     int logged(const QString& part) const
     {
         int found = 0;
@@ -113,6 +194,18 @@ public:
     {
         const QAbstractItemModel* model = (*window)->findChild<QTableView*>(QStringLiteral("tableValueView"))->model();
         return model ? model->rowCount() : -1;
+    }
+
+    // Opens the test information through its action and hands the dialog to `act`, which must
+    // close it (DialogHand::press); false when the dialog did not come.
+    bool enterTestInformation(const std::function<void(DialogHand&)>& act)
+    {
+        testsupport::ModalAnswer dialog([&act](QWidget* window) {
+            DialogHand hand(window);
+            act(hand);
+        });
+        trigger("actionEnterTestInformation");
+        return dialog.answered();
     }
 
     // Starts a test as the operator does and waits for its verdict.

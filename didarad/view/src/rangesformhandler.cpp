@@ -221,9 +221,11 @@ void RangesFormHandler::resume(const QString& failure)
         gui::common::Logger::instance()->log(gui::common::Warning,
                                              QStringLiteral("measuring ranges not polled: %1").arg(messageOf(e)));
     }
-    if (!failure.isEmpty())
-        QMessageBox::warning(m_form, tr("Configure measuring ranges"),
-                             tr("The measuring ranges could not be changed:\n%1").arg(failure));
+    if (failure.isEmpty())
+        return;
+    gui::common::Logger::instance()->log(gui::common::Warning, QStringLiteral("measuring ranges not changed: %1").arg(failure));
+    QMessageBox::warning(m_form, tr("Configure measuring ranges"),
+                         tr("The measuring ranges could not be changed:\n%1").arg(base::shownText(failure)));
 }
 
 } // namespace didarad::view

@@ -30,18 +30,22 @@ QWidget* loadSearchForm()
 
 } // namespace
 
-TarvoSearchDialog::TarvoSearchDialog(QWidget* parent) : QDialog(parent), m_form(this)
+TarvoSearchDialog::TarvoSearchDialog(QWidget* parent) : TarvoSearchDialog(loadSearchForm(), parent)
 {
+}
+
+TarvoSearchDialog::TarvoSearchDialog(QWidget* form, QWidget* parent) : QDialog(parent), m_form(this)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setObjectName(QStringLiteral("horizontalLayout_2"));
+    layout->addWidget(form);
+
     setObjectName(QStringLiteral("TarvoSearchDialog"));
     resize(500, 360);
     QSizePolicy policy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(sizePolicy().hasHeightForWidth());
     setSizePolicy(policy);
     setWindowTitle(QCoreApplication::translate("TarvoSearchDialog", "Searching for Tarvos..."));
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setObjectName(QStringLiteral("horizontalLayout_2"));
-    layout->addWidget(loadSearchForm());
 
     connect(m_form.widget<QPushButton>(QStringLiteral("connectButton")), &QPushButton::clicked, this, &TarvoSearchDialog::connectDevice);
     connect(m_form.widget<QPushButton>(QStringLiteral("abortButton")), &QPushButton::clicked, this, &TarvoSearchDialog::abortSearch);

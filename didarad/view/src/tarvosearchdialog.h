@@ -33,6 +33,9 @@ class TarvoSearchDialog : public QDialog
 public:
     // Loads "dialogs/tarvosearchform.ui"; throws base::ErrorMessage when it cannot.
     explicit TarvoSearchDialog(QWidget* parent = nullptr);
+    // Around a loaded search form, which it takes over even when it throws because the form
+    // lacks a widget it needs.
+    TarvoSearchDialog(QWidget* form, QWidget* parent);
     ~TarvoSearchDialog() override;
 
     // Shows the connector's device list and starts a search that fills it and drives the bar.

@@ -7,14 +7,15 @@
 #include "didarad/view/src/enumcombobox.h"
 #include "gui/common/src/timeconverter.h"
 #include "gui/uitools/src/dynamicui.h"
+#include "gui/view/widget/src/decimalvalidator.h"
 #include "gui/view/widget/src/formproxy.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -62,6 +63,12 @@ const QString frequencyEdit = QStringLiteral("frequencyLineEdit");
 const QString manufacturerBox = QStringLiteral("shuntManufacturerComboBox");
 const QString shuntModelBox = QStringLiteral("shuntComboBox");
 const QString shuntResistanceEdit = QStringLiteral("shuntEdit");
+
+// The time field ends before midnight.
+qint64 averageReadingMaximum(qint64 warmUpMs)
+{
+    return std::min(warmUpMs + averageReadingMs, lastMsOfDay);
+}
 
 // A duration the time edit cannot show is kept on the edit, with the time shown in its place:
 // while the edit still shows that time, the kept value is the field's value.
@@ -182,7 +189,8 @@ public:
     {
         float value = 0.0f;
         if (!m_proxy.tryGetLineEditFloat(name, value) || !std::isfinite(value))
-            refuse(name, TestDetailsDialogHandler::tr("\"%1\" is not a number.").arg(text(name)));
+            refuse(name, TestDetailsDialogHandler::tr("\"%1\" is not a number (decimal separator \"%2\").")
+                             .arg(text(name), QLocale().decimalPoint()));
         return value;
     }
 
@@ -263,6 +271,8 @@ TestDetailsDialogHandler::TestDetailsDialogHandler(QDialog* dialog, const QStrin
          {"maximumMeasurementDurationTimeEdit", "cycleDurationTimeEdit", "warmUpDurationTimeEdit"})
         connectChild<QTimeEdit>(m_testParametersForm, edit, SIGNAL(timeChanged(QTime)), this,
                                 SLOT(updateDurationWarning()));
+    connectChild<QTimeEdit>(m_testParametersForm, "warmUpDurationTimeEdit", SIGNAL(timeChanged(QTime)), this,
+                            SLOT(followWarmUpDuration()));
 
     // OK goes through the checks first; the form sends it straight to accept().
     bool tookOver = false;
@@ -399,7 +409,7 @@ void TestDetailsDialogHandler::acceptIfValid()
         return;
     } catch (const base::ErrorMessage& error) {
         QMessageBox::critical(m_dialog, tr("Invalid test information"),
-                              tr("The test information cannot be read:\n%1").arg(QString::fromStdString(error.what())));
+                              tr("The test information cannot be read:\n%1").arg(base::shownText(error)));
         return;
     }
     m_dialog->accept();
@@ -477,7 +487,6 @@ void TestDetailsDialogHandler::handleTestParameters(bool correctValues)
     const int productMode = selectedValue(form, productModeBox, productModeFromString).value_or(InvalidProductMode);
     const bool en50564 = selectedValue(form, standardBox, measurementStandardFromString) == En50564_2011;
     const std::optional<int> region = selectedValue(form, regionBox, model::powerSupplyRegionFromString);
-    const qint64 warmUp = shownMs(form, warmUpDurationEdit);
     const qint64 maximum = shownMs(form, maximumDurationEdit);
 
     const qint64 defaultWarmUp = didarad::standards::defaultWarmUpDuration(static_cast<MeasurementMethod>(method),
@@ -497,7 +506,8 @@ void TestDetailsDialogHandler::handleTestParameters(bool correctValues)
         showAverageWarmUpChoice(false);
         break;
     case AverageReadingMethod:
-        defaultMaximum = std::min(warmUp + averageReadingMs, lastMsOfDay);
+        // The warm-up as it is shown now, after the correction above.
+        defaultMaximum = averageReadingMaximum(shownMs(form, warmUpDurationEdit));
         form.setTimeEditMs(maximumDurationEdit, defaultMaximum);
         form.disable(productModeBox);
         form.disable(cycleDurationEdit);
@@ -536,6 +546,14 @@ void TestDetailsDialogHandler::handleTestParameters(bool correctValues)
         form.setReadOnly(edit, !custom);
         form.setEnabled(edit, custom);
     }
+}
+
+void TestDetailsDialogHandler::followWarmUpDuration()
+{
+    FormProxy form(m_testParametersForm);
+    if (selectedValue(form, methodBox, measurementMethodFromString) != AverageReadingMethod)
+        return;
+    form.setTimeEditMs(maximumDurationEdit, averageReadingMaximum(shownMs(form, warmUpDurationEdit)));
 }
 
 void TestDetailsDialogHandler::setWarmUpLabelText(bool sampling)
@@ -688,7 +706,7 @@ void TestDetailsDialogHandler::handleShuntManufacturers()
     } else if (!input) {
         auto* edit = new QLineEdit(grid->parentWidget());
         edit->setObjectName(name);
-        edit->setValidator(new QDoubleValidator(edit));
+        edit->setValidator(new gui::view::DecimalValidator(edit));
         edit->setPlaceholderText(tr("ohms"));
         edit->setToolTip(tr("The resistance of the shunt in ohms"));
         input = edit;

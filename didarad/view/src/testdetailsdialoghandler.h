@@ -55,6 +55,9 @@ protected slots:
     void handleShuntManufacturers();
     // Applies the warm-up choice of the average reading method while it is on screen.
     void handleAverageWarmUpTimeDuration();
+    // With the average reading method the maximum duration is the warm-up shown plus one hour,
+    // whatever changed the warm-up.
+    void followWarmUpDuration();
     void prevTab();
     void nextTab();
     void updateTabUi();

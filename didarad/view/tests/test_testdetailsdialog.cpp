@@ -73,8 +73,12 @@ void type(const TestDetailsDialogFixture& f, const QString& input)
         const QString name = entry.section(QLatin1Char('='), 0, 0).trimmed();
         const QString text = entry.section(QLatin1Char('='), 1);
         QWidget* widget = f.widget<QWidget>(name);
-        if (auto* edit = qobject_cast<QLineEdit*>(widget))
-            edit->setText(text);
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            // Key by key, through the edit's validator.
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, text);
+        }
         else if (auto* box = qobject_cast<QComboBox*>(widget))
             box->setEditText(text);
         else if (auto* time = qobject_cast<QTimeEdit*>(widget))
@@ -391,7 +395,7 @@ private slots:
 
         const QString parameters = QStringLiteral("Please correct \"%1\" on the page \"Test parameters\".\n%2");
         const QString equipment = QStringLiteral("Please correct \"%1\" on the page \"Test equipment\".\n%2");
-        const QString notANumber = QStringLiteral("\"%1\" is not a number.");
+        const QString notANumber = QStringLiteral("\"%1\" is not a number (decimal separator \".\").");
         const QString choose = QStringLiteral("Please choose an entry.");
         const QString positive = QStringLiteral("The value must be greater than 0.");
         QTest::newRow("temperature empty") << "C" << "" << "ambientTemperatureEdit=" << "ambientTemperatureEdit"
@@ -402,6 +406,12 @@ private slots:
                                          << parameters.arg("Temperature", notANumber.arg("nan"));
         QTest::newRow("temperature 12,5") << "C" << "" << "ambientTemperatureEdit=12,5" << "ambientTemperatureEdit"
                                           << parameters.arg("Temperature", notANumber.arg("12,5"));
+        QTest::newRow("English 23,5") << "en_US" << "" << "ambientTemperatureEdit=23,5" << "ambientTemperatureEdit"
+                                      << parameters.arg("Temperature", notANumber.arg("23,5"));
+        QTest::newRow("English 23.5") << "en_US" << "" << "ambientTemperatureEdit=23.5" << ""
+                                      << "ambientTemperature=23.5";
+        QTest::newRow("English airspeed 0,2") << "en_US" << "" << "airspeedEdit=0,2" << "airspeedEdit"
+                                              << parameters.arg("Airspeed", notANumber.arg("0,2"));
         QTest::newRow("German 12,5") << "de_DE" << "" << "ambientTemperatureEdit=12,5" << ""
                                      << "ambientTemperature=12.5";
         QTest::newRow("German 12.5") << "de_DE" << "" << "ambientTemperatureEdit=12.5" << ""
@@ -436,6 +446,10 @@ private slots:
         QTest::newRow("resistance not typed") << "C" << "None" << "shuntManufacturerComboBox=Acme" << "shuntEdit"
                                               << equipment.arg("Resistance", notANumber.arg(""));
         QTest::newRow("German resistance") << "de_DE" << "Acme" << "shuntEdit=0,02" << "" << "shunt=float 0.02";
+        QTest::newRow("German resistance with a point") << "de_DE" << "Acme" << "shuntEdit=0.02" << ""
+                                                        << "shunt=float 0.02";
+        QTest::newRow("English resistance with a comma") << "en_US" << "Acme" << "shuntEdit=0,02" << "shuntEdit"
+                                                         << equipment.arg("Resistance", notANumber.arg("0,02"));
         QTest::newRow("no model") << "C" << "None" << "shuntManufacturerComboBox=QVN" << "shuntComboBox"
                                   << equipment.arg("Model", choose);
     }
@@ -472,6 +486,10 @@ private slots:
         QVERIFY(field);
         QCOMPARE(field->objectName(), focus);
         QVERIFY(f.tabs()->currentWidget()->isAncestorOf(field));
+        // The field shows what was typed, every character of it.
+        for (const QString& entry : typed.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (auto* edit = qobject_cast<QLineEdit*>(field); edit && entry.section(QLatin1Char('='), 0, 0) == focus)
+                QCOMPARE(edit->text(), entry.section(QLatin1Char('='), 1));
 
         TestDetails read = details;
         const QString error = testsupport::errorOf([&] { f.handler.getTestDetails(read); });

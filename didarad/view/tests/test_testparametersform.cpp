@@ -160,7 +160,15 @@ private slots:
         QTest::newRow("sampling opens") << sampling15 << ""
             << "mode+ cycle- max+ warm+ W=00:15:00 M=03:00:00 Mmin=00:15:00 cap=min choice- supply=230/50:ro";
         QTest::newRow("average after sampling") << sampling15 << "method=average reading"
-            << "mode- cycle- max- warm+ W=00:30:00 M=01:15:00 Mmin=00:15:00 cap=stab choice- supply=230/50:ro";
+            << "mode- cycle- max- warm+ W=00:30:00 M=01:30:00 Mmin=00:15:00 cap=stab choice- supply=230/50:ro";
+        QTest::newRow("average, warm-up typed") << sampling15 << "method=average reading; warm:=01:30:00"
+            << "mode- cycle- max- warm+ W=01:30:00 M=02:30:00 Mmin=00:15:00 cap=stab choice- supply=230/50:ro";
+        QTest::newRow("average, warm-up typed late in the day") << sampling15 << "method=average reading; warm:=23:30:00"
+            << "mode- cycle- max- warm+ W=23:30:00 M=23:59:59.999 Mmin=00:15:00 cap=stab choice- supply=230/50:ro";
+        QTest::newRow("sampling, warm-up typed") << sampling15 << "warm:=00:45:00"
+            << "mode+ cycle- max+ warm+ W=00:45:00 M=03:00:00 Mmin=00:15:00 cap=min choice- supply=230/50:ro";
+        QTest::newRow("direct, warm-up typed") << sampling15 << "method=direct meter reading; warm:=01:30:00"
+            << "mode- cycle- max+ warm+ W=01:30:00 M=03:00:00 Mmin=00:15:00 cap=stab choice- supply=230/50:ro";
         QTest::newRow("average, then standard again") << sampling15 << "method=average reading; standard=IEC 62301:2011"
             << "mode- cycle- max- warm+ W=00:30:00 M=01:30:00 Mmin=00:15:00 cap=stab choice- supply=230/50:ro";
         QTest::newRow("direct after sampling") << sampling15 << "method=direct meter reading"
@@ -201,12 +209,14 @@ private slots:
         QTest::newRow("EN average opens") << en30 << ""
             << "mode- cycle- max- warm- W=00:30:00 M=01:30:00 Mmin=- cap- choice=1 supply=230/50:ro";
         QTest::newRow("EN average 10 min") << en30 << "choice=10 min (Other)"
-            << "mode- cycle- max- warm- W=00:10:00 M=01:30:00 Mmin=- cap- choice=2 supply=230/50:ro";
+            << "mode- cycle- max- warm- W=00:10:00 M=01:10:00 Mmin=- cap- choice=2 supply=230/50:ro";
         QTest::newRow("EN average custom keeps the time") << en30 << "choice=10 min (Other); choice=Custom"
-            << "mode- cycle- max- warm+ W=00:10:00 M=01:30:00 Mmin=- cap- choice=0 supply=230/50:ro";
+            << "mode- cycle- max- warm+ W=00:10:00 M=01:10:00 Mmin=- cap- choice=0 supply=230/50:ro";
+        QTest::newRow("EN average custom, typed") << en30 << "choice=Custom; warm:=00:20:00"
+            << "mode- cycle- max- warm+ W=00:20:00 M=01:20:00 Mmin=- cap- choice=0 supply=230/50:ro";
         QTest::newRow("EN average custom, standard again")
             << en30 << "choice=Custom; warm:=00:20:00; standard=EN 50564:2011"
-            << "mode- cycle- max- warm+ W=00:30:00 M=01:20:00 Mmin=- cap- choice=0 supply=230/50:ro";
+            << "mode- cycle- max- warm+ W=00:30:00 M=01:30:00 Mmin=- cap- choice=0 supply=230/50:ro";
         QTest::newRow("EN average 10 min, method again") << en30 << "choice=10 min (Other); method=average reading"
             << "mode- cycle- max- warm- W=00:10:00 M=01:10:00 Mmin=- cap- choice=2 supply=230/50:ro";
         QTest::newRow("EN average stored 20 min") << "EN average nc Europe w=00:20:00 m=01:20:00" << ""
@@ -216,9 +226,9 @@ private slots:
         QTest::newRow("IEC average hides the choice") << en30 << "standard=IEC 62301:2011"
             << "mode- cycle- max- warm+ W=00:30:00 M=01:30:00 Mmin=- cap=stab choice- supply=230/50:ro";
         QTest::newRow("EN after sampling") << "EN sampling nc Europe w=00:15:00 m=03:00:00" << "method=average reading"
-            << "mode- cycle- max- warm- W=00:30:00 M=01:15:00 Mmin=00:15:00 cap- choice=1 supply=230/50:ro";
+            << "mode- cycle- max- warm- W=00:30:00 M=01:30:00 Mmin=00:15:00 cap- choice=1 supply=230/50:ro";
         QTest::newRow("EN back to sampling") << en30 << "choice=10 min (Other); method=sampling"
-            << "mode+ cycle- max+ warm+ W=00:15:00 M=01:30:00 Mmin=00:15:00 cap=min choice- supply=230/50:ro";
+            << "mode+ cycle- max+ warm+ W=00:15:00 M=01:10:00 Mmin=00:15:00 cap=min choice- supply=230/50:ro";
     }
 
     void rules()

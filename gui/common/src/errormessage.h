@@ -13,6 +13,13 @@ public:
     ErrorMessage(const std::string& file, int line, const std::string& message);
 };
 
+// An error's text as a message box shows it: without the source positions ("file.cpp(12): ")
+// that the log keeps, and cut after shownTextLength characters with a note that the log holds
+// the rest, so that an instrument's reply quoted in it cannot fill the screen.
+inline constexpr int shownTextLength = 300;
+QString shownText(const QString& text);
+QString shownText(const std::exception& error);
+
 // Helpers for the throwing macro: messages come as QString, std::string or C strings.
 std::string shortFileName(const char* path);
 inline std::string messageText(const QString& message) { return message.toStdString(); }

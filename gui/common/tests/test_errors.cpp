@@ -24,6 +24,34 @@ private slots:
         QVERIFY(fromMacro.endsWith(QStringLiteral("): boom\n")));
     }
 
+    // What a box shows of an error: no source positions, at most 300 characters of it.
+    void shownText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString reply = QString(400, QLatin1Char('x'));
+        const QString cut = QStringLiteral(" … (shortened; the log holds the whole text)");
+        // text                                                          shown
+        QTest::newRow("position") << "socketcomhal.cpp(35): connection lost: peer closed\n"
+                                  << "connection lost: peer closed";
+        QTest::newRow("nested positions")
+            << "configuration values could not be read: textimporter.cpp(63): error parsing text to binary f32: 'x'"
+            << "configuration values could not be read: error parsing text to binary f32: 'x'";
+        QTest::newRow("header file") << "imodel.h(9): stop" << "stop";
+        QTest::newRow("no position") << "The folder '/a(1): b' cannot be created." << "The folder '/a(1): b' cannot be created.";
+        QTest::newRow("300 characters") << QString(300, QLatin1Char('y')) << QString(300, QLatin1Char('y'));
+        QTest::newRow("instrument reply") << "streamfilter.cpp(197): binary parser error on char #3('x'): '" + reply + "'"
+                                          << ("binary parser error on char #3('x'): '" + reply).left(300) + cut;
+    }
+
+    void shownText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(base::shownText(text), shown);
+        QCOMPARE(base::shownText(base::ErrorMessage("link.cpp", 7, text.toStdString())), shown);
+    }
+
     void tarvoTypeRoundTrip()
     {
         const QList<TarvoType> expected{InvalidTarvoType, TarvoS1x, TarvoS1, TarvoM4, TarvoP7, TarvoP9};

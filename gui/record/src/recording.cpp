@@ -118,8 +118,10 @@ void Recording::stop()
         logFailure(e);
     }
     // stop() may run inside the model's own dataArrived emission: were this the model's last
-    // reference, releasing it here would delete the emitting object under its own feet.
-    QTimer::singleShot(0, [model = std::move(m_model)] {});
+    // reference, releasing it here would delete the emitting object under its own feet. Posted
+    // to the recording, so that it goes with the recording at the latest: left in the queue
+    // until the application ends, its deleter would post an event while Qt clears the queue.
+    QTimer::singleShot(0, this, [model = std::move(m_model)] {});
 }
 
 void Recording::pause()

@@ -285,6 +285,20 @@ private slots:
         QCOMPARE(rowsOf(run->fileName()), QStringLiteral("1 2"));
     }
 
+    // A recording that goes before the event loop has run again takes its model along.
+    void stoppedRecordingReleasesTheModel()
+    {
+        FakeModel fake;
+        auto run = newRecording(fake, QStringLiteral("released.tvr"));
+        QPointer<gui::model::IModel> model = fake.model.data();
+        fake.model.reset();
+        run->start();
+        run->stop();
+        QVERIFY(model);
+        run.reset();
+        QVERIFY(!model);
+    }
+
     void failedRecordEndsTheRecording_data()
     {
         QTest::addColumn<bool>("throwingListener");

@@ -69,7 +69,8 @@ int RS232ComHAL::write(const char* data, int size)
 
 void RS232ComHAL::throwSystemError() const
 {
-    THROW_ERROR(QStringLiteral("error in rs232: windows error code %1").arg(errno));
+    const int code = errno;
+    THROW_ERROR(QStringLiteral("error in rs232: %1 (system error %2)").arg(qt_error_string(code)).arg(code));
 }
 
 } // namespace gui::com

@@ -368,12 +368,14 @@ void TestSerial::failingPortIsRaised()
     QVERIFY(link.connect(serialParameters(instrument.portName())));
     // The far end disappears: the terminal reports an I/O error instead of silence.
     instrument.closeMaster();
+    // The system's own words, as the operator is shown them.
+    const QString ioError = QStringLiteral("error in rs232: Input/output error (system error %1)").arg(EIO);
     char byte;
-    QVERIFY_ERROR_MESSAGE(link.read(&byte, 1), QStringLiteral("error in rs232: windows error code %1").arg(EIO));
-    QVERIFY_ERROR_MESSAGE(link.write("x", 1), QStringLiteral("error in rs232: windows error code %1").arg(EIO));
+    QVERIFY_ERROR_MESSAGE(link.read(&byte, 1), ioError);
+    QVERIFY_ERROR_MESSAGE(link.write("x", 1), ioError);
     QVERIFY(link.isOpen());
     // The failure also reaches whoever closes the link; it stays open for the caller to decide.
-    QVERIFY_ERROR_MESSAGE(link.disconnect(), QStringLiteral("error in rs232: windows error code %1").arg(EIO));
+    QVERIFY_ERROR_MESSAGE(link.disconnect(), ioError);
     QVERIFY(link.isOpen());
 }
 

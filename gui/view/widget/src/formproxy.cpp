@@ -1,10 +1,10 @@
 #include "gui/view/widget/src/formproxy.h"
 
 #include "gui/common/src/timeconverter.h"
+#include "gui/view/widget/src/decimalvalidator.h"
 #include "gui/view/widget/src/percentbar.h"
 
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -53,12 +53,12 @@ void FormProxy::setLineEditFloat(const QString& name, float value)
     QLineEdit* edit = widget<QLineEdit>(name);
     const QLocale locale = withoutGroupSeparators(QLocale());
     // One validator per edit, however often a value is set.
-    auto* validator = qobject_cast<QDoubleValidator*>(const_cast<QValidator*>(edit->validator()));
+    auto* validator = qobject_cast<DecimalValidator*>(const_cast<QValidator*>(edit->validator()));
     if (!validator || validator->parent() != edit) {
-        validator = new QDoubleValidator(edit);
+        validator = new DecimalValidator(edit);
         edit->setValidator(validator);
     }
-    validator->setLocale(locale);
+    validator->setLocale(QLocale());
     edit->setText(locale.toString(value, 'g', 6));
 }
 
@@ -136,13 +136,7 @@ void FormProxy::getLineEditFloat(const QString& name, float& out) const
 
 bool FormProxy::tryGetLineEditFloat(const QString& name, float& out) const
 {
-    const QString text = widget<QLineEdit>(name)->text();
-    bool ok = false;
-    float value = withoutGroupSeparators(QLocale()).toFloat(text, &ok);
-    if (!ok)
-        value = withoutGroupSeparators(QLocale::c()).toFloat(text, &ok);
-    out = ok ? value : 0.0f;
-    return ok;
+    return readDecimal(widget<QLineEdit>(name)->text(), QLocale(), out);
 }
 
 void FormProxy::getPlainText(const QString& name, QString& out) const

@@ -33,8 +33,9 @@ public:
 
     void setLabelText(const QString& name, const QString& text);
     void setLineEditText(const QString& name, const QString& text);
-    // Six significant digits in the default locale, without group separators; the edit accepts
-    // numbers of that locale from then on.
+    // Six significant digits in the default locale, without group separators. From then on the
+    // edit takes every keystroke and has acceptable input when it holds a number that
+    // getLineEditFloat reads (a DecimalValidator).
     void setLineEditFloat(const QString& name, float value);
     void setPlainText(const QString& name, const QString& text);
     // Milliseconds since midnight; a day or more throws before the edit is touched.
@@ -52,8 +53,9 @@ public:
     void setReadOnly(const QString& name, bool readOnly);
 
     void getLineEditText(const QString& name, QString& out) const;
-    // Reads a number of the default locale (group separators refused) or, failing that, of the C
-    // locale. A text that is neither stores 0 and throws "could not convert '%1' to float".
+    // Reads a number with the default locale's decimal separator or a point, without group
+    // separators (readDecimal). Any other text stores 0 and throws "could not convert '%1' to
+    // float".
     void getLineEditFloat(const QString& name, float& out) const;
     // The same rules without the throw: false (and 0) for a text that is no number.
     bool tryGetLineEditFloat(const QString& name, float& out) const;

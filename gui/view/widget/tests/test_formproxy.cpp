@@ -130,15 +130,21 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<float>("value");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("typed");       // what an operator types afterwards
+        QTest::addColumn<QString>("typed");       // what an operator types afterwards, key by key
         QTest::addColumn<bool>("typedAcceptable");
         QTest::newRow("C 0.1") << "C" << 0.1f << "0.1" << "2.5" << true;
         QTest::newRow("C 1234567") << "C" << 1234567.0f << "1.23457e+06" << "2,5" << false;
         QTest::newRow("C 0.000012345") << "C" << 0.000012345f << "1.2345e-05" << "1e3" << true;
         QTest::newRow("C no group separator") << "C" << 12345.5f << "12345.5" << "1,234.5" << false;
+        QTest::newRow("en 23,5") << "en_US" << 20.0f << "20" << "23,5" << false;
+        QTest::newRow("en 0,2") << "en_US" << 0.5f << "0.5" << "0,2" << false;
+        QTest::newRow("en letters") << "en_US" << 0.5f << "0.5" << "23,5a" << false;
         QTest::newRow("de 0.1") << "de_DE" << 0.1f << "0,1" << "2,5" << true;
-        QTest::newRow("de 1234567") << "de_DE" << 1234567.0f << "1,23457E+06" << "1.234" << false;
+        QTest::newRow("de 1234567") << "de_DE" << 1234567.0f << "1,23457E+06" << "1.234" << true;
         QTest::newRow("de no group separator") << "de_DE" << 12345.5f << "12345,5" << "12345,5" << true;
+        QTest::newRow("de 23.5") << "de_DE" << 20.0f << "20" << "23.5" << true;
+        QTest::newRow("de grouped") << "de_DE" << 20.0f << "20" << "1.234,5" << false;
+        QTest::newRow("de half typed") << "de_DE" << 20.0f << "20" << "23," << true;
     }
 
     void setLineEditFloat()
@@ -157,7 +163,10 @@ private slots:
         QCOMPARE(edit->text(), text);
         QVERIFY(edit->hasAcceptableInput());
         QCOMPARE(edit->findChildren<QValidator*>().size(), 1);
-        edit->setText(typed);
+        // No keystroke is lost: what is no number is refused by whoever reads the field.
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
         QCOMPARE(edit->hasAcceptableInput(), typedAcceptable);
     }
 
@@ -167,7 +176,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<float>("value");
-        for (const char* locale : {"C", "de_DE"}) {
+        for (const char* locale : {"C", "en_US", "de_DE"}) {
             const bool german = qstrcmp(locale, "de_DE") == 0;
             QTest::addRow("%s 12.5", locale) << locale << "12.5" << true << 12.5f;
             QTest::addRow("%s 12,5", locale) << locale << "12,5" << german << (german ? 12.5f : 0.0f);

@@ -1,0 +1,221 @@
+// Test information entered through the real dialog as an operator does, then tested live in the
+// lab of lab.h.
+#include "didarad/tests/mainwindowtestsupport.h"
+#include "tests/e2e/lab.h"
+#include "gui/com/tests/simulatorprocess.h"
+#include "gui/uitools/tests/guitestmain.h"
+
+#include "didarad/common/src/standardtypes.h"
+#include "didarad/model/src/testdetails.h"
+#include "didarad/src/buildinfo.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QtTest>
+
+using e2e::DialogHand;
+using e2e::Lab;
+using testsupport::ModalAnswer;
+
+namespace {
+
+const QMap<QString, QString> fields{{"standard", "measuringStandardComboBox"},
+                                    {"method", "measuringMethodComboBox"},
+                                    {"mode", "productModeComboBox"},
+                                    {"choice", "warmUpDurationComboBox"},
+                                    {"warm", "warmUpDurationTimeEdit"},
+                                    {"cycle", "cycleDurationTimeEdit"},
+                                    {"max", "maximumMeasurementDurationTimeEdit"},
+                                    {"temperature", "ambientTemperatureEdit"},
+                                    {"airspeed", "airspeedEdit"}};
+
+// Steps, ';'-separated: <list>=<item> chooses an item, <time field>:=hh:mm:ss sets a time,
+// <field>~<text> types the text.
+void act(DialogHand& hand, const QString& steps)
+{
+    for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString trimmed = step.trimmed();
+        if (const qsizetype at = trimmed.indexOf(QLatin1String(":=")); at > 0) {
+            hand.setTime(fields.value(trimmed.left(at)), trimmed.mid(at + 2));
+        } else if (const qsizetype typed = trimmed.indexOf(QLatin1Char('~')); typed > 0) {
+            hand.type(fields.value(trimmed.left(typed)), trimmed.mid(typed + 1));
+        } else {
+            const qsizetype chosen = trimmed.indexOf(QLatin1Char('='));
+            QVERIFY2(chosen > 0 && hand.choose(fields.value(trimmed.left(chosen)), trimmed.mid(chosen + 1)),
+                     qPrintable(trimmed));
+        }
+    }
+}
+
+// The caption of a field as the form shows it, without its access key and colon.
+QString captionOf(QWidget* dialog, const QString& field)
+{
+    const QWidget* widget = dialog->findChild<QWidget*>(field);
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->buddy() == widget)
+            return label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
+    return QString();
+}
+
+} // namespace
+
+class TestTestInformation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!SimulatorProcess::available())
+            QSKIP("the simulator tarvosim is not built");
+    }
+
+    void init()
+    {
+        testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), false);
+        testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
+    }
+
+    void cleanup()
+    {
+        QLocale::setDefault(QLocale::c());
+        testsupport::app()->loadTranslation(QLocale::English);
+    }
+
+    // Each method and product mode as the dialog sets it up, tested live to its verdict. The
+    // average reading method measures for an hour after the warm-up: its maximum follows the
+    // warm-up typed.
+    void methods_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("maximum"); // as the dialog shows it before OK
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("row"); // a row of the tree that ends Ok
+        using namespace didarad::common;
+        // steps                                                          maximum
+        QTest::newRow("cyclic sampling") << "mode=cyclic mode; cycle:=00:05:00; max:=01:30:00" << "01:30:00"
+                                         << int(SamplingMethod) << int(CyclicMode) << "Power stability";
+        QTest::newRow("average reading") << "method=average reading; warm:=01:00:00" << "02:00:00"
+                                         << int(AverageReadingMethod) << int(NonCyclicMode) << "Power stability";
+        QTest::newRow("direct meter reading") << "method=direct meter reading; warm:=00:10:00; max:=01:00:00" << "01:00:00"
+                                              << int(DirectMeterReadingMethod) << int(NonCyclicMode) << "Power stability";
+        QTest::newRow("limited duration") << "mode=mode of limited duration; max:=00:20:00" << "00:20:00"
+                                          << int(SamplingMethod) << int(LimitedDurationMode) << "Energy";
+    }
+
+    void methods()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, maximum);
+        QFETCH(int, method);
+        QFETCH(int, mode);
+        QFETCH(QString, row);
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QString shownMaximum;
+        QVERIFY(lab.enterTestInformation([&](DialogHand& hand) {
+            act(hand, steps);
+            shownMaximum = hand.time(fields["max"]);
+            // With DIDARAD_SCREENSHOT_DIR set (tools/screenshot.sh): the test parameters as set.
+            const QString folder = qEnvironmentVariable("DIDARAD_SCREENSHOT_DIR");
+            if (!folder.isEmpty())
+                hand.dialog()->grab().save(QStringLiteral("%1/testinformation-%2.png")
+                                               .arg(folder, QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+            hand.press(QDialogButtonBox::Ok);
+        }));
+        QCOMPARE(shownMaximum, maximum);
+        const didarad::model::TestParameters& parameters = lab->testDetails().testParameters;
+        QCOMPARE(parameters.measurementMethod, method);
+        QCOMPARE(parameters.productMode, mode);
+
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        QCOMPARE(lab.shownState(row), QStringLiteral("Ok"));
+        // Recorded with what the dialog set.
+        const QStringList files = e2e::recordingsIn(lab.dataFolder());
+        QCOMPARE(files.size(), 1);
+        gui::file::RecordFile file(lab.dataFile(files.first()));
+        didarad::model::TestDetails recorded;
+        recorded.deserializeChecked(file.header()->embeddedElement().firstChildElement(recorded.tagName()));
+        QCOMPARE(recorded.testParameters.measurementMethod, method);
+        QCOMPARE(recorded.testParameters.productMode, mode);
+        QCOMPARE(recorded.testParameters.maximumMeasurementDurationInMs,
+                 int64_t(QTime(0, 0).msecsTo(QTime::fromString(maximum, QStringLiteral("hh:mm:ss")))));
+    }
+
+    // Numbers with a decimal comma or point: the locale's separator and the point are read,
+    // anything else is refused on OK with the field named, and every character typed stays.
+    void decimalNumbers_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refused"); // the field named, or empty
+        QTest::addColumn<float>("temperature");
+        QTest::addColumn<float>("airspeed");
+        // language  typed                                     refused        read
+        QTest::newRow("English 23.5") << "en" << "temperature~23.5; airspeed~0.2" << "" << 23.5f << 0.2f;
+        QTest::newRow("English 23,5") << "en" << "temperature~23,5; airspeed~0.2" << "temperature" << 0.0f << 0.0f;
+        QTest::newRow("English 0,2 m/s") << "en" << "temperature~23.5; airspeed~0,2" << "airspeed" << 0.0f << 0.0f;
+        QTest::newRow("German 23,5") << "de" << "temperature~23,5; airspeed~0,2" << "" << 23.5f << 0.2f;
+        QTest::newRow("German 23.5") << "de" << "temperature~23.5; airspeed~0.2" << "" << 23.5f << 0.2f;
+        QTest::newRow("German 2,3,5") << "de" << "temperature~2,3,5; airspeed~0,2" << "temperature" << 0.0f << 0.0f;
+    }
+
+    void decimalNumbers()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, typed);
+        QFETCH(QString, refused);
+        QFETCH(float, temperature);
+        QFETCH(float, airspeed);
+        const bool german = language == QLatin1String("de");
+        QLocale::setDefault(QLocale(german ? QLocale::German : QLocale::English, german ? QLocale::Germany : QLocale::UnitedStates));
+        testsupport::app()->loadTranslation(german ? QLocale::German : QLocale::English);
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        const didarad::model::TestParameters before = lab->testDetails().testParameters;
+
+        QString caption;
+        QString shown;
+        QString boxText;
+        bool stayedOpen = false;
+        QVERIFY(lab.enterTestInformation([&](DialogHand& hand) {
+            act(hand, typed);
+            {
+                ModalAnswer box([](QWidget* refusal) {
+                    // With DIDARAD_SCREENSHOT_DIR set (tools/screenshot.sh): the refusal as shown.
+                    const QString folder = qEnvironmentVariable("DIDARAD_SCREENSHOT_DIR");
+                    if (!folder.isEmpty())
+                        refusal->grab().save(QStringLiteral("%1/refused-%2.png")
+                                                 .arg(folder, QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+                    testsupport::modaldetail::pressStandardButton(refusal, QMessageBox::Ok);
+                });
+                hand.press(QDialogButtonBox::Ok);
+                boxText = box.text();
+            }
+            stayedOpen = hand.isOpen();
+            if (!stayedOpen)
+                return;
+            caption = captionOf(hand.dialog(), fields.value(refused));
+            shown = hand.text(fields.value(refused));
+            hand.press(QDialogButtonBox::Cancel);
+        }));
+        const didarad::model::TestParameters& after = lab->testDetails().testParameters;
+        if (refused.isEmpty()) {
+            QVERIFY2(!stayedOpen, qPrintable(boxText));
+            QCOMPARE(after.ambientTemperature, temperature);
+            QCOMPARE(after.airspeed, airspeed);
+            return;
+        }
+        QVERIFY(stayedOpen);
+        QVERIFY2(!caption.isEmpty() && boxText.contains(QLatin1Char('"') + caption + QLatin1Char('"')), qPrintable(boxText));
+        // Every character typed is still there.
+        for (const QString& step : typed.split(QLatin1Char(';')))
+            if (step.trimmed().startsWith(refused + QLatin1Char('~')))
+                QCOMPARE(shown, step.section(QLatin1Char('~'), 1));
+        QCOMPARE(after.ambientTemperature, before.ambientTemperature);
+        QCOMPARE(after.airspeed, before.airspeed);
+    }
+};
+
+QVN_GUITEST_MAIN_AS(TestTestInformation, didarad::applicationInfo())
+#include "test_testinformation.moc"
