@@ -119,8 +119,10 @@ Faults:
                         sequence            skip a sequence number before record N+1 (P9 full)
                         magic               wrong magic number in record N+1 (P9 full)
                         garbage             random unframed bytes after record N
-                        disconnect          close the link after record N; a pty hangs up and
-                                            its PATH leads to a new pseudo-terminal
+                        disconnect          close the link after record N, which the client
+                                            gets: a pty hangs up once the client has read it
+                                            (3 s at most), and its PATH leads to a new
+                                            pseudo-terminal
                         backward-timestamp  record N carries a timestamp 5 s earlier than its
                                             own
                         duplicate-record    record N is sent twice, same timestamp and values

@@ -994,17 +994,22 @@ void TestTarvosim::faultGarbage()
 
 void TestTarvosim::faultDisconnect_data()
 {
+    // A client that reads late still gets the records sent before the link closed.
     QTest::addColumn<QString>("link");
     QTest::addColumn<QStringList>("fault");
-    QTest::newRow("tcp, fault-after") << "tcp" << QStringList{"--fault", "disconnect", "--fault-after", "2"};
-    QTest::newRow("tcp, disconnect:2") << "tcp" << QStringList{"--fault", "disconnect:2"};
-    QTest::newRow("pty hangs up") << "pty" << QStringList{"--fault", "disconnect:2"};
+    QTest::addColumn<bool>("readsLate");
+    QTest::newRow("tcp, fault-after") << "tcp" << QStringList{"--fault", "disconnect", "--fault-after", "2"} << false;
+    QTest::newRow("tcp, disconnect:2") << "tcp" << QStringList{"--fault", "disconnect:2"} << false;
+    QTest::newRow("tcp, read late") << "tcp" << QStringList{"--fault", "disconnect:2"} << true;
+    QTest::newRow("pty hangs up") << "pty" << QStringList{"--fault", "disconnect:2"} << false;
+    QTest::newRow("pty, read late") << "pty" << QStringList{"--fault", "disconnect:2"} << true;
 }
 
 void TestTarvosim::faultDisconnect()
 {
     QFETCH(QString, link);
     QFETCH(QStringList, fault);
+    QFETCH(bool, readsLate);
     QTemporaryDir folder;
     Simulator simulator;
     QVERIFY(simulator.start(linkArguments(link, folder) + QStringList{"--speed", "50"} + fault));
@@ -1012,6 +1017,9 @@ void TestTarvosim::faultDisconnect()
     QVERIFY(client);
     QVERIFY(client->open());
     QVERIFY(client->write("actn;simcount?\ncont on\n"));
+    // The two records come within 2 ms; a client busy elsewhere may see the hang-up first.
+    if (readsLate)
+        (void)QTest::qWaitFor([&] { return !client->isOpen(); }, 300);
     QCOMPARE(f32(client->blocks().value(0)), 1.0f);
     QCOMPARE(f32(client->blocks().value(0)), 2.0f);
     QVERIFY(client->waitFor([&] { return !client->isOpen(); }));
