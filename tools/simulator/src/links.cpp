@@ -481,6 +481,8 @@ void Simulator::serveNext()
 void Simulator::begin(Link* link)
 {
     m_active = link;
+    if (!m_options.clockFromZero)
+        m_clock.start(Clock::wallClockUs());
     if (m_pty && link != m_pty)
         m_pty->setPaused(true);
     m_session = new Session(m_instrument, m_clock, m_options, this);
