@@ -46,12 +46,15 @@ inline QString embeddedApplianceModel(const QString& path)
     return details.applianceDetails.model;
 }
 
+// The test parameters of a lab: shortTest, or those a new window starts with.
+enum class Parameters { Short, ProgramDefaults };
+
 // The window on the simulator, in a data folder of its own.
 class Lab
 {
 public:
     // Starts the simulator with the options and a window that connects it.
-    bool open(const QStringList& options)
+    bool open(const QStringList& options, Parameters parameters = Parameters::Short)
     {
         if (!m_simulator.start(QStringLiteral("local"), QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"} + options))
             return false;
@@ -60,7 +63,8 @@ public:
         window = std::make_unique<testsupport::ShownWindow>();
         if (!QTest::qWaitFor([this] { return (*window)->isConnected(); }, 5000))
             return false;
-        (*window)->setTestDetails(shortTest((*window)->testDetails()));
+        if (parameters == Parameters::Short)
+            (*window)->setTestDetails(shortTest((*window)->testDetails()));
         return true;
     }
 
