@@ -445,7 +445,8 @@ void TestTarvosim::helpListsTheCommandLine()
                                "--voltage", "--frequency", "--crest-factor", "--thd", "--drift", "--noise", "--seed",
                                "--cycle", "--limited-duration", "--voltage-range", "--current-range", "--range-change",
                                "--profile", "--profile-end", "repeat", "stop", "idn-no-newline", "backward-timestamp",
-                               "duplicate-record", "NAME[:N]", "simcount", "Profile format", "\"ts\"", "huam13"};
+                               "duplicate-record", "NAME[:N]", "simcount", "Profile format", "\"ts\"", "huam13",
+                               "--clock-zero"};
     for (const QString& word : expected)
         QVERIFY2(help.contains(word), qPrintable(word));
 }
@@ -1537,11 +1538,11 @@ void TestTarvosim::clockStartsAtTheWallClock()
             QVERIFY2(clock >= before - 1000 && clock <= after + (after - before) * speed,
                      qPrintable(QStringLiteral("%1 not in [%2, %3]").arg(clock).arg(before).arg(after)));
         }
-        // 20 s of instrument time pass in this connection.
+        // 200 records: 19.9 s of instrument time pass in this connection at least.
         QVERIFY(client->write(p9 ? "actn;tsus?\ncont on\n" : "actn;*tst? 21;*tst? 20\ncont on\n"));
-        for (int second = 0; second < 200; ++second)
+        for (int record = 0; record < 200; ++record)
             QCOMPARE(client->blocks().size(), p9 ? 1 : 2);
-        previous = clock + 20000000;
+        previous = clock + 19900000;
     }
 }
 
