@@ -8,6 +8,9 @@
 #   DIDARAD_BIN_DIR       the built programs (default build/dev/bin)
 #   DIDARAD_DEMO_DIR      settings, log and recordings (default build/demo)
 #   DIDARAD_DEMO_SECONDS  ends the program after that many seconds (checks, screenshots)
+#   DIDARAD_DEMO_SIMULATOR_OPTIONS
+#                         more simulator options, after the demo's own (tarvosim --help), e.g.
+#                         "--scenario over-limit" for an appliance that fails
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${DIDARAD_BIN_DIR:-$root/build/dev/bin}
@@ -18,6 +21,11 @@ for program in didarad tarvosim; do
         exit 1
     fi
 done
+
+# The demo's appliance: 0.30 W with 2 % noise passes the program's default limit, "EuP 2013"
+# with 0.5 W. The end-to-end demo test runs a test with these options.
+appliance=(--power 0.30 --noise 0.02)
+read -r -a more <<< "${DIDARAD_DEMO_SIMULATOR_OPTIONS:-}"
 
 mkdir -p "$demo/config/QVN Orvalen" "$demo/data" "$demo/cache" "$demo/recordings"
 name=didarad-demo-$$
@@ -33,7 +41,8 @@ lastUsedDeviceIdn="$idn"
 datadir="$demo/recordings"
 EOF
 
-"$bin/tarvosim" --model TarvoP7 --idn "$idn" --local "$name" --speed 60 > "$demo/tarvosim.out" 2>&1 &
+"$bin/tarvosim" --model TarvoP7 --idn "$idn" --local "$name" --speed 60 "${appliance[@]}" ${more[@]+"${more[@]}"} \
+    > "$demo/tarvosim.out" 2>&1 &
 simulator=$!
 trap 'kill "$simulator" 2>/dev/null || true; wait "$simulator" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do

@@ -118,13 +118,17 @@ private:
     gui::view::FormProxy m_form;
 };
 
+// The test parameters of a lab: shortTest, or those a new window starts with.
+enum class Parameters { Short, ProgramDefaults };
+
 // The window on the simulator, in a data folder of its own.
 class Lab
 {
 public:
     // Starts the simulator with the options and a window that connects it, over a local socket
     // or another link of the simulator ("tcp", "pty").
-    bool open(const QStringList& options, const QString& link = QStringLiteral("local"))
+    bool open(const QStringList& options, Parameters parameters = Parameters::Short,
+              const QString& link = QStringLiteral("local"))
     {
         if (!m_simulator.start(link, QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"} + options))
             return false;
@@ -133,7 +137,8 @@ public:
         window = std::make_unique<testsupport::ShownWindow>();
         if (!QTest::qWaitFor([this] { return (*window)->isConnected(); }, 5000))
             return false;
-        (*window)->setTestDetails(shortTest((*window)->testDetails()));
+        if (parameters == Parameters::Short)
+            (*window)->setTestDetails(shortTest((*window)->testDetails()));
         return true;
     }
 

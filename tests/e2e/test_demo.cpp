@@ -1,8 +1,20 @@
-// tools/run-demo.sh and tools/screenshot.sh as a user runs them, with the programs of this build.
+// tools/run-demo.sh and tools/screenshot.sh as a user runs them, with the programs of this build,
+// and a first test with the demo's appliance.
+#include "tests/e2e/lab.h"
+#include "gui/uitools/tests/guitestmain.h"
+
+#include "didarad/src/buildinfo.h"
+#include "gui/file/src/recordfile.h"
+
+#include <QAbstractItemModel>
+#include <QTableView>
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -47,6 +59,16 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// The simulator options of the demo's appliance, from the script's line "appliance=(...)".
+QStringList demoAppliance()
+{
+    QFile file(script("run-demo.sh"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    static const QRegularExpression line(QStringLiteral("^appliance=\\((.*)\\)$"), QRegularExpression::MultilineOption);
+    return line.match(QString::fromUtf8(file.readAll())).captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 class TestDemo : public QObject
@@ -72,6 +94,32 @@ private slots:
         QVERIFY2(text.contains("[Info] Connected device:\nTarvoP7, serial no. 062301"), text.constData());
         QVERIFY(text.contains("started application Kalmet Duvurid 1.08"));
         QCOMPARE(entriesOf(home.path()), QStringList());
+    }
+
+    // A new user's first test, with the demo's appliance and the test parameters a new window
+    // starts with, passes; the table shows the day's date, not one of 1970.
+    void firstTestPasses()
+    {
+        if (!SimulatorProcess::available())
+            QSKIP("the simulator tarvosim is not built");
+        const QStringList appliance = demoAppliance();
+        QVERIFY2(!appliance.isEmpty(), "no line appliance=(...) in run-demo.sh");
+        e2e::Lab lab;
+        QVERIFY(lab.open(appliance, e2e::Parameters::ProgramDefaults));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        // The stopped recording leaves its model to a posted call; still pending when the
+        // application ends, it would hang the exit.
+        QCoreApplication::sendPostedEvents();
+        const QString recording = lab.dataFile(e2e::recordingsIn(lab.dataFolder()).value(0));
+        // The table takes new rows a few times a second.
+        QTRY_COMPARE(lab.shownRows(), int(gui::file::RecordFile(recording).numRows()));
+        const QAbstractItemModel* table = lab->findChild<QTableView*>(QStringLiteral("tableValueView"))->model();
+        const QString shown = table->headerData(0, Qt::Vertical).toString();
+        QDateTime first = QDateTime::fromString(shown.left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        first.setTimeSpec(Qt::UTC);
+        // The instrument's clock runs 600 times faster from the connection on.
+        const qint64 day = 24 * 3600;
+        QVERIFY2(first.isValid() && qAbs(first.secsTo(QDateTime::currentDateTimeUtc())) < day, qPrintable(shown));
     }
 
     // The picture of the connected window is the window, not an empty screen.
@@ -101,5 +149,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDemo)
+QVN_GUITEST_MAIN_AS(TestDemo, didarad::applicationInfo())
 #include "test_demo.moc"

@@ -54,7 +54,7 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(bool, shortened);
         Lab lab;
-        QVERIFY(lab.open(QStringList{"--power", "0.3", "--speed", "60"} + options, link));
+        QVERIFY(lab.open(QStringList{"--power", "0.3", "--speed", "60"} + options, e2e::Parameters::Short, link));
         ModalAnswer lost([](QWidget* box) {
             // With DIDARAD_SCREENSHOT_DIR set (tools/screenshot.sh): the box as the operator sees it.
             const QString folder = qEnvironmentVariable("DIDARAD_SCREENSHOT_DIR");

@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -78,28 +79,33 @@ QByteArray unquote(const QByteArray& text)
     return text;
 }
 
-void appendValue(QByteArray& out, ValueType type, double value)
+bool isInteger(ValueType type)
+{
+    return type == ValueType::I32 || type == ValueType::I64 || type == ValueType::Bool;
+}
+
+void appendValue(QByteArray& out, ValueType type, const Number& value)
 {
     char buffer[8] = {};
     switch (type) {
     case ValueType::F32:
-        qToLittleEndian<float>(float(value), buffer);
+        qToLittleEndian<float>(float(value.toDouble()), buffer);
         out.append(buffer, 4);
         break;
     case ValueType::I32:
-        qToLittleEndian<int32_t>(std::isfinite(value) ? int32_t(int64_t(value)) : 0, buffer);
+        qToLittleEndian<int32_t>(int32_t(value.toInt64()), buffer);
         out.append(buffer, 4);
         break;
     case ValueType::I64:
-        qToLittleEndian<int64_t>(std::isfinite(value) ? int64_t(value) : 0, buffer);
+        qToLittleEndian<int64_t>(value.toInt64(), buffer);
         out.append(buffer, 8);
         break;
     case ValueType::Bool:
-        qToLittleEndian<int64_t>(value != 0 ? 1 : 0, buffer);
+        qToLittleEndian<int64_t>(value.toDouble() != 0 ? 1 : 0, buffer);
         out.append(buffer, 8);
         break;
     case ValueType::Char:
-        out.append(char(int(value)));
+        out.append(char(value.toInt64()));
         break;
     }
 }
@@ -132,13 +138,23 @@ double scaleForDistortion(double distortion, double voltage)
     return distortion * voltage / std::sqrt(low + distortion * distortion * all);
 }
 
-QByteArray valueText(ValueType type, double value)
+QByteArray valueText(ValueType type, const Number& value)
 {
     if (type == ValueType::F32)
-        return QByteArray::number(float(value), 'g', 7);
-    if (!std::isfinite(value))
-        return "0";
-    return QByteArray::number(qlonglong(value));
+        return QByteArray::number(float(value.toDouble()), 'g', 7);
+    return QByteArray::number(qlonglong(value.toInt64()));
+}
+
+// Digits with an optional sign: an integer, however large.
+bool isIntegerText(const QByteArray& text)
+{
+    const int start = text.startsWith('+') || text.startsWith('-') ? 1 : 0;
+    if (start >= text.size())
+        return false;
+    for (int index = start; index < text.size(); ++index)
+        if (!std::isdigit(static_cast<unsigned char>(text.at(index))))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -205,9 +221,38 @@ Clock::Clock(double speed)
     m_timer.start();
 }
 
+void Clock::start(int64_t startUs)
+{
+    m_startUs = startUs;
+    m_timer.restart();
+}
+
 int64_t Clock::nowUs() const
 {
-    return int64_t(double(m_timer.nsecsElapsed()) * m_speed / 1000.0);
+    return m_startUs + int64_t(double(m_timer.nsecsElapsed()) * m_speed / 1000.0);
+}
+
+int64_t Clock::wallClockUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+Number Number::whole(int64_t value)
+{
+    Number number{double(value)};
+    number.integer = value;
+    number.isWhole = true;
+    return number;
+}
+
+int64_t Number::toInt64() const
+{
+    if (isWhole)
+        return integer;
+    // 2^63 itself is a double, but no int64_t.
+    constexpr double kLimit = 9223372036854775808.0;
+    return real >= -kLimit && real < kLimit ? int64_t(real) : 0;
 }
 
 Instrument::Instrument(const ModelInfo& model, const Conditions& conditions, const Profile* profile)
@@ -364,20 +409,29 @@ bool Instrument::set(const QByteArray& command, QString& error, bool alter)
             value.number = double(float(value.number + 1.0));
         break;
     case ValueType::I32:
-    case ValueType::I64:
-        value.number = double(text.toLongLong(&ok));
+    case ValueType::I64: {
+        const bool narrow = found->type == ValueType::I32;
+        const int64_t low = narrow ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int64_t>::min();
+        const int64_t high = narrow ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int64_t>::max();
+        const qlonglong number = text.toLongLong(&ok);
+        if ((ok && (number < low || number > high)) || (!ok && isIntegerText(text))) {
+            error = QStringLiteral("value '%1' for '%2' out of range (%3 to %4)").arg(QString::fromLatin1(text), name).arg(low).arg(high);
+            return false;
+        }
+        value.integer = number;
         if (alter)
-            value.number += 1;
+            value.integer = number < high ? number + 1 : number - 1;
         break;
+    }
     case ValueType::Bool:
         if (text == "1" || text == "on" || text == "true")
-            value.number = 1;
+            value.integer = 1;
         else if (text == "0" || text == "off" || text == "false")
-            value.number = 0;
+            value.integer = 0;
         else
             ok = false;
         if (alter)
-            value.number = 1 - value.number;
+            value.integer = 1 - value.integer;
         break;
     case ValueType::Char:
         value.text = unquote(text);
@@ -400,8 +454,8 @@ void Instrument::resetSettings()
 
 void Instrument::changeRanges(double voltage, double current)
 {
-    m_settings.insert(key(QStringLiteral("urng"), 0, -1), Stored{selectRange(voltage, voltageRanges()), {}});
-    m_settings.insert(key(QStringLiteral("irng"), 0, -1), Stored{selectRange(current, currentRanges()), {}});
+    m_settings.insert(key(QStringLiteral("urng"), 0, -1), Stored{selectRange(voltage, voltageRanges()), 0, {}});
+    m_settings.insert(key(QStringLiteral("irng"), 0, -1), Stored{selectRange(current, currentRanges()), 0, {}});
 }
 
 QString Instrument::key(const QString& symbol, int channel, int group)
@@ -425,6 +479,7 @@ Instrument::Stored Instrument::defaultValue(const QString& symbol) const
     };
     Stored value;
     value.number = numbers.value(symbol, 0.0);
+    value.integer = int64_t(value.number);
     if (symbol == QLatin1String("urng"))
         value.number = m_conditions.voltageRange;
     else if (symbol == QLatin1String("irng"))
@@ -508,15 +563,17 @@ QVector<double> Instrument::listValues(const QString& symbol, const Readings& r)
     return QVector<double>(16, 0.0); // scope values of an idle scope
 }
 
-double Instrument::scalar(const QString& s, int channel, int group, const Readings& r, const RecordContext& c) const
+Number Instrument::scalar(const QString& s, int channel, int group, const Readings& r, const RecordContext& c) const
 {
     const Symbol& symbol = symbols().value(s);
     if (s == QLatin1String("urng") && r.urng)
         return *r.urng;
     if (s == QLatin1String("irng") && r.irng)
         return *r.irng;
-    if (symbol.writable)
-        return stored(s, channel, group).number;
+    if (symbol.writable) {
+        const Stored value = stored(s, channel, group);
+        return isInteger(symbol.type) ? Number::whole(value.integer) : Number(value.number);
+    }
 
     const double hours = r.elapsedSeconds / 3600.0;
     const double uRange = effectiveRange(QStringLiteral("urng"), channel, voltageRanges());
@@ -545,9 +602,9 @@ double Instrument::scalar(const QString& s, int channel, int group, const Readin
     if (s == QLatin1String("simcount")) return double(c.counter);
     if (s == QLatin1String("imin"))
         return generation() == Generation::P7 ? ovri * kCurrentCrestFactor : -kCurrentCrestFactor * r.i;
-    if (s == QLatin1String("time_ms")) return double(uint32_t(uint64_t(c.timestampUs)));
-    if (s == QLatin1String("date_ms")) return double(int32_t(uint64_t(c.timestampUs) >> 32));
-    if (s == QLatin1String("tsus")) return double(c.timestampUs);
+    if (s == QLatin1String("time_ms")) return Number::whole(int32_t(uint32_t(uint64_t(c.timestampUs))));
+    if (s == QLatin1String("date_ms")) return Number::whole(int32_t(uint64_t(c.timestampUs) >> 32));
+    if (s == QLatin1String("tsus")) return Number::whole(c.timestampUs);
     if (s == QLatin1String("udc") || s == QLatin1String("idc") || s == QLatin1String("d")) return 0.0;
     if (s == QLatin1String("upp")) return 2 * kSqrt2 * r.u;
     if (s == QLatin1String("urec")) return 2 * kSqrt2 / M_PI * r.u;
@@ -576,7 +633,7 @@ double Instrument::scalar(const QString& s, int channel, int group, const Readin
     return 0.0; // bw, app:motor:status: nothing running
 }
 
-QVector<double> Instrument::values(const Query& query, const Readings& readings, const RecordContext& context, QByteArray& chars) const
+QVector<Number> Instrument::values(const Query& query, const Readings& readings, const RecordContext& context, QByteArray& chars) const
 {
     const QString& name = query.symbol.name;
     if (query.kind == Query::TimeLow)
@@ -592,15 +649,15 @@ QVector<double> Instrument::values(const Query& query, const Readings& readings,
     if (query.symbol.kind != SymbolKind::Scalar) {
         const QVector<double> all = listValues(name, readings);
         if (!query.ranged)
-            return all;
-        QVector<double> part;
+            return QVector<Number>(all.begin(), all.end());
+        QVector<Number> part;
         for (int index = query.listMin; index <= query.listMax; ++index)
             part << (index < all.size() ? all.at(index) : kNaN);
         return part;
     }
     if (query.symbol.type == ValueType::Char) {
         chars = query.symbol.writable ? stored(name, query.channel, query.group).text.left(1)
-                                      : QByteArray(1, char(scalar(name, query.channel, query.group, readings, context)));
+                                      : QByteArray(1, char(scalar(name, query.channel, query.group, readings, context).toInt64()));
         if (chars.isEmpty())
             chars = QByteArray(1, '\0');
         return {};
@@ -611,14 +668,14 @@ QVector<double> Instrument::values(const Query& query, const Readings& readings,
 QByteArray Instrument::binaryValue(const Query& query, const Readings& readings, const RecordContext& context) const
 {
     QByteArray chars;
-    const QVector<double> list = values(query, readings, context, chars);
+    const QVector<Number> list = values(query, readings, context, chars);
     if (query.symbol.type == ValueType::Char && query.symbol.kind == SymbolKind::Scalar)
         return chars;
     QByteArray out;
     const bool counted = query.symbol.kind != SymbolKind::Scalar && !query.ranged;
     if (counted)
         appendValue(out, ValueType::F32, double(list.size()));
-    for (double value : list)
+    for (const Number& value : list)
         appendValue(out, query.kind == Query::Dimension ? ValueType::I64 : query.symbol.type, value);
     return out;
 }
@@ -636,7 +693,7 @@ QByteArray Instrument::record(const QList<Query>& queries, const RecordContext& 
         if (index > 0)
             line += ';';
         QByteArray chars;
-        const QVector<double> list = values(query, now, context, chars);
+        const QVector<Number> list = values(query, now, context, chars);
         if (!chars.isEmpty()) {
             line += chars;
             continue;
@@ -645,7 +702,7 @@ QByteArray Instrument::record(const QList<Query>& queries, const RecordContext& 
         const bool counted = query.symbol.kind != SymbolKind::Scalar && !query.ranged;
         if (counted)
             texts << QByteArray::number(list.size());
-        for (double value : list)
+        for (const Number& value : list)
             texts << valueText(query.kind == Query::Dimension ? ValueType::I64 : query.symbol.type, value);
         line += texts.join(',');
     }

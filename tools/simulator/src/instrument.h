@@ -56,17 +56,35 @@ struct Conditions {
 // The numbers of a named scenario around the base power.
 Conditions scenarioConditions(Scenario scenario, double basePower);
 
-// The instrument's own clock in microseconds since the program started, running `speed` times
-// faster than the wall clock.
+// The instrument's own clock in microseconds, running `speed` times faster than the wall clock.
+// It reads 0 when made, and runs on from what start() sets.
 class Clock {
 public:
     explicit Clock(double speed = 1.0);
+    void start(int64_t startUs);
     int64_t nowUs() const;
     double speed() const { return m_speed; }
+    // Microseconds since 1970-01-01 00:00 UTC.
+    static int64_t wallClockUs();
 
 private:
     QElapsedTimer m_timer;
     double m_speed;
+    int64_t m_startUs = 0;
+};
+
+// One value of a query. Integers (settings, timestamps) keep all 64 bits on their way to the
+// reply, which a double would round.
+struct Number {
+    Number(double value = 0.0) : real(value) {}
+    static Number whole(int64_t value);
+    double toDouble() const { return isWhole ? double(integer) : real; }
+    // A real that is no number or lies outside 64 bits gives 0.
+    int64_t toInt64() const;
+
+    double real = 0.0;
+    int64_t integer = 0;
+    bool isWhole = false;
 };
 
 // Values of one measuring instant.
@@ -120,7 +138,8 @@ public:
 
     // Stores a set command ("sym value", "sym2 value", "sym value,group"). With `alter` the
     // stored value differs from the one sent (the readback-mismatch fault).
-    // A range setting selects a range of the list (selectRange).
+    // A range setting selects a range of the list (selectRange); an integer outside the
+    // symbol's type is refused.
     bool set(const QByteArray& command, QString& error, bool alter = false);
     void resetSettings();
     // Selects the ranges of channel 0, as an autoranging instrument does on its own.
@@ -144,15 +163,16 @@ public:
 private:
     struct Stored {
         double number = 0;
+        int64_t integer = 0; // of the integer and bool symbols
         QByteArray text;
     };
     static QString key(const QString& symbol, int channel, int group);
     Stored stored(const QString& symbol, int channel, int group) const;
     Stored defaultValue(const QString& symbol) const;
     double effectiveRange(const QString& rangeSymbol, int channel, const QVector<double>& ranges) const;
-    QVector<double> values(const Query& query, const Readings& readings, const RecordContext& context, QByteArray& chars) const;
+    QVector<Number> values(const Query& query, const Readings& readings, const RecordContext& context, QByteArray& chars) const;
     QVector<double> listValues(const QString& symbol, const Readings& readings) const;
-    double scalar(const QString& symbol, int channel, int group, const Readings& readings, const RecordContext& context) const;
+    Number scalar(const QString& symbol, int channel, int group, const Readings& readings, const RecordContext& context) const;
     double power(double seconds, double noise) const;
 
     ModelInfo m_model;

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +32,9 @@ void announce(const QString& line)
     std::fprintf(stdout, "%s\n", qPrintable(line));
     std::fflush(stdout);
 }
+
+// How long a hang-up waits for the client to read what was written.
+constexpr int kDrainMs = 3000;
 
 } // namespace
 
@@ -122,6 +126,9 @@ PtyPort::PtyPort(const QString& path, QObject* parent)
     m_hangUpTimer = new QTimer(this);
     m_hangUpTimer->setInterval(10);
     connect(m_hangUpTimer, &QTimer::timeout, this, &PtyPort::pollHangUp);
+    m_drainTimer = new QTimer(this);
+    m_drainTimer->setInterval(2);
+    connect(m_drainTimer, &QTimer::timeout, this, &PtyPort::drain);
 }
 
 PtyPort::~PtyPort()
@@ -195,6 +202,11 @@ bool PtyPort::open(QString& error)
 void PtyPort::release()
 {
     m_hangUpTimer->stop();
+    m_drainTimer->stop();
+    if (m_peer >= 0) {
+        ::close(m_peer);
+        m_peer = -1;
+    }
     delete m_readNotifier;
     m_readNotifier = nullptr;
     delete m_writeNotifier;
@@ -337,6 +349,49 @@ void PtyPort::pollHangUp()
 
 void PtyPort::close()
 {
+    if (m_drainTimer->isActive())
+        return;
+    if (m_fd < 0 || m_hungUp) {
+        replace();
+        return;
+    }
+    // Closing the master drops what the client has not read yet, so the hang-up waits until it
+    // has. Only a descriptor of the slave side tells (a poll also takes what the kernel has not
+    // handed to the slave yet); its open counts as a client of the watch.
+#ifdef TIOCGPTPEER
+    m_peer = ::ioctl(m_fd, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+#endif
+    if (m_peer < 0)
+        m_peer = ::open(QFile::encodeName(m_slave).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    m_drainDeadline.setRemainingTime(kDrainMs);
+    m_drainTimer->start();
+    drain();
+}
+
+bool PtyPort::clientHasUnread() const
+{
+    if (!m_output.isEmpty())
+        return true;
+    if (m_peer < 0)
+        return false;
+    pollfd entry{m_peer, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN);
+}
+
+void PtyPort::drain()
+{
+    writePending();
+    watchClients();
+    // Besides the port's own descriptor of the slave side, none left: the client has gone.
+    const bool clientGone = m_hungUp || (m_watch >= 0 && m_peer >= 0 && m_clients <= 1);
+    if (clientHasUnread() && !clientGone && !m_drainDeadline.hasExpired())
+        return;
+    m_drainTimer->stop();
+    replace();
+}
+
+void PtyPort::replace()
+{
     // The new terminal takes the path before the old one goes, so that the path always leads
     // to a terminal.
     const int old = m_fd;
@@ -426,6 +481,8 @@ void Simulator::serveNext()
 void Simulator::begin(Link* link)
 {
     m_active = link;
+    if (!m_options.clockFromZero)
+        m_clock.start(Clock::wallClockUs());
     if (m_pty && link != m_pty)
         m_pty->setPaused(true);
     m_session = new Session(m_instrument, m_clock, m_options, this);

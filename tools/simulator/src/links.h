@@ -4,6 +4,7 @@
 #include "tools/simulator/src/options.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -63,7 +64,8 @@ public:
     ~PtyPort() override;
     bool open(QString& error);
     void write(const QByteArray& bytes) override;
-    // Hangs the client up: a new pseudo-terminal takes the place of the old one at the path.
+    // Hangs the client up once it has read what was written (kDrainMs at most): a new
+    // pseudo-terminal takes the place of the old one at the path.
     void close() override;
     qint64 backlog() const override { return m_output.size(); }
     // While paused the port leaves the client's bytes unread.
@@ -76,6 +78,9 @@ private:
     void watchClients();
     void hangUp();
     void pollHangUp();
+    void drain();
+    bool clientHasUnread() const;
+    void replace();
     void release();
     void updateNotifiers();
     QString m_path;
@@ -87,6 +92,10 @@ private:
     QSocketNotifier* m_writeNotifier = nullptr;
     QSocketNotifier* m_watchNotifier = nullptr;
     QTimer* m_hangUpTimer = nullptr;
+    // While the port hangs up: the slave side, held open to see what the client has not read.
+    int m_peer = -1;
+    QTimer* m_drainTimer = nullptr;
+    QDeadlineTimer m_drainDeadline;
     QByteArray m_output;
     bool m_paused = false;
     bool m_hungUp = false;

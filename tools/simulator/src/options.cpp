@@ -45,8 +45,11 @@ Instrument:
   --idn TEXT          the whole identification reply (default "QVN,<model>,<serial>,<firmware>"
                       with a firmware version the application accepts for the model).
   --speed N           the instrument clock runs N times faster than the wall clock (default 1).
-  --rate HZ           records per second of instrument time while streaming (default 10);
-                      "cycr?" (the measuring time) answers 1/HZ seconds.
+  --clock-zero        the instrument clock reads 0 when the program starts and runs on over all
+                      connections (default: it reads the wall-clock time at the start of each
+                      connection, in microseconds since 1970-01-01 00:00 UTC).
+  --rate HZ           records per second of instrument time while streaming, 0.000001 to 100000
+                      (default 10); "cycr?" (the measuring time) answers 1/HZ seconds.
 
 What is measured. Everything runs in instrument time from the start of each connection. A
 scenario sets the numbers first; the options below replace single numbers of it, wherever
@@ -119,8 +122,10 @@ Faults:
                         sequence            skip a sequence number before record N+1 (P9 full)
                         magic               wrong magic number in record N+1 (P9 full)
                         garbage             random unframed bytes after record N
-                        disconnect          close the link after record N; a pty hangs up and
-                                            its PATH leads to a new pseudo-terminal
+                        disconnect          close the link after record N, which the client
+                                            gets: a pty hangs up once the client has read it
+                                            (3 s at most), and its PATH leads to a new
+                                            pseudo-terminal
                         backward-timestamp  record N carries a timestamp 5 s earlier than its
                                             own
                         duplicate-record    record N is sent twice, same timestamp and values
@@ -134,16 +139,18 @@ Profile format: a CSV text file. Its first line names the columns: "ts", then an
 freq, flcn, flcx, huam0 to huam13, ovru, ovri, pf, q, s, itrms, urng, irng (each at most once,
 in any order, lower or upper case). Every further line is one record: the timestamp in whole
 milliseconds and one number per column ("nan", "inf", "-inf" allowed); blank lines are skipped.
-Each continuous query plays the rows from the first whenever it is started, one row per record
-at the set rate of the instrument clock. A record's timestamp is its row's ts as written (in
-microseconds: ts * 1000), backward and repeated ones included. A symbol of the file answers the
-row's value on every channel (huamN is element N of the "huam" list; urng, irng, ovru, ovri
-replace what is read back and computed); every other symbol answers the value computed as
-without a profile, and a column changes no other symbol. After the last row, with repeat the
-last row's values go on and each further timestamp is one measuring interval (1000 / HZ ms)
-after the one before; with stop the continuous query ends (the connection stays). A request
-outside a continuous query answers the row played last on the connection (the first row before
-any), with its timestamp. Example:
+A UTF-8 byte order mark before the first line is skipped. Each continuous query plays the rows
+from the first whenever it is started, one row per record at the set rate of the instrument
+clock. A record's timestamp is its row's ts as written (in microseconds: ts * 1000), backward
+and repeated ones included. A symbol of the file answers the row's value on every channel
+(huamN is element N of the "huam" list; urng, irng, ovru, ovri replace what is read back and
+computed); every other symbol answers the value computed as without a profile, and a column
+changes no other symbol. After the last row, with repeat the last row's values go on and each
+further timestamp is one measuring interval (1000 / HZ ms) after the one before, until one
+would pass the largest timestamp (2^63 - 1 us), where the continuous query ends with a message;
+with stop the continuous query ends (the connection stays). A request outside a continuous
+query answers the row played last on the connection (the first row before any), with its
+timestamp. Example:
   ts,p,freq,huam1,huam3
   0,0.51,50,229.9,0.4
   1000,0.52,nan,229.9,0.4
@@ -160,8 +167,9 @@ returns to unframed text. Set commands "sym value" (also "sym2 value", "sym valu
 stored per symbol, channel and group and read back exactly (a range: the one it selects);
 "*rst" restores the defaults.
 Timestamps: "*tst? 21" and "*tst? 20" (P7) give the low and high 32 bits, "tsus?" (P9) all 64
-bits of the instrument clock in microseconds; streamed records are stamped exactly one
-measuring interval apart.
+bits of the instrument clock in microseconds (see --clock-zero); streamed records are stamped
+exactly one measuring interval apart. Integer settings read back exactly; a value outside the
+symbol's type (32 bits on the P7, 64 bits on the P9) is refused.
 A connection ends when the client closes it; on the pseudo-terminal it begins with the first
 bytes a client writes and ends when the last client closes the terminal (a hang-up), however
 soon it is opened again. With it end its language, format, framing and streaming.
@@ -261,6 +269,7 @@ ParseResult parseOptions(const QStringList& arguments, Options& options, QString
     const QCommandLineOption local("local", "local", "NAME");
     const QCommandLineOption pty("pty", "pty", "PATH");
     const QCommandLineOption speed("speed", "speed", "N", "1");
+    const QCommandLineOption clockZero("clock-zero", "clock-zero");
     const QCommandLineOption rate("rate", "rate", "HZ", "10");
     const QCommandLineOption scenario("scenario", "scenario", "NAME", "stable");
     const QCommandLineOption power("power", "power", "W", "0.5");
@@ -280,7 +289,7 @@ ParseResult parseOptions(const QStringList& arguments, Options& options, QString
     const QCommandLineOption profileEnd("profile-end", "profile-end", "MODE", "repeat");
     const QCommandLineOption fault("fault", "fault", "NAME[:N]");
     const QCommandLineOption faultAfter("fault-after", "fault-after", "N", "3");
-    parser.addOptions({help, model, idn, tcp, local, pty, speed, rate, scenario, power, voltage, frequency, crestFactor,
+    parser.addOptions({help, model, idn, tcp, local, pty, speed, clockZero, rate, scenario, power, voltage, frequency, crestFactor,
                        thd, drift, noise, seed, cycle, limitedDuration, voltageRange, currentRange, rangeChange, profile,
                        profileEnd, fault, faultAfter});
     if (!parser.parse(arguments)) {
@@ -327,6 +336,7 @@ ParseResult parseOptions(const QStringList& arguments, Options& options, QString
     }
     if (!toNumbers({parser.value(speed)}, {&options.speed}, kPositive, 1e6))
         return bad(speed);
+    options.clockFromZero = parser.isSet(clockZero);
 
     Scenario named = Scenario::Stable;
     if (!scenarioFromName(parser.value(scenario), named)) {
@@ -338,8 +348,11 @@ ParseResult parseOptions(const QStringList& arguments, Options& options, QString
         return bad(power);
     Conditions& c = options.conditions;
     c = scenarioConditions(named, basePower);
-    if (!toNumbers({parser.value(rate)}, {&c.rate}, kPositive, 100000))
-        return bad(rate);
+    // A longer measuring interval is no instrument's, and its timestamps would soon overflow.
+    if (!toNumbers({parser.value(rate)}, {&c.rate}, 1e-6, 100000)) {
+        error = QStringLiteral("bad rate '%1' (records per second, 0.000001 to 100000)").arg(parser.value(rate));
+        return ParseResult::Error;
+    }
     if (!number(voltage, c.voltage, kPositive, 1e6))
         return bad(voltage);
     if (!number(frequency, c.frequency, 0, 1e6, true))

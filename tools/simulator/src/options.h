@@ -34,6 +34,7 @@ struct Options {
     QString localName;
     QString ptyPath;
     double speed = 1.0;
+    bool clockFromZero = false; // otherwise the clock starts at the wall-clock time of each connection
     Conditions conditions;
     quint32 seed = 1;
     std::shared_ptr<const Profile> profile; // null: none

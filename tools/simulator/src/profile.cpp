@@ -14,6 +14,15 @@ namespace {
 // The order of symbols(); the harmonic amplitudes 0 to 13 lie between kHuam0 and kOvru.
 enum Column { kP, kUtrms, kFreq, kFlcn, kFlcx, kHuam0, kOvru = kHuam0 + 14, kOvri, kPf, kQ, kS, kItrms, kUrng, kIrng };
 
+// A field as an error message quotes it: a whole file may stand in one field.
+QString excerpt(const QByteArray& field)
+{
+    constexpr int kQuoted = 80;
+    if (field.size() <= kQuoted)
+        return QStringLiteral("'%1'").arg(QString::fromLatin1(field));
+    return QStringLiteral("'%1...' (%2 characters)").arg(QString::fromLatin1(field.left(kQuoted))).arg(field.size());
+}
+
 bool parseNumber(const QByteArray& text, double& value)
 {
     const QByteArray lower = text.toLower();
@@ -61,7 +70,13 @@ bool Profile::parse(const QByteArray& text, QString& error)
     m_timestamps.clear();
     m_values.clear();
     const QStringList known = symbols();
-    const QList<QByteArray> lines = text.split('\n');
+    // Editors on some systems begin a UTF-8 text with a byte order mark.
+    static const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+    if (text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF")) {
+        error = QStringLiteral("line 1: a UTF-16 byte order mark; the profile must be ASCII or UTF-8 text");
+        return false;
+    }
+    const QList<QByteArray> lines = (text.startsWith(kUtf8Mark) ? text.mid(kUtf8Mark.size()) : text).split('\n');
     bool header = true;
     for (int index = 0; index < lines.size(); ++index) {
         const QByteArray line = lines.at(index).trimmed();
@@ -72,14 +87,14 @@ bool Profile::parse(const QByteArray& text, QString& error)
         if (header) {
             header = false;
             if (fields.first().trimmed().toLower() != "ts") {
-                error = QStringLiteral("line %1: the first column must be \"ts\"").arg(number);
+                error = QStringLiteral("line %1: the first column must be \"ts\", not %2").arg(number).arg(excerpt(fields.first().trimmed()));
                 return false;
             }
             for (int field = 1; field < fields.size(); ++field) {
                 const QString symbol = QString::fromLatin1(fields.at(field).trimmed()).toLower();
                 const int column = int(known.indexOf(symbol));
                 if (column < 0) {
-                    error = QStringLiteral("line %1: unknown symbol '%2' (one of %3)").arg(number).arg(symbol, known.join(", "));
+                    error = QStringLiteral("line %1: unknown symbol %2 (one of %3)").arg(number).arg(excerpt(symbol.toLatin1()), known.join(", "));
                     return false;
                 }
                 if (m_columns.contains(column)) {
@@ -98,16 +113,16 @@ bool Profile::parse(const QByteArray& text, QString& error)
         const qlonglong timestamp = fields.first().trimmed().toLongLong(&ok);
         // Microseconds must fit the instrument's 64-bit clock.
         if (!ok || timestamp > std::numeric_limits<int64_t>::max() / 1000 || timestamp < std::numeric_limits<int64_t>::min() / 1000) {
-            error = QStringLiteral("line %1: bad timestamp '%2' (whole milliseconds)").arg(number).arg(QString::fromLatin1(fields.first()));
+            error = QStringLiteral("line %1: bad timestamp %2 (whole milliseconds)").arg(number).arg(excerpt(fields.first()));
             return false;
         }
         m_timestamps << int64_t(timestamp);
         for (int field = 1; field < fields.size(); ++field) {
             double value = 0;
             if (!parseNumber(fields.at(field).trimmed(), value)) {
-                error = QStringLiteral("line %1: bad number '%2' for '%3'")
+                error = QStringLiteral("line %1: bad number %2 for '%3'")
                             .arg(number)
-                            .arg(QString::fromLatin1(fields.at(field).trimmed()), known.at(m_columns.at(field - 1)));
+                            .arg(excerpt(fields.at(field).trimmed()), known.at(m_columns.at(field - 1)));
                 return false;
             }
             m_values << value;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace tarvosim {
 
@@ -64,7 +65,8 @@ Session::Session(Instrument& instrument, const Clock& clock, const Options& opti
         m_playedTimestampUs = options.profile->timestampMs(0) * 1000;
     const double intervalMs = 1000.0 / (options.conditions.rate * options.speed);
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(std::clamp(int(intervalMs), 1, 50));
+    // Clamped as a double: a slow rate or clock makes an interval no int holds.
+    m_timer.setInterval(int(std::clamp(intervalMs, 1.0, 50.0)));
     connect(&m_timer, &QTimer::timeout, this, &Session::tick);
 }
 
@@ -450,7 +452,14 @@ void Session::tick()
                     break;
                 }
                 row = int(std::min(index, last));
-                timestampUs = profile->timestampMs(row) * 1000 + int64_t(std::llround(double(index - uint64_t(row)) * 1e6 / rate));
+                if (!profileTimestamp(row, index - uint64_t(row), timestampUs)) {
+                    complain(QStringLiteral("profile: record %1 would be stamped after the largest timestamp, %2 us; "
+                                            "the continuous query ends")
+                                 .arg(index + 1)
+                                 .arg(std::numeric_limits<int64_t>::max()));
+                    action.running = false;
+                    break;
+                }
                 m_playedRow = row;
                 m_playedTimestampUs = timestampUs;
             }
@@ -460,6 +469,18 @@ void Session::tick()
     }
     if (!running)
         m_timer.stop();
+}
+
+bool Session::profileTimestamp(int row, uint64_t intervals, int64_t& timestampUs) const
+{
+    constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+    const int64_t rowUs = m_options.profile->timestampMs(row) * 1000; // in range: the profile checks it
+    const double laterUs = std::round(double(intervals) * 1e6 / m_options.conditions.rate);
+    // Compared as doubles first: 2^63 is a double, but no int64_t.
+    if (laterUs >= 9223372036854775808.0 || rowUs > kLargest - int64_t(laterUs))
+        return false;
+    timestampUs = rowUs + int64_t(laterUs);
+    return true;
 }
 
 void Session::emitQueried(const QList<Query>& queries, uint16_t stream)

@@ -58,6 +58,9 @@ private:
     void stopActions();
     void goLocal();
     void tick();
+    // The timestamp of a record `intervals` measuring intervals after the profile row; false when
+    // it would pass the largest timestamp.
+    bool profileTimestamp(int row, uint64_t intervals, int64_t& timestampUs) const;
     // A record of the queries at the instrument time clockUs, stamped timestampUs.
     void emitRecord(const QList<Query>& queries, uint16_t stream, int64_t clockUs, int64_t timestampUs, int profileRow);
     void emitQueried(const QList<Query>& queries, uint16_t stream);

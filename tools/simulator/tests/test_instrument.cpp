@@ -17,6 +17,8 @@ private slots:
     void parseQuery_data();
     void parseQuery();
     void storedSettingsReadBackExactly();
+    void integerSettingsKeepEveryBit_data();
+    void integerSettingsKeepEveryBit();
     void readOnlyAndUnknownSettingsRefused();
     void rangesAreConsistent();
     void valueLayout_data();
@@ -143,6 +145,44 @@ void TestInstrument::storedSettingsReadBackExactly()
     QCOMPARE(qFromLittleEndian<int32_t>(valueOf(instrument, "edit?").constData()), 4);
     instrument.resetSettings();
     QCOMPARE(f32(valueOf(instrument, "urng2?")), 300.0f);
+}
+
+void TestInstrument::integerSettingsKeepEveryBit_data()
+{
+    // "refused": the set fails and the setting keeps its default, 0.
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("P9 2^63 - 1") << "TarvoP9" << QByteArray("9223372036854775807") << "9223372036854775807";
+    QTest::newRow("P9 -2^63") << "TarvoP9" << QByteArray("-9223372036854775808") << "-9223372036854775808";
+    QTest::newRow("P9 2^53 + 1") << "TarvoP9" << QByteArray("9007199254740993") << "9007199254740993";
+    QTest::newRow("P9 2^63") << "TarvoP9" << QByteArray("9223372036854775808") << "refused";
+    QTest::newRow("P9 2^64") << "TarvoP9" << QByteArray("18446744073709551616") << "refused";
+    QTest::newRow("P7 2^31 - 1") << "TarvoP7" << QByteArray("2147483647") << "2147483647";
+    QTest::newRow("P7 -2^31") << "TarvoP7" << QByteArray("-2147483648") << "-2147483648";
+    QTest::newRow("P7 2^31") << "TarvoP7" << QByteArray("2147483648") << "refused";
+    QTest::newRow("P7 2^32") << "TarvoP7" << QByteArray("4294967296") << "refused";
+}
+
+void TestInstrument::integerSettingsKeepEveryBit()
+{
+    QFETCH(QString, model);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, readBack);
+    Instrument instrument = make(qPrintable(model));
+    QString error;
+    const bool stored = instrument.set("mode " + value, error);
+    QCOMPARE(stored, readBack != QLatin1String("refused"));
+    if (!stored)
+        QVERIFY2(error.contains(QLatin1String("out of range")), qPrintable(error));
+    const QByteArray binary = valueOf(instrument, "mode?");
+    const int64_t read = binary.size() == 8 ? qFromLittleEndian<int64_t>(binary.constData())
+                                            : qFromLittleEndian<int32_t>(binary.constData());
+    QCOMPARE(QString::number(read), stored ? readBack : QStringLiteral("0"));
+    // The text format too.
+    Query query;
+    QVERIFY(instrument.parseQuery("mode?", query, error));
+    QCOMPARE(instrument.record({query}, RecordContext(), false), QString::number(read).toLatin1() + '\n');
 }
 
 void TestInstrument::readOnlyAndUnknownSettingsRefused()

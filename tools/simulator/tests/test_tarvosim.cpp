@@ -1,6 +1,7 @@
 // Drives the tarvosim program as a client would: over TCP, a local socket and a pseudo-terminal.
 #include "tools/simulator/src/framing.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -417,6 +418,10 @@ private slots:
     void faultIdnNoNewline();
     void clientGoneEndsTheSession_data();
     void clientGoneEndsTheSession();
+    void clockStartsAtTheWallClock_data();
+    void clockStartsAtTheWallClock();
+    void profileRepeatsUpToTheLargestTimestamp();
+    void profileAfterByteOrderMark();
 
 private:
     // One simulator for all rows of rangeUsage, the values without options for all rows of
@@ -440,7 +445,8 @@ void TestTarvosim::helpListsTheCommandLine()
                                "--voltage", "--frequency", "--crest-factor", "--thd", "--drift", "--noise", "--seed",
                                "--cycle", "--limited-duration", "--voltage-range", "--current-range", "--range-change",
                                "--profile", "--profile-end", "repeat", "stop", "idn-no-newline", "backward-timestamp",
-                               "duplicate-record", "NAME[:N]", "simcount", "Profile format", "\"ts\"", "huam13"};
+                               "duplicate-record", "NAME[:N]", "simcount", "Profile format", "\"ts\"", "huam13",
+                               "--clock-zero"};
     for (const QString& word : expected)
         QVERIFY2(help.contains(word), qPrintable(word));
 }
@@ -465,6 +471,7 @@ void TestTarvosim::badCommandLines_data()
     QTest::newRow("profile end loop") << QStringList{"--tcp", "0", "--profile-end", "loop"};
     QTest::newRow("count on a fault without") << QStringList{"--tcp", "0", "--fault", "silent:3"};
     QTest::newRow("count not a number") << QStringList{"--tcp", "0", "--fault", "disconnect:x"};
+    QTest::newRow("rate of 1e-9: a record every 31 years") << QStringList{"--tcp", "0", "--rate", "1e-9"};
 }
 
 void TestTarvosim::badCommandLines()
@@ -994,17 +1001,22 @@ void TestTarvosim::faultGarbage()
 
 void TestTarvosim::faultDisconnect_data()
 {
+    // A client that reads late still gets the records sent before the link closed.
     QTest::addColumn<QString>("link");
     QTest::addColumn<QStringList>("fault");
-    QTest::newRow("tcp, fault-after") << "tcp" << QStringList{"--fault", "disconnect", "--fault-after", "2"};
-    QTest::newRow("tcp, disconnect:2") << "tcp" << QStringList{"--fault", "disconnect:2"};
-    QTest::newRow("pty hangs up") << "pty" << QStringList{"--fault", "disconnect:2"};
+    QTest::addColumn<bool>("readsLate");
+    QTest::newRow("tcp, fault-after") << "tcp" << QStringList{"--fault", "disconnect", "--fault-after", "2"} << false;
+    QTest::newRow("tcp, disconnect:2") << "tcp" << QStringList{"--fault", "disconnect:2"} << false;
+    QTest::newRow("tcp, read late") << "tcp" << QStringList{"--fault", "disconnect:2"} << true;
+    QTest::newRow("pty hangs up") << "pty" << QStringList{"--fault", "disconnect:2"} << false;
+    QTest::newRow("pty, read late") << "pty" << QStringList{"--fault", "disconnect:2"} << true;
 }
 
 void TestTarvosim::faultDisconnect()
 {
     QFETCH(QString, link);
     QFETCH(QStringList, fault);
+    QFETCH(bool, readsLate);
     QTemporaryDir folder;
     Simulator simulator;
     QVERIFY(simulator.start(linkArguments(link, folder) + QStringList{"--speed", "50"} + fault));
@@ -1012,6 +1024,9 @@ void TestTarvosim::faultDisconnect()
     QVERIFY(client);
     QVERIFY(client->open());
     QVERIFY(client->write("actn;simcount?\ncont on\n"));
+    // The two records come within 2 ms; a client busy elsewhere may see the hang-up first.
+    if (readsLate)
+        (void)QTest::qWaitFor([&] { return !client->isOpen(); }, 300);
     QCOMPARE(f32(client->blocks().value(0)), 1.0f);
     QCOMPARE(f32(client->blocks().value(0)), 2.0f);
     QVERIFY(client->waitFor([&] { return !client->isOpen(); }));
@@ -1379,6 +1394,9 @@ void TestTarvosim::badProfiles_data()
     QTest::newRow("field missing") << QByteArray("ts,p,freq\n0,1,50\n1000,1\n") << "line 3: 2 fields, the header has 3";
     QTest::newRow("bad number") << QByteArray("ts,p\n0,0.5W\n") << "line 2: bad number '0.5W' for 'p'";
     QTest::newRow("fractional timestamp") << QByteArray("ts,p\n0.5,1\n") << "line 2: bad timestamp '0.5'";
+    QTest::newRow("field of 5 MB") << QByteArray("ts,p\n0," + QByteArray(5 << 20, '9') + "W\n")
+                                   << "line 2: bad number '" + QString(80, '9') + "...' (5242881 characters) for 'p'";
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFEt\0s\0") << "line 1: a UTF-16 byte order mark";
 }
 
 void TestTarvosim::badProfiles()
@@ -1392,7 +1410,8 @@ void TestTarvosim::badProfiles()
     QVERIFY(process.waitForFinished(kWaitMs));
     QCOMPARE(process.exitCode(), 2);
     const QString message = QString::fromLocal8Bit(process.readAllStandardError());
-    QVERIFY2(message.contains(path) && message.contains(error), qPrintable(message));
+    QVERIFY2(message.contains(path) && message.contains(error), qPrintable(message.left(1000)));
+    QVERIFY2(message.size() < path.size() + 400, qPrintable(message.left(1000)));
 }
 
 void TestTarvosim::recordFaults_data()
@@ -1478,6 +1497,92 @@ void TestTarvosim::clientGoneEndsTheSession()
     QVERIFY(next->waitFor([&] { return next->buffer.endsWith("QVN,TarvoP7,000123,4.160\n1\n"); }));
     next->buffer.clear();
     QVERIFY(!next->fill(200)); // 10 s of instrument time: 100 records, had the stream gone on
+}
+
+void TestTarvosim::clockStartsAtTheWallClock_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("fromZero");
+    QTest::newRow("P7") << QStringList{} << false;
+    QTest::newRow("P9") << QStringList{"--model", "TarvoP9"} << false;
+    QTest::newRow("P7 --clock-zero") << QStringList{"--clock-zero"} << true;
+    QTest::newRow("P9 --clock-zero") << QStringList{"--model", "TarvoP9", "--clock-zero"} << true;
+}
+
+// The instrument clock reads the wall-clock time at the start of every connection and runs 100
+// times faster from there; with --clock-zero it runs on from 0 at the program's start.
+void TestTarvosim::clockStartsAtTheWallClock()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, fromZero);
+    constexpr int64_t speed = 100;
+    Simulator simulator;
+    QVERIFY(simulator.start(QStringList{"--tcp", "0", "--speed", QString::number(speed)} + options));
+    const bool p9 = options.contains("TarvoP9");
+    const auto wallUs = [] { return QDateTime::currentMSecsSinceEpoch() * 1000; };
+    int64_t previous = -1;
+    for (int connection = 1; connection <= 2; ++connection) {
+        const int64_t before = wallUs();
+        auto client = tcpClient(simulator.port);
+        QVERIFY(client);
+        QVERIFY(client->open());
+        QVERIFY(client->write(p9 ? "tsus?\n" : "*tst? 21;*tst? 20\n"));
+        const QList<QByteArray> record = client->blocks();
+        // Milliseconds of the wall clock, so 1 ms either way.
+        const int64_t after = wallUs() + 1000;
+        QCOMPARE(record.size(), p9 ? 1 : 2);
+        const int64_t clock = p9 ? i64(record.at(0)) : p7Timestamp(record);
+        if (fromZero) {
+            QVERIFY2(clock > previous && clock < int64_t(24) * 3600 * 1000000, qPrintable(QString::number(clock)));
+        } else {
+            QVERIFY2(clock >= before - 1000 && clock <= after + (after - before) * speed,
+                     qPrintable(QStringLiteral("%1 not in [%2, %3]").arg(clock).arg(before).arg(after)));
+        }
+        // 200 records: 19.9 s of instrument time pass in this connection at least.
+        QVERIFY(client->write(p9 ? "actn;tsus?\ncont on\n" : "actn;*tst? 21;*tst? 20\ncont on\n"));
+        for (int record = 0; record < 200; ++record)
+            QCOMPARE(client->blocks().size(), p9 ? 1 : 2);
+        previous = clock + 19900000;
+    }
+}
+
+// Each timestamp after the last row is one measuring interval later, while it fits 64 bits.
+void TestTarvosim::profileRepeatsUpToTheLargestTimestamp()
+{
+    QTemporaryDir folder;
+    const QString path = writeProfile(folder, "ts,p\n9223372036854774,0.5\n9223372036854775,0.6\n");
+    Simulator simulator;
+    QVERIFY(simulator.start({"--tcp", "0", "--model", "TarvoP9", "--rate", "10000", "--profile", path}));
+    auto client = tcpClient(simulator.port);
+    QVERIFY(client);
+    QVERIFY(client->open());
+    QVERIFY(client->write("actn;tsus?;p?\ncont on\n"));
+    // 2^63 - 1 is 9223372036854775807.
+    const QList<int64_t> expected{9223372036854774000, 9223372036854775000, 9223372036854775100, 9223372036854775200,
+                                  9223372036854775300, 9223372036854775400, 9223372036854775500, 9223372036854775600,
+                                  9223372036854775700, 9223372036854775800};
+    for (const int64_t timestamp : expected) {
+        const QList<QByteArray> record = client->blocks();
+        QCOMPARE(record.size(), 2);
+        QCOMPARE(i64(record.at(0)), timestamp);
+    }
+    QVERIFY(simulator.errorsContain("after the largest timestamp"));
+    QVERIFY(client->write("*opc?\n"));
+    QCOMPARE(client->line(), QByteArray("#111\n"));
+    QVERIFY(client->buffer.isEmpty());
+}
+
+void TestTarvosim::profileAfterByteOrderMark()
+{
+    QTemporaryDir folder;
+    const QString path = writeProfile(folder, "\xEF\xBB\xBFts,p\n0,0.25\n");
+    Simulator simulator;
+    QVERIFY(simulator.start({"--tcp", "0", "--profile", path}));
+    auto client = tcpClient(simulator.port);
+    QVERIFY(client);
+    QVERIFY(client->open());
+    QVERIFY(client->write("p?\n"));
+    QCOMPARE(f32(client->blocks().value(0)), 0.25f);
 }
 
 QTEST_GUILESS_MAIN(TestTarvosim)
