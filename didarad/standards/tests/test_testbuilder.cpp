@@ -213,6 +213,16 @@ private slots:
         QTest::newRow("warm-up before cycle") << "mode=2 warmUp=-5 cycle=0" << "invalid warm-up duration: -5";
         QTest::newRow("cycle 0") << "mode=2 cycle=0" << "invalid cycle duration: 0";
         QTest::newRow("cycle -60000") << "mode=2 cycle=-60000" << "invalid cycle duration: -60000";
+        // A rated value that is not a number above 0 would pass or fail every reading alike.
+        for (const char* value : {"nan", "inf", "-inf", "0", "-230"}) {
+            QTest::addRow("voltage %s", value) << QStringLiteral("voltage=%1").arg(QLatin1String(value))
+                                               << QStringLiteral("invalid rated voltage: %1").arg(QLatin1String(value));
+            QTest::addRow("frequency %s", value) << QStringLiteral("frequency=%1").arg(QLatin1String(value))
+                                                 << QStringLiteral("invalid rated frequency: %1").arg(QLatin1String(value));
+        }
+        QTest::newRow("voltage before frequency") << "voltage=0 frequency=0" << "invalid rated voltage: 0";
+        QTest::newRow("durations before voltage") << "maximum=0 voltage=nan" << "invalid maximum measurement duration: 0";
+        QTest::newRow("custom limit before voltage") << "limit=-1 voltage=inf" << "illegal power limit selected";
     }
 
     void refusals()
@@ -233,6 +243,7 @@ private slots:
         QTest::newRow("cycle 0, non-cyclic") << "mode=0 cycle=0";
         QTest::newRow("cycle 0, direct reading cyclic") << "method=2 mode=2 cycle=0";
         QTest::newRow("maximum 1 ms") << "maximum=1";
+        QTest::newRow("rated 0.001 V, 1e-6 Hz") << "voltage=0.001 frequency=1e-6";
     }
 
     void durationsThatBuild()
