@@ -31,6 +31,8 @@ PeriodStability::PeriodStability(const QSharedPointer<IMeasurementPhase>& warmUp
 AfterWarmUp PeriodStability::add(const gui::storage::IMeasuringValueSource& source, size_t index,
                                  const PowerReadings& power, bool usable)
 {
+    if (!power.isTimed())
+        return AfterWarmUp::Skipped;
     if (!m_warmUp.update(source, index)) {
         if (!usable)
             return AfterWarmUp::Skipped;
@@ -66,6 +68,8 @@ MeanAfterWarmUp::MeanAfterWarmUp(const QSharedPointer<IMeasurementPhase>& warmUp
 AfterWarmUp MeanAfterWarmUp::add(const gui::storage::IMeasuringValueSource& source, size_t index,
                                  const PowerReadings& power, bool usable)
 {
+    if (!power.isTimed())
+        return AfterWarmUp::Skipped;
     const bool warm = m_warmUp.update(source, index);
     if (!usable)
         return AfterWarmUp::Skipped;
