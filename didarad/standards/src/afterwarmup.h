@@ -35,8 +35,8 @@ private:
 };
 
 // The power's stability from the warm-up's end: two balanced periods of at least 20 minutes
-// together, against the slope limit of the power at the warm-up's end (the first usable record
-// from there).
+// together, each of at least two usable records, against the slope limit of the power at the
+// warm-up's end (the first usable record from there).
 class PeriodStability
 {
 public:
