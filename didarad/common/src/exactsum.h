@@ -29,8 +29,8 @@ public:
     void addProduct(uint64_t factor, bool negativeFactor, float value) { term(factor, negativeFactor, value, false); }
     void subtractProduct(uint64_t factor, bool negativeFactor, float value) { term(factor, negativeFactor, value, true); }
 
-    // The sum rounded to the nearest double; NaN while it holds a NaN (or 0 times an infinity) or
-    // infinities of both signs.
+    // The sum as a double, within a unit in the last place; NaN while it holds a NaN (or 0 times
+    // an infinity) or infinities of both signs.
     double value() const;
 
 private:

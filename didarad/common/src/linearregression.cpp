@@ -2,7 +2,6 @@
 
 #include "gui/common/src/errormessage.h"
 
-
 namespace didarad::common {
 
 namespace {
@@ -68,8 +67,8 @@ void LinearRegression::accumulate(int64_t x, float y, bool takeOff)
 double LinearRegression::slope() const
 {
     const double n = double(m_count);
-    // n Σx² - (Σx)², exact in 128 bits for any measurement whose timestamps are not centuries
-    // apart; otherwise in the widest floating point at hand.
+    // n Σx² - (Σx)², exact in 128 bits for any real measurement; for timestamps far beyond one,
+    // in the widest floating point at hand.
     constexpr unsigned __int128 int128Max = ~(unsigned __int128)0 >> 1;
     __int128 nxx = 0;
     __int128 xx = 0;

@@ -24,7 +24,6 @@ public:
     bool read(const gui::storage::IMeasuringValueSource& source, size_t index);
     // Of the record read last.
     bool isTimed() const { return m_timed; }
-    // Of the record read last.
     int64_t timestamp() const { return m_timestamp; }
     float power() const { return m_power; }
 

@@ -33,7 +33,8 @@ float distortionOf(const char* amplitudes, uint32_t count)
         THROW_ERROR(QStringLiteral("wrong number of harmonics: %1 (required 14)").arg(count));
     float a[harmonicCount];
     std::memcpy(a, amplitudes, sizeof a);
-    // Looked for in one pass without branches: an amplitude the instrument has not is rare.
+    // An amplitude the instrument had no value for reads as NaN; it is rare, so it is looked
+    // for in one pass without branches first.
     float largest = 0.0f;
     for (float amplitude : a) {
         const float magnitude = std::fabs(amplitude);
