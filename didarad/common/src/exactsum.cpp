@@ -40,6 +40,22 @@ void ExactSum::carry()
     }
 }
 
+namespace {
+
+// The number whose top three 32-bit digits are `high`, `middle` and `low` (`low` with a bit set
+// for anything below it), the top one at limb `top`: two roundings at most, as each part converts
+// as a signed number.
+double fromTopDigits(uint64_t high, uint64_t middle, uint64_t low, int top)
+{
+    // Bit 0 of `low` weighs 2^(32 × (top - 2) - 149), a power of two made from its bits.
+    const uint64_t scaleBits = uint64_t(32 * (top - 2) - 149 + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &scaleBits, sizeof scale);
+    return (double(int64_t(high)) * 0x1p64 + (double(int64_t(middle)) * 0x1p32 + double(int64_t(low)))) * scale;
+}
+
+} // namespace
+
 double ExactSum::value() const
 {
     if ((m_notANumber | m_infinite | m_negativeInfinite) != 0) {
@@ -52,11 +68,31 @@ double ExactSum::value() const
     }
     if (m_used == 0)
         return 0.0;
-
-    // Carried into t (limb i at t[i + 2], the two below lowest 0): every limb up to the highest
-    // holds 32 bits, and the one above takes the rest, with the sign.
     const int lowest = __builtin_ctz(m_used);
     const int highest = 31 - __builtin_clz(m_used);
+
+    // Usually the sum is positive and reaches the highest limb: carried in one pass that keeps
+    // only the newest three digits, the others go into the bit for anything below.
+    {
+        uint64_t below = 0;
+        uint64_t digits[3] = {};
+        int64_t rest = 0;
+        for (int i = lowest; i <= highest; ++i) {
+            const int64_t limb = m_limbs[i] + rest;
+            below |= digits[0];
+            digits[0] = digits[1];
+            digits[1] = digits[2];
+            digits[2] = uint64_t(limb) & 0xffffffffu;
+            rest = limb >> 32;
+        }
+        if (rest > 0)
+            return fromTopDigits(uint64_t(rest), digits[2], digits[1] | ((digits[0] | below) != 0), highest + 1);
+        if (rest == 0 && digits[2] != 0)
+            return fromTopDigits(digits[2], digits[1], digits[0] | (below != 0), highest);
+    }
+
+    // Otherwise all of it: carried into t (limb i at t[i + 2], the two below lowest 0), every limb
+    // up to the highest holds 32 bits, and the one above takes the rest, with the sign.
     uint64_t t[limbCount + 3];
     t[lowest] = 0;
     t[lowest + 1] = 0;
@@ -83,17 +119,10 @@ double ExactSum::value() const
         --top;
     if (top < lowest)
         return 0.0;
-    // The top three limbs hold more digits than a double; a bit for anything below them makes
-    // the conversion round as the whole number would, up to a unit in the last place.
     uint64_t below = t[top];
     for (int i = lowest; i < top - 2; ++i)
         below |= t[i + 2] != 0;
-    const uint64_t above = t[top + 2] << 32 | t[top + 1];
-    // Bit 0 of `below` weighs 2^(32 × (top - 2) - 149), a power of two made from its bits.
-    const uint64_t scaleBits = uint64_t(32 * (top - 2) - 149 + 1023) << 52;
-    double scale;
-    std::memcpy(&scale, &scaleBits, sizeof scale);
-    const double result = (double(above) * 0x1p32 + double(below)) * scale;
+    const double result = fromTopDigits(t[top + 2], t[top + 1], below, top);
     return negative ? -result : result;
 }
 

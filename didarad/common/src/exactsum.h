@@ -11,7 +11,7 @@ namespace didarad::common {
 // held: taking 1e20 off again leaves the sum short by the small values added meanwhile. Here
 // taking a value off leaves exactly the sum of the others. Values that are not finite are
 // counted apart and leave no trace once taken off. Adding and taking off are O(1) without
-// carries; value() is within a unit in the last place of the sum.
+// carries; value() is within two units in the last place of the sum.
 class ExactSum
 {
 public:
@@ -29,8 +29,8 @@ public:
     void addProduct(uint64_t factor, bool negativeFactor, float value) { term(factor, negativeFactor, value, false); }
     void subtractProduct(uint64_t factor, bool negativeFactor, float value) { term(factor, negativeFactor, value, true); }
 
-    // The sum as a double, within a unit in the last place; NaN while it holds a NaN (or 0 times
-    // an infinity) or infinities of both signs.
+    // The sum as a double, within two units in the last place; NaN while it holds a NaN (or 0
+    // times an infinity) or infinities of both signs.
     double value() const;
 
 private:

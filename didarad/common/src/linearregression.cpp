@@ -67,18 +67,13 @@ void LinearRegression::accumulate(int64_t x, float y, bool takeOff)
 double LinearRegression::slope() const
 {
     const double n = double(m_count);
-    // n Σx² - (Σx)², exact in 128 bits for any real measurement; for timestamps far beyond one,
-    // in the widest floating point at hand.
-    constexpr unsigned __int128 int128Max = ~(unsigned __int128)0 >> 1;
-    __int128 nxx = 0;
-    __int128 xx = 0;
-    __int128 exact = 0;
+    // n Σx² - (Σx)², exact in 128 bits while fewer than 2^26 pairs are held, their squares sum
+    // to less than 2^100 and so (Σx)² < n Σx² stays below 2^126: any real measurement. For
+    // timestamps far beyond one, in the widest floating point at hand.
     double sxx = 0.0;
-    if (m_sumXXHigh == 0 && m_sumXXLow <= int128Max
-        && !__builtin_mul_overflow(__int128(m_count), __int128(m_sumXXLow), &nxx)
-        && !__builtin_mul_overflow(m_sumX, m_sumX, &xx) && !__builtin_sub_overflow(nxx, xx, &exact)) {
-        sxx = toDouble(exact);
-    } else {
+    if (m_count < (int64_t(1) << 26) && m_sumXXHigh == 0 && m_sumXXLow < (unsigned __int128)1 << 100)
+        sxx = toDouble(__int128(m_count) * __int128(m_sumXXLow) - m_sumX * m_sumX);
+    else {
         const long double sumXX = (long double)m_sumXXHigh * 0x1p128L + (long double)m_sumXXLow;
         sxx = double((long double)m_count * sumXX - (long double)m_sumX * (long double)m_sumX);
     }
