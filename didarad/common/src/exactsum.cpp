@@ -56,49 +56,17 @@ double fromTopDigits(uint64_t high, uint64_t middle, uint64_t low, int top)
 
 } // namespace
 
-double ExactSum::value() const
+// Apart, so that the usual case needs no room for all the limbs.
+[[gnu::noinline]] double ExactSum::valueOfAll(const int64_t* limbs, int lowest, int highest)
 {
-    if ((m_notANumber | m_infinite | m_negativeInfinite) != 0) {
-        if (m_notANumber > 0 || (m_infinite > 0 && m_negativeInfinite > 0))
-            return std::numeric_limits<double>::quiet_NaN();
-        if (m_infinite > 0)
-            return std::numeric_limits<double>::infinity();
-        if (m_negativeInfinite > 0)
-            return -std::numeric_limits<double>::infinity();
-    }
-    if (m_used == 0)
-        return 0.0;
-    const int lowest = __builtin_ctz(m_used);
-    const int highest = 31 - __builtin_clz(m_used);
-
-    // Usually the sum is positive and reaches the highest limb: carried in one pass that keeps
-    // only the newest three digits, the others go into the bit for anything below.
-    {
-        uint64_t below = 0;
-        uint64_t digits[3] = {};
-        int64_t rest = 0;
-        for (int i = lowest; i <= highest; ++i) {
-            const int64_t limb = m_limbs[i] + rest;
-            below |= digits[0];
-            digits[0] = digits[1];
-            digits[1] = digits[2];
-            digits[2] = uint64_t(limb) & 0xffffffffu;
-            rest = limb >> 32;
-        }
-        if (rest > 0)
-            return fromTopDigits(uint64_t(rest), digits[2], digits[1] | ((digits[0] | below) != 0), highest + 1);
-        if (rest == 0 && digits[2] != 0)
-            return fromTopDigits(digits[2], digits[1], digits[0] | (below != 0), highest);
-    }
-
-    // Otherwise all of it: carried into t (limb i at t[i + 2], the two below lowest 0), every limb
-    // up to the highest holds 32 bits, and the one above takes the rest, with the sign.
+    // Carried into t (limb i at t[i + 2], the two below lowest 0), every limb up to the highest
+    // holds 32 bits, and the one above takes the rest, with the sign.
     uint64_t t[limbCount + 3];
     t[lowest] = 0;
     t[lowest + 1] = 0;
     int64_t rest = 0;
     for (int i = lowest; i <= highest; ++i) {
-        const int64_t limb = m_limbs[i] + rest;
+        const int64_t limb = limbs[i] + rest;
         t[i + 2] = uint64_t(limb) & 0xffffffffu;
         rest = limb >> 32;
     }
@@ -124,6 +92,40 @@ double ExactSum::value() const
         below |= t[i + 2] != 0;
     const double result = fromTopDigits(t[top + 2], t[top + 1], below, top);
     return negative ? -result : result;
+}
+
+double ExactSum::value() const
+{
+    if ((m_notANumber | m_infinite | m_negativeInfinite) != 0) {
+        if (m_notANumber > 0 || (m_infinite > 0 && m_negativeInfinite > 0))
+            return std::numeric_limits<double>::quiet_NaN();
+        if (m_infinite > 0)
+            return std::numeric_limits<double>::infinity();
+        if (m_negativeInfinite > 0)
+            return -std::numeric_limits<double>::infinity();
+    }
+    if (m_used == 0)
+        return 0.0;
+    const int lowest = __builtin_ctz(m_used);
+    const int highest = 31 - __builtin_clz(m_used);
+    // Usually the sum is positive and reaches the highest limb: carried in one pass that keeps
+    // only the newest three digits, the others go into the bit for anything below.
+    uint64_t below = 0;
+    uint64_t digits[3] = {};
+    int64_t rest = 0;
+    for (int i = lowest; i <= highest; ++i) {
+        const int64_t limb = m_limbs[i] + rest;
+        below |= digits[0];
+        digits[0] = digits[1];
+        digits[1] = digits[2];
+        digits[2] = uint64_t(limb) & 0xffffffffu;
+        rest = limb >> 32;
+    }
+    if (rest > 0)
+        return fromTopDigits(uint64_t(rest), digits[2], digits[1] | ((digits[0] | below) != 0), highest + 1);
+    if (rest == 0 && digits[2] != 0)
+        return fromTopDigits(digits[2], digits[1], digits[0] | (below != 0), highest);
+    return valueOfAll(m_limbs, lowest, highest);
 }
 
 } // namespace didarad::common

@@ -73,7 +73,7 @@ private:
             place(first + 2, high & 0xffffffffu);
             place(first + 3, high >> 32);
             // Only the limbs a term reaches widen what value() reads.
-            m_used |= (high == 0 ? 3u : 15u) << first;
+            m_used |= ((high >> 32) != 0 ? 15u : high != 0 ? 7u : 3u) << first;
         }
         if (--m_termsBeforeCarry == 0)
             carry();
@@ -81,6 +81,9 @@ private:
 
     // Moves every limb's carry on to the next, so that each holds 32 bits again.
     void carry();
+    // The value of limbs lowest..highest, for a sum that is negative or has shrunk far below the
+    // highest limb it reached.
+    static double valueOfAll(const int64_t* limbs, int lowest, int highest);
 
     int64_t m_limbs[limbCount] = {}; // least significant first, each a signed multiple of its weight
     uint32_t m_used = 0;             // bit i: limb i may be other than 0

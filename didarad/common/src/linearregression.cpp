@@ -71,9 +71,10 @@ double LinearRegression::slope() const
     // to less than 2^100 and so (Σx)² < n Σx² stays below 2^126: any real measurement. For
     // timestamps far beyond one, in the widest floating point at hand.
     double sxx = 0.0;
-    if (m_count < (int64_t(1) << 26) && m_sumXXHigh == 0 && m_sumXXLow < (unsigned __int128)1 << 100)
-        sxx = toDouble(__int128(m_count) * __int128(m_sumXXLow) - m_sumX * m_sumX);
-    else {
+    if (m_count < (int64_t(1) << 26) && m_sumXXHigh == 0 && m_sumXXLow < (unsigned __int128)1 << 100) {
+        const int64_t sumX = int64_t(m_sumX); // (Σx)² <= n Σx²
+        sxx = toDouble(__int128(m_sumXXLow * uint64_t(m_count)) - __int128(sumX) * sumX);
+    } else {
         const long double sumXX = (long double)m_sumXXHigh * 0x1p128L + (long double)m_sumXXLow;
         sxx = double((long double)m_count * sumXX - (long double)m_sumX * (long double)m_sumX);
     }
