@@ -1,5 +1,6 @@
 #include "didarad/common/src/exactsum.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace didarad::common {
@@ -26,11 +27,77 @@ void carryUpTo(int64_t* limbs, int first, int last)
     }
 }
 
+// 2^exponent, made from its bits; for exponents of normal doubles.
+double powerOfTwo(int exponent)
+{
+    const uint64_t bits = uint64_t(exponent + 1023) << 52;
+    double power;
+    std::memcpy(&power, &bits, sizeof power);
+    return power;
+}
+
+// magnitude × 2^exponent, correctly rounded: a magnitude of more than 64 bits is cut to its
+// leading 64 with a bit for anything below, which rounds as the whole would.
+double rounded(unsigned __int128 magnitude, int exponent)
+{
+    const uint64_t high = uint64_t(magnitude >> 64);
+    if (high == 0)
+        return double(uint64_t(magnitude)) * powerOfTwo(exponent);
+    const int shift = __builtin_clzll(high);
+    const unsigned __int128 leading = magnitude << shift;
+    const uint64_t top = uint64_t(leading >> 64) | uint64_t(uint64_t(leading) != 0);
+    return double(top) * powerOfTwo(exponent + 64 - shift);
+}
+
+// Adds magnitude × 2^(offset - 149), or takes it off, to limbs of 32 bits in 64; up to 5 limbs
+// from offset / 32 take a part. Returns the limbs that did.
+uint32_t place(int64_t* limbs, unsigned __int128 magnitude, unsigned offset, bool negative)
+{
+    const unsigned first = offset >> 5;
+    const unsigned shift = offset & 31;
+    // Added as is, or taken off as its two's complement.
+    const uint64_t flip = negative ? ~uint64_t(0) : 0;
+    uint32_t used = 0;
+    const uint64_t below = uint64_t(magnitude) << shift;
+    const unsigned __int128 above = shift ? magnitude >> (64 - shift) : magnitude >> 64;
+    const uint64_t chunks[5] = {below & 0xffffffffu, below >> 32, uint64_t(above) & 0xffffffffu,
+                                uint64_t(above) >> 32, uint64_t(above >> 64)};
+    for (unsigned i = 0; i < 5; ++i)
+        if (chunks[i] != 0) {
+            limbs[first + i] += int64_t((chunks[i] ^ flip) - flip);
+            used |= 1u << (first + i);
+        }
+    return used;
+}
+
 } // namespace
+
+void ExactSum::setBase(unsigned offset)
+{
+    m_base = offset > nearReach ? offset - nearReach : 0;
+    m_nearStep = powerOfTwo(int(m_base) - 149);
+}
+
+void ExactSum::addFar(unsigned __int128 magnitude, unsigned offset, bool negative)
+{
+    m_used |= place(m_limbs, magnitude, offset, negative);
+    if (--m_termsBeforeCarry == 0)
+        carry();
+}
+
+void ExactSum::moveNearToFar()
+{
+    const bool negative = m_near < 0;
+    const unsigned __int128 magnitude = negative ? -(unsigned __int128)m_near : (unsigned __int128)m_near;
+    m_near = 0;
+    addFar(magnitude, m_base, negative);
+}
 
 void ExactSum::carry()
 {
     m_termsBeforeCarry = m_termsBetweenCarries;
+    if (m_used == 0)
+        return;
     int highest = 31 - __builtin_clz(m_used);
     carryUpTo(m_limbs, __builtin_ctz(m_used), highest);
     // The highest limb keeps the sign; while it holds more than 32 bits, they move up.
@@ -40,61 +107,7 @@ void ExactSum::carry()
     }
 }
 
-namespace {
-
-// The number whose top three 32-bit digits are `high`, `middle` and `low` (`low` with a bit set
-// for anything below it), the top one at limb `top`: two roundings at most, as each part converts
-// as a signed number.
-double fromTopDigits(uint64_t high, uint64_t middle, uint64_t low, int top)
-{
-    // Bit 0 of `low` weighs 2^(32 × (top - 2) - 149), a power of two made from its bits.
-    const uint64_t scaleBits = uint64_t(32 * (top - 2) - 149 + 1023) << 52;
-    double scale;
-    std::memcpy(&scale, &scaleBits, sizeof scale);
-    return (double(int64_t(high)) * 0x1p64 + (double(int64_t(middle)) * 0x1p32 + double(int64_t(low)))) * scale;
-}
-
-} // namespace
-
-// Apart, so that the usual case needs no room for all the limbs.
-[[gnu::noinline]] double ExactSum::valueOfAll(const int64_t* limbs, int lowest, int highest)
-{
-    // Carried into t (limb i at t[i + 2], the two below lowest 0), every limb up to the highest
-    // holds 32 bits, and the one above takes the rest, with the sign.
-    uint64_t t[limbCount + 3];
-    t[lowest] = 0;
-    t[lowest + 1] = 0;
-    int64_t rest = 0;
-    for (int i = lowest; i <= highest; ++i) {
-        const int64_t limb = limbs[i] + rest;
-        t[i + 2] = uint64_t(limb) & 0xffffffffu;
-        rest = limb >> 32;
-    }
-    const bool negative = rest < 0;
-    if (negative) {
-        // The magnitude: every bit inverted, plus 1.
-        uint64_t carry = 1;
-        for (int i = lowest; i <= highest; ++i) {
-            const uint64_t limb = (~t[i + 2] & 0xffffffffu) + carry;
-            t[i + 2] = limb & 0xffffffffu;
-            carry = limb >> 32;
-        }
-        rest = ~rest + int64_t(carry);
-    }
-    t[highest + 3] = uint64_t(rest);
-    int top = highest + 1;
-    while (top >= lowest && t[top + 2] == 0)
-        --top;
-    if (top < lowest)
-        return 0.0;
-    uint64_t below = t[top];
-    for (int i = lowest; i < top - 2; ++i)
-        below |= t[i + 2] != 0;
-    const double result = fromTopDigits(t[top + 2], t[top + 1], below, top);
-    return negative ? -result : result;
-}
-
-double ExactSum::value() const
+double ExactSum::valueOfAll() const
 {
     if ((m_notANumber | m_infinite | m_negativeInfinite) != 0) {
         if (m_notANumber > 0 || (m_infinite > 0 && m_negativeInfinite > 0))
@@ -105,27 +118,53 @@ double ExactSum::value() const
             return -std::numeric_limits<double>::infinity();
     }
     if (m_used == 0)
-        return 0.0;
-    const int lowest = __builtin_ctz(m_used);
-    const int highest = 31 - __builtin_clz(m_used);
-    // Usually the sum is positive and reaches the highest limb: carried in one pass that keeps
-    // only the newest three digits, the others go into the bit for anything below.
-    uint64_t below = 0;
-    uint64_t digits[3] = {};
-    int64_t rest = 0;
-    for (int i = lowest; i <= highest; ++i) {
-        const int64_t limb = m_limbs[i] + rest;
-        below |= digits[0];
-        digits[0] = digits[1];
-        digits[1] = digits[2];
-        digits[2] = uint64_t(limb) & 0xffffffffu;
-        rest = limb >> 32;
+        return nearValue();
+
+    // The far part carried in t (limb i at t[i + 3], the three below 0): every limb up to the
+    // highest holds 32 bits, and the one above takes the rest, with the sign.
+    int64_t t[limbCount + 5] = {};
+    std::memcpy(t + 3, m_limbs, sizeof m_limbs);
+    int lowest = __builtin_ctz(m_used);
+    int highest = 31 - __builtin_clz(m_used);
+    carryUpTo(t + 3, lowest, highest + 1);
+    bool zero = true;
+    for (int i = lowest; i <= highest + 1 && zero; ++i)
+        zero = t[i + 3] == 0;
+    if (zero) {
+        // The large or small terms that went there have gone: the near part answers again.
+        std::memset(m_limbs, 0, sizeof m_limbs);
+        m_used = 0;
+        return nearValue();
     }
-    if (rest > 0)
-        return fromTopDigits(uint64_t(rest), digits[2], digits[1] | ((digits[0] | below) != 0), highest + 1);
-    if (rest == 0 && digits[2] != 0)
-        return fromTopDigits(digits[2], digits[1], digits[0] | (below != 0), highest);
-    return valueOfAll(m_limbs, lowest, highest);
+    if (m_near != 0) {
+        const bool negative = m_near < 0;
+        const uint32_t used =
+            place(t + 3, negative ? -(unsigned __int128)m_near : (unsigned __int128)m_near, m_base, negative);
+        lowest = std::min(lowest, __builtin_ctz(used));
+        highest = std::max(highest + 1, 31 - __builtin_clz(used));
+        carryUpTo(t + 3, lowest, highest + 1);
+    }
+    const bool negative = t[highest + 4] < 0;
+    if (negative) {
+        for (int i = lowest; i <= highest + 1; ++i)
+            t[i + 3] = -t[i + 3];
+        carryUpTo(t + 3, lowest, highest + 1);
+    }
+    int top = highest + 1;
+    while (top >= lowest && t[top + 3] == 0)
+        --top;
+    if (top < lowest)
+        return 0.0;
+    // The top four limbs, with a bit for anything below them.
+    unsigned __int128 leading = (unsigned __int128)uint64_t(t[top + 3]) << 96 | (unsigned __int128)uint64_t(t[top + 2]) << 64
+                                | (unsigned __int128)uint64_t(t[top + 1]) << 32 | uint64_t(t[top]);
+    for (int i = lowest; i < top - 3; ++i)
+        if (t[i + 3] != 0) {
+            leading |= 1;
+            break;
+        }
+    const double result = rounded(leading, 32 * (top - 3) - 149);
+    return negative ? -result : result;
 }
 
 } // namespace didarad::common

@@ -24,24 +24,29 @@ double FloatingWindow::mean() const
     return m_samples.empty() ? std::numeric_limits<double>::quiet_NaN() : sum() / double(m_samples.size());
 }
 
+namespace {
+
+// Apart from add(), which runs on every record: this runs hardly ever.
+[[gnu::cold]] [[gnu::noinline]] bool ignored(const QString& warning)
+{
+    gui::common::Logger::instance()->log(gui::common::Warning, warning);
+    return false;
+}
+
+} // namespace
+
 bool FloatingWindow::add(int64_t timestamp, float value)
 {
-    if (!m_samples.empty() && timestamp < m_samples.back().timestamp) {
-        gui::common::Logger::instance()->log(gui::common::Warning,
-                                             QStringLiteral("floating window ignored earlier timestamp: %1 < %2")
-                                                 .arg(timestamp)
-                                                 .arg(m_samples.back().timestamp));
-        return false;
-    }
+    if (!m_samples.empty() && timestamp < m_samples.back().timestamp)
+        return ignored(QStringLiteral("floating window ignored earlier timestamp: %1 < %2")
+                           .arg(timestamp)
+                           .arg(m_samples.back().timestamp));
     int64_t span;
-    if (!m_samples.empty() && __builtin_sub_overflow(timestamp, m_samples.front().timestamp, &span)) {
-        gui::common::Logger::instance()->log(gui::common::Warning,
-                                             QStringLiteral("floating window ignored timestamp %1: more than 64 bits "
-                                                            "of milliseconds after %2")
-                                                 .arg(timestamp)
-                                                 .arg(m_samples.front().timestamp));
-        return false;
-    }
+    if (!m_samples.empty() && __builtin_sub_overflow(timestamp, m_samples.front().timestamp, &span))
+        return ignored(QStringLiteral("floating window ignored timestamp %1: more than 64 bits of milliseconds "
+                                      "after %2")
+                           .arg(timestamp)
+                           .arg(m_samples.front().timestamp));
     m_samples.push_back(Sample{timestamp, value});
     if (m_keepsSum)
         m_sum.add(value);

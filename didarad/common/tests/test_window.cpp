@@ -290,9 +290,11 @@ private slots:
     {
         QFETCH(QString, terms);
         QFETCH(double, sum);
-        // Carries moved on after every term, every second one, and as in use.
-        for (const quint32 termsBetweenCarries : {1u, 2u, 1u << 30}) {
-            ExactSum exact(termsBetweenCarries);
+        // As in use; with no near part and carries after every term; with a near part that
+        // overflows at once and carries after every second term.
+        const QList<QPair<unsigned, quint32>> widths{{100, 1u << 30}, {0, 1}, {126, 2}};
+        for (const auto& [nearBits, termsBetweenCarries] : widths) {
+            ExactSum exact(nearBits, termsBetweenCarries);
             for (const QString& term : terms.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 const float value = term.mid(1).section(QLatin1Char('*'), 0, 0).toFloat();
                 const QString factorText = term.section(QLatin1Char('*'), 1);
@@ -311,7 +313,7 @@ private slots:
     }
 
     // Random floats of every magnitude and sign, some times random 64-bit factors: the sum does
-    // not depend on the order of the terms nor on when carries move on, and taking terms off
+    // not depend on the order of the terms nor on where they are kept, and taking terms off
     // leaves the sum of the others, to the bit; moderate values sum as in long double.
     void exactSumOfRandomTerms()
     {
@@ -331,8 +333,8 @@ private slots:
                 terms.append({value, terms.size() % 3 ? 1 : random.generate64(), bool(random.bounded(2))});
         }
         ExactSum forward;
-        ExactSum backward(7);
-        ExactSum later(1);
+        ExactSum backward(126, 7);
+        ExactSum later(0, 1);
         for (qsizetype i = 0; i < terms.size(); ++i) {
             forward.addProduct(terms[i].factor, terms[i].negative, terms[i].value);
             const Term& back = terms[terms.size() - 1 - i];
