@@ -24,7 +24,7 @@ public:
     // the next. Any of these gives the same sums; tests take other ones.
     explicit ExactSum(unsigned nearBits = 100, uint32_t termsBetweenCarries = uint32_t(1) << 30)
         : m_nearBits(nearBits < 126 ? nearBits : 126)
-        , m_termsBetweenCarries(termsBetweenCarries)
+        , m_termsBetweenCarries(termsBetweenCarries - 1 < (uint32_t(1) << 30) ? termsBetweenCarries : uint32_t(1) << 30)
     {
     }
 
