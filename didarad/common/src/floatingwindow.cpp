@@ -7,30 +7,51 @@
 
 namespace didarad::common {
 
-FloatingWindow::FloatingWindow(int64_t windowSize, bool tracksExtremes)
+FloatingWindow::FloatingWindow(int64_t windowSize, Statistics statistics)
     : m_windowSize(windowSize)
-    , m_tracksExtremes(tracksExtremes)
+    , m_keepsSum(statistics != Statistics::None)
+    , m_keepsExtremes(statistics == Statistics::SumAndExtremes)
 {
+}
+
+double FloatingWindow::sum() const
+{
+    return m_keepsSum ? m_sum.value() : std::numeric_limits<double>::quiet_NaN();
 }
 
 double FloatingWindow::mean() const
 {
-    return m_samples.empty() ? std::numeric_limits<double>::quiet_NaN() : m_sum / double(m_samples.size());
+    return m_samples.empty() ? std::numeric_limits<double>::quiet_NaN() : sum() / double(m_samples.size());
 }
+
+namespace {
+
+// Apart from add(), which runs on every record: this runs hardly ever.
+[[gnu::cold]] [[gnu::noinline]] bool ignored(const QString& warning)
+{
+    gui::common::Logger::instance()->log(gui::common::Warning, warning);
+    return false;
+}
+
+} // namespace
 
 bool FloatingWindow::add(int64_t timestamp, float value)
 {
-    if (!m_samples.empty() && timestamp < m_samples.back().timestamp) {
-        gui::common::Logger::instance()->log(gui::common::Warning,
-                                             QStringLiteral("floating window ignored earlier timestamp: %1 < %2")
-                                                 .arg(timestamp)
-                                                 .arg(m_samples.back().timestamp));
-        return false;
-    }
+    if (!m_samples.empty() && timestamp < m_samples.back().timestamp)
+        return ignored(QStringLiteral("floating window ignored earlier timestamp: %1 < %2")
+                           .arg(timestamp)
+                           .arg(m_samples.back().timestamp));
+    int64_t span;
+    if (!m_samples.empty() && __builtin_sub_overflow(timestamp, m_samples.front().timestamp, &span))
+        return ignored(QStringLiteral("floating window ignored timestamp %1: more than 64 bits of milliseconds "
+                                      "after %2")
+                           .arg(timestamp)
+                           .arg(m_samples.front().timestamp));
     m_samples.push_back(Sample{timestamp, value});
-    m_sum += value;
+    if (m_keepsSum)
+        m_sum.add(value);
     const uint64_t sequence = m_added++;
-    if (m_tracksExtremes) {
+    if (m_keepsExtremes) {
         while (!m_minimum.empty() && m_minimum.back().value >= value)
             m_minimum.pop_back();
         m_minimum.push_back(Extreme{sequence, value});
@@ -51,7 +72,8 @@ void FloatingWindow::evictFront()
     const Sample oldest = m_samples.front();
     m_samples.pop_front();
     m_removed.push_back(oldest);
-    m_sum -= oldest.value;
+    if (m_keepsSum)
+        m_sum.subtract(oldest.value);
     const uint64_t sequence = m_evicted++;
     if (!m_minimum.empty() && m_minimum.front().sequence == sequence)
         m_minimum.pop_front();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "didarad/common/src/chunkeddeque.h"
+#include "didarad/common/src/exactsum.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +11,8 @@ namespace didarad::common {
 
 // The newest (timestamp, value) samples that still span at least the window size: an add
 // evicts from the front while more than 2 samples are held, the span exceeds the size and the
-// samples after the oldest still span the size. Keeps the sum of the held values, and when asked
-// their minimum and maximum, as they come and go: every operation is O(1) amortised.
+// samples after the oldest still span the size. Keeps the exact sum of the held values, and when
+// asked their minimum and maximum, as they come and go: every operation is O(1) amortised.
 class FloatingWindow
 {
 public:
@@ -21,11 +22,14 @@ public:
         float value;
     };
 
-    // The minimum and maximum are kept only with `tracksExtremes`.
-    explicit FloatingWindow(int64_t windowSize, bool tracksExtremes = false);
+    // What is kept of the held values besides themselves.
+    enum class Statistics { None, Sum, SumAndExtremes };
 
-    // A timestamp before the newest held one is logged as a warning and ignored (false); the
-    // evicted samples of the previous add then stay as they were.
+    explicit FloatingWindow(int64_t windowSize, Statistics statistics = Statistics::Sum);
+
+    // A timestamp before the newest held one, or so far after the oldest that their difference
+    // does not fit 64 bits, is logged as a warning and ignored (false); the evicted samples of
+    // the previous add then stay as they were.
     bool add(int64_t timestamp, float value);
     // Throws "new extended window size must not be smaller than original size". Evicts nothing
     // by itself; the next add does.
@@ -43,8 +47,9 @@ public:
     // What the latest accepted add evicted, oldest first.
     const std::vector<Sample>& removed() const { return m_removed; }
 
-    double sum() const { return m_sum; }
-    // Of the held values; NaN when empty (or, for the extremes, when not tracked).
+    // Of the held values only, whatever passed through before. NaN when not kept.
+    double sum() const;
+    // Of the held values; NaN when empty or not kept.
     double mean() const;
     float minimum() const;
     float maximum() const;
@@ -60,10 +65,11 @@ private:
     void evictFront();
 
     int64_t m_windowSize;
-    bool m_tracksExtremes;
+    bool m_keepsSum;
+    bool m_keepsExtremes;
     ChunkedDeque<Sample> m_samples;
     std::vector<Sample> m_removed;
-    double m_sum = 0.0;
+    ExactSum m_sum;
     // Values in increasing (minimum) or decreasing (maximum) order from the front.
     ChunkedDeque<Extreme> m_minimum;
     ChunkedDeque<Extreme> m_maximum;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "didarad/common/src/exactsum.h"
+
 #include <cstdint>
 
 namespace didarad::common {
 
 // The least-squares slope of y against x over the pairs held, from running sums: adding and
-// removing a pair are O(1). The sums are taken relative to the first pair added, which keeps
-// the cancellation in the slope small however far x runs; the x sums are exact integers.
+// removing a pair are O(1). The sums are exact, so they are always those of the pairs held now,
+// however large a value that came and went; x is taken relative to the first pair added, and
+// any x of 64 bits can be held.
 class LinearRegression
 {
 public:
@@ -20,14 +23,18 @@ public:
     int64_t count() const { return m_count; }
 
 private:
+    void accumulate(int64_t x, float y, bool takeOff);
+
     bool m_hasOrigin = false;
     int64_t m_originX = 0;
-    double m_originY = 0.0;
     int64_t m_count = 0;
-    int64_t m_sumX = 0;
-    __int128 m_sumXX = 0;
-    double m_sumY = 0.0;
-    double m_sumXY = 0.0;
+    // The differences from the origin fit 65 bits, so their sum fits 128 for any count.
+    __int128 m_sumX = 0;
+    // Their squares can pass 128 bits together: the carries go to the high part.
+    unsigned __int128 m_sumXXLow = 0;
+    uint64_t m_sumXXHigh = 0;
+    ExactSum m_sumY;
+    ExactSum m_sumXY;
 };
 
 } // namespace didarad::common

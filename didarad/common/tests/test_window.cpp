@@ -1,3 +1,4 @@
+#include "didarad/common/src/exactsum.h"
 #include "didarad/common/src/floatingwindow.h"
 #include "didarad/common/src/linearregression.h"
 
@@ -7,7 +8,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 using namespace didarad::common;
 using testsupport::errorOf;
@@ -105,7 +108,7 @@ private slots:
 
     void earlierTimestampIgnored()
     {
-        FloatingWindow window(1000, true);
+        FloatingWindow window(1000, FloatingWindow::Statistics::SumAndExtremes);
         for (qint64 t : {0, 1000, 2000, 3000})
             window.add(t, 1.0f);
         QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
@@ -141,7 +144,7 @@ private slots:
     void statisticsFollowTheHeldSamples()
     {
         QRandomGenerator random(62301);
-        FloatingWindow window(5000, true);
+        FloatingWindow window(5000, FloatingWindow::Statistics::SumAndExtremes);
         qint64 t = 0;
         for (int i = 0; i < 20000; ++i) {
             t += random.bounded(3) * 500;
@@ -212,6 +215,150 @@ private slots:
         QCOMPARE(regression.count(), 0);
         QCOMPARE(errorOf([&] { regression.remove(5000, 2.5f); }),
                  QStringLiteral("LinearRegression: trying to remove non-existing value pair 5000, 2.5"));
+    }
+
+    // A rising 1.2 W a second through a 20-second window, with a huge value given as the nth
+    // sample, or as every 25th: after every add the window's sum is that of the samples held
+    // now, and once the huge value has left, so is the regression's slope (relative difference
+    // at most 1e-9 to a fresh pass), whatever passed through before.
+    void sumsOfWhatIsHeld_data()
+    {
+        QTest::addColumn<float>("huge");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("every");
+        for (const float huge : {1e20f, -1e20f, 9.8e37f, -FLT_MAX, 1e-30f})
+            for (const int at : {0, 1, 10, 21})
+                QTest::addRow("%g at %d", double(huge), at) << huge << at << 0;
+        QTest::newRow("1e20 every 25th") << 1e20f << 3 << 25;
+    }
+
+    void sumsOfWhatIsHeld()
+    {
+        QFETCH(float, huge);
+        QFETCH(int, at);
+        QFETCH(int, every);
+        FloatingWindow window(20000);
+        LinearRegression regression;
+        for (int i = 0; i < 300; ++i) {
+            const bool odd = i == at || (every > 0 && i > at && (i - at) % every == 0);
+            const qint64 t = 5000 + 1000 * qint64(i);
+            window.add(t, odd ? huge : float(1.2 + 0.001 * i));
+            regression.add(t, odd ? huge : float(1.2 + 0.001 * i));
+            for (const FloatingWindow::Sample& removed : window.removed())
+                regression.remove(removed.timestamp, removed.value);
+            double fresh = 0.0;
+            bool holdsHuge = false;
+            for (size_t k = 0; k < window.size(); ++k) {
+                fresh += double(window.sample(k).value);
+                holdsHuge = holdsHuge || window.sample(k).value == huge;
+            }
+            QVERIFY2(std::fabs(window.sum() - fresh) <= 1e-9 * std::fabs(fresh),
+                     qPrintable(QStringLiteral("sample %1: sum %2, afresh %3").arg(i).arg(window.sum(), 0, 'g', 17)
+                                    .arg(fresh, 0, 'g', 17)));
+            if (holdsHuge || window.size() < 2)
+                continue;
+            const double slope = twoPassSlope(window);
+            QVERIFY2(std::fabs(regression.slope() - slope) <= 1e-9 * std::fabs(slope),
+                     qPrintable(QStringLiteral("sample %1: slope %2, afresh %3").arg(i)
+                                    .arg(regression.slope(), 0, 'g', 17).arg(slope, 0, 'g', 17)));
+        }
+    }
+
+    // Terms as "+v", "-v" (take v off) or "+v*f" (v times the factor f, "-f" a negative one);
+    // the sum as a double.
+    void exactSum_data()
+    {
+        QTest::addColumn<QString>("terms");
+        QTest::addColumn<double>("sum");
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("a huge value comes and goes") << "+1e20 +1.5 +0.25 -1e20" << 1.75;
+        QTest::newRow("the largest float comes and goes") << "+3.4028235e38 +3.4028235e38 +1 -3.4028235e38 -3.4028235e38"
+                                                           << 1.0;
+        QTest::newRow("negative") << "+1 -3.5" << -2.5;
+        QTest::newRow("smallest float") << "+1.4e-45" << 0x1p-149;
+        QTest::newRow("smallest beside huge") << "+1.4e-45 +1e30 -1e30 +1.4e-45" << 0x1p-148;
+        QTest::newRow("products") << "+0.5*6 +2*-3 +1e20*18446744073709551615 -1e20*18446744073709551615" << -3.0;
+        QTest::newRow("rounded once") << "+16777216 +1 +1" << 16777218.0;
+        QTest::newRow("infinity comes and goes") << "+inf +2 -inf" << 2.0;
+        QTest::newRow("NaN comes and goes") << "+nan +2 -nan" << 2.0;
+        QTest::newRow("infinity held") << "+inf +2" << double(INFINITY);
+        QTest::newRow("both infinities") << "+inf +-inf" << double(NAN);
+        QTest::newRow("0 times infinity") << "+inf*0" << double(NAN);
+    }
+
+    void exactSum()
+    {
+        QFETCH(QString, terms);
+        QFETCH(double, sum);
+        // As in use; with no near part and carries after every term; with a near part that
+        // overflows at once and carries after every second term.
+        const QList<QPair<unsigned, quint32>> widths{{100, 1u << 30}, {0, 1}, {126, 2}};
+        for (const auto& [nearBits, termsBetweenCarries] : widths) {
+            ExactSum exact(nearBits, termsBetweenCarries);
+            for (const QString& term : terms.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const float value = term.mid(1).section(QLatin1Char('*'), 0, 0).toFloat();
+                const QString factorText = term.section(QLatin1Char('*'), 1);
+                const bool negative = factorText.startsWith(QLatin1Char('-'));
+                const quint64 factor = factorText.isEmpty() ? 1 : factorText.mid(negative ? 1 : 0).toULongLong();
+                if (term.at(0) == QLatin1Char('+'))
+                    exact.addProduct(factor, negative, value);
+                else
+                    exact.subtractProduct(factor, negative, value);
+            }
+            if (std::isnan(sum))
+                QVERIFY(std::isnan(exact.value()));
+            else
+                QCOMPARE(exact.value(), sum);
+        }
+    }
+
+    // Random floats of every magnitude and sign, some times random 64-bit factors: the sum does
+    // not depend on the order of the terms nor on where they are kept, and taking terms off
+    // leaves the sum of the others, to the bit; moderate values sum as in long double.
+    void exactSumOfRandomTerms()
+    {
+        QRandomGenerator random(149);
+        struct Term
+        {
+            float value;
+            quint64 factor;
+            bool negative;
+        };
+        QList<Term> terms;
+        while (terms.size() < 4000) {
+            const quint32 bits = random.generate();
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            if (std::isfinite(value))
+                terms.append({value, terms.size() % 3 ? 1 : random.generate64(), bool(random.bounded(2))});
+        }
+        ExactSum forward;
+        ExactSum backward(126, 7);
+        ExactSum later(0, 1);
+        for (qsizetype i = 0; i < terms.size(); ++i) {
+            forward.addProduct(terms[i].factor, terms[i].negative, terms[i].value);
+            const Term& back = terms[terms.size() - 1 - i];
+            backward.addProduct(back.factor, back.negative, back.value);
+            if (i >= 2000)
+                later.addProduct(terms[i].factor, terms[i].negative, terms[i].value);
+        }
+        const auto exactly = [](double x) { return QString::number(x, 'g', 17); };
+        QCOMPARE(exactly(backward.value()), exactly(forward.value()));
+        for (qsizetype i = 0; i < 2000; ++i) {
+            forward.subtractProduct(terms[i].factor, terms[i].negative, terms[i].value);
+            backward.subtractProduct(terms[i].factor, terms[i].negative, terms[i].value);
+        }
+        QCOMPARE(exactly(forward.value()), exactly(later.value()));
+        QCOMPARE(exactly(backward.value()), exactly(later.value()));
+
+        ExactSum moderate;
+        long double reference = 0.0L;
+        for (int i = 0; i < 4000; ++i) {
+            const float value = float(random.bounded(2000000)) / 1024.0f - 900.0f;
+            moderate.add(value);
+            reference += value;
+        }
+        QCOMPARE(moderate.value(), double(reference)); // multiples of 1/1024: exact in either
     }
 
     // A day at 10 records per second, the window following two thirds of the elapsed time

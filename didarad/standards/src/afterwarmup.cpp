@@ -2,6 +2,8 @@
 
 #include "didarad/standards/src/iec62301_2011.h"
 
+#include <algorithm>
+
 namespace didarad::standards {
 
 namespace {
@@ -31,6 +33,8 @@ PeriodStability::PeriodStability(const QSharedPointer<IMeasurementPhase>& warmUp
 AfterWarmUp PeriodStability::add(const gui::storage::IMeasuringValueSource& source, size_t index,
                                  const PowerReadings& power, bool usable)
 {
+    if (!power.isTimed())
+        return AfterWarmUp::Skipped;
     if (!m_warmUp.update(source, index)) {
         if (!usable)
             return AfterWarmUp::Skipped;
@@ -46,8 +50,10 @@ AfterWarmUp PeriodStability::add(const gui::storage::IMeasuringValueSource& sour
         m_reference = power.power();
     }
     m_periods.add(power.timestamp(), power.power());
-    if (!m_measurement.isMinimumElapsed()) {
-        m_remaining = m_measurement.remaining();
+    // Periods of one sample have no length: after unusable records their 20 minutes can be
+    // over before they hold two each, and there is no time left to show.
+    if (!m_measurement.isMinimumElapsed() || !m_periods.hasTwoSamplesEach()) {
+        m_remaining = std::max<int64_t>(m_measurement.remaining(), 0);
         return AfterWarmUp::Waiting;
     }
     return AfterWarmUp::Judged;
@@ -66,6 +72,8 @@ MeanAfterWarmUp::MeanAfterWarmUp(const QSharedPointer<IMeasurementPhase>& warmUp
 AfterWarmUp MeanAfterWarmUp::add(const gui::storage::IMeasuringValueSource& source, size_t index,
                                  const PowerReadings& power, bool usable)
 {
+    if (!power.isTimed())
+        return AfterWarmUp::Skipped;
     const bool warm = m_warmUp.update(source, index);
     if (!usable)
         return AfterWarmUp::Skipped;

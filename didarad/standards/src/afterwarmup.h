@@ -12,13 +12,14 @@ namespace didarad::standards {
 // What a record did to a judgement that follows a shared fixed warm-up.
 enum class AfterWarmUp {
     WarmingUp, // the warm-up goes on
-    Skipped,   // an unusable record: the phases took it, nothing else did
+    Skipped,   // an unusable record: the phases took it if it was timed, nothing else did
     Waiting,   // usable, but the judgement needs more time
     Judged,    // usable, and the judgement is up to date
 };
 
 // The warm-up a test shares, updated only while it runs (a completed phase refuses updates).
-// Takes every record, unusable ones included: its time runs on timestamps.
+// Takes every timed record (see PowerReadings), unusable ones included: its time runs on
+// timestamps. A record back in time cannot move that time on and is left out.
 class WarmUp
 {
 public:
@@ -34,8 +35,8 @@ private:
 };
 
 // The power's stability from the warm-up's end: two balanced periods of at least 20 minutes
-// together, against the slope limit of the power at the warm-up's end (the first usable record
-// from there).
+// together, each of at least two usable records, against the slope limit of the power at the
+// warm-up's end (the first usable record from there).
 class PeriodStability
 {
 public:

@@ -9,8 +9,8 @@
 namespace didarad::standards {
 
 // The average reading method, after a shared fixed warm-up (updated by the stability test
-// first within a record). The phases take every record, unusable ones included; an unusable
-// record then changes nothing else, not even the text.
+// first within a record). The phases take every timed record, unusable ones included; an
+// unusable record then changes nothing else, not even the text.
 class AverageReadingMethodTest : public ICompositeMeasurementTest
 {
     Q_OBJECT

@@ -7,19 +7,29 @@
 
 namespace didarad::standards {
 
-void BalancedPeriods::append(Period& period, int64_t timestamp, float value)
+void BalancedPeriods::appendToFirst(int64_t timestamp, float value)
 {
-    if (period.count == 0)
-        period.firstTimestamp = timestamp;
-    period.lastTimestamp = timestamp;
-    period.sum += value;
-    ++period.count;
+    if (m_firstCount == 0)
+        m_firstStart = timestamp;
+    m_firstEnd = timestamp;
+    m_firstSum.add(value);
+    ++m_firstCount;
 }
 
 void BalancedPeriods::appendToSecond(int64_t timestamp, float value)
 {
     m_second.push_back(Sample{timestamp, value});
-    m_secondSum += value;
+    m_secondSum.add(value);
+}
+
+BalancedPeriods::Period BalancedPeriods::firstPeriod() const
+{
+    Period period;
+    period.firstTimestamp = m_firstStart;
+    period.lastTimestamp = m_firstEnd;
+    period.count = m_firstCount;
+    period.sum = m_firstSum.value();
+    return period;
 }
 
 BalancedPeriods::Period BalancedPeriods::secondPeriod() const
@@ -29,21 +39,21 @@ BalancedPeriods::Period BalancedPeriods::secondPeriod() const
         period.firstTimestamp = m_second.front().timestamp;
         period.lastTimestamp = m_second.back().timestamp;
         period.count = m_second.size();
-        period.sum = m_secondSum;
+        period.sum = m_secondSum.value();
     }
     return period;
 }
 
 void BalancedPeriods::add(int64_t timestamp, float value)
 {
-    if (m_first.count <= 1) {
-        append(m_first, timestamp, value);
-        if (m_first.count == 2)
+    if (m_firstCount <= 1) {
+        appendToFirst(timestamp, value);
+        if (m_firstCount == 2)
             appendToSecond(timestamp, value); // the shared boundary sample
         return;
     }
     appendToSecond(timestamp, value);
-    if (m_first.count == 2 && m_second.size() <= 2)
+    if (m_firstCount == 2 && m_second.size() <= 2)
         return;
     balance();
 }
@@ -54,31 +64,35 @@ void BalancedPeriods::balance()
     while (m_second.size() >= 2) {
         const int64_t gap = m_second[1].timestamp - m_second[0].timestamp;
         const int64_t secondDuration = m_second.back().timestamp - m_second.front().timestamp;
-        if (!(gap < secondDuration - m_first.duration()))
+        if (!(gap < secondDuration - (m_firstEnd - m_firstStart)))
             break;
-        m_secondSum -= m_second.front().value;
+        m_secondSum.subtract(m_second.front().value);
         m_second.pop_front();
-        append(m_first, m_second.front().timestamp, m_second.front().value);
+        appendToFirst(m_second.front().timestamp, m_second.front().value);
     }
-    const Period second = secondPeriod();
-    if (m_first.intervals() == second.intervals() && std::llabs(second.duration() - m_first.duration()) > 200)
+    if (!isBalanced())
         gui::common::Logger::instance()->log(gui::common::Warning,
                                              QStringLiteral("balanced periods differ by more than 200 ms"));
 }
 
 float BalancedPeriods::slope() const
 {
+    const Period first = firstPeriod();
     const Period second = secondPeriod();
-    const float difference = std::fabs(float(second.average()) - float(m_first.average()));
-    return difference / (float(second.midPoint() - m_first.midPoint()) * 2.7777778e-7f);
+    const float difference = std::fabs(float(second.average()) - float(first.average()));
+    return difference / (float(second.midPoint() - first.midPoint()) * 2.7777778e-7f);
 }
 
 bool BalancedPeriods::isBalanced() const
 {
-    const Period second = secondPeriod();
-    if (m_first.intervals() != second.intervals())
+    // Without the sums: this runs on every add.
+    const size_t firstIntervals = m_firstCount ? m_firstCount - 1 : 0;
+    const size_t secondIntervals = m_second.empty() ? 0 : m_second.size() - 1;
+    if (firstIntervals != secondIntervals)
         return true;
-    return std::llabs(second.duration() - m_first.duration()) <= 200;
+    const int64_t firstDuration = m_firstEnd - m_firstStart;
+    const int64_t secondDuration = m_second.empty() ? 0 : m_second.back().timestamp - m_second.front().timestamp;
+    return std::llabs(secondDuration - firstDuration) <= 200;
 }
 
 } // namespace didarad::standards

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "didarad/common/src/chunkeddeque.h"
+#include "didarad/common/src/exactsum.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,8 @@ namespace didarad::standards {
 // Splits everything received into two adjacent periods of as nearly equal duration as the
 // sample spacing allows (the boundary sample belongs to both), moving the boundary forward as
 // samples arrive, and compares their average values. The first period is kept as its ends, sum
-// and count, the second as its samples: every add is O(1) amortised.
+// and count, the second as its samples: every add is O(1) amortised. The sums are exact, so a
+// huge value that moves from the second period to the first leaves nothing of itself behind.
 class BalancedPeriods
 {
 public:
@@ -39,8 +41,11 @@ public:
     // False exactly when both periods have the same number of intervals and their durations
     // differ by more than 200 ms.
     bool isBalanced() const;
+    // Whether each period holds at least two samples: before that a period has no length and
+    // its mid-point and average say nothing.
+    bool hasTwoSamplesEach() const { return m_firstCount >= 2 && m_second.size() >= 2; }
 
-    const Period& firstPeriod() const { return m_first; }
+    Period firstPeriod() const;
     Period secondPeriod() const;
 
 private:
@@ -50,13 +55,16 @@ private:
         float value;
     };
 
-    static void append(Period& period, int64_t timestamp, float value);
+    void appendToFirst(int64_t timestamp, float value);
     void appendToSecond(int64_t timestamp, float value);
     void balance();
 
-    Period m_first;
+    int64_t m_firstStart = 0;
+    int64_t m_firstEnd = 0;
+    size_t m_firstCount = 0;
+    didarad::common::ExactSum m_firstSum;
     didarad::common::ChunkedDeque<Sample> m_second;
-    double m_secondSum = 0.0;
+    didarad::common::ExactSum m_secondSum;
 };
 
 } // namespace didarad::standards

@@ -21,6 +21,8 @@ QString MaximumMeasurementDurationTest::name() const
 
 bool MaximumMeasurementDurationTest::check(const gui::storage::IMeasuringValueSource&, size_t)
 {
+    if (!isElapsedTimeKnown())
+        return state() != Failed;
     m_elapsed = elapsedTime();
     detailsChanged();
     if (m_elapsed > m_maximum)
@@ -50,6 +52,8 @@ QString MinimumMeasurementDurationTest::name() const
 
 bool MinimumMeasurementDurationTest::check(const gui::storage::IMeasuringValueSource&, size_t)
 {
+    if (!isElapsedTimeKnown())
+        return true;
     m_elapsed = elapsedTime();
     detailsChanged();
     if (m_elapsed < m_required) {

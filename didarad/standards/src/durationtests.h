@@ -4,7 +4,8 @@
 
 namespace didarad::standards {
 
-// Fails a run that lasts longer than its maximum, measured from the first record it saw.
+// Fails a run that lasts longer than its maximum, measured from the first record it saw. A record
+// without an elapsed time (see ICompositeMeasurementTest) changes nothing, here and below.
 class MaximumMeasurementDurationTest : public ICompositeMeasurementTest
 {
     Q_OBJECT

@@ -86,7 +86,10 @@ bool ICompositeMeasurementTest::walk(const IMeasuringValueSource& valueSource, s
         m_startTimestamp = timestamp;
     }
     m_lastTimestamp = timestamp;
-    m_elapsedTime = timestamp - m_startTimestamp;
+    int64_t elapsed;
+    m_elapsedTimeKnown = !__builtin_sub_overflow(timestamp, m_startTimestamp, &elapsed);
+    if (m_elapsedTimeKnown)
+        m_elapsedTime = elapsed;
 
     bool ok = check(valueSource, valueIndex);
     // By index rather than over a copy: a check adds no tests, and a copy costs two atomic

@@ -41,7 +41,11 @@ public:
     // Of the first and the latest record this node saw; 0 before the first.
     int64_t startTimestamp() const { return m_startTimestamp; }
     int64_t lastTimestamp() const { return m_lastTimestamp; }
+    // The latest record's timestamp minus the first's. When that does not fit 64 bits (a
+    // damaged recording), the latest record has no elapsed time and elapsedTime() keeps the one
+    // before; the tests skip such a record.
     int64_t elapsedTime() const { return m_elapsedTime; }
+    bool isElapsedTimeKnown() const { return m_elapsedTimeKnown; }
 
     // Judges one record; the default sets Ok (groups keep it, their state is their children's).
     // Returns false when the record failed the test.
@@ -66,6 +70,7 @@ private:
     int64_t m_startTimestamp = 0;
     int64_t m_lastTimestamp = 0;
     bool m_started = false;
+    bool m_elapsedTimeKnown = true;
 };
 
 } // namespace didarad::standards

@@ -19,9 +19,10 @@ public:
     // next update. Throws "phase already completed".
     virtual void start(const gui::storage::IMeasuringValueSource& source, size_t index);
     // Starts at the record when not started, then sets the current record and the elapsed time.
-    // Throws "phase already completed".
+    // Throws "phase already completed", and when the elapsed time does not fit 64 bits.
     virtual void update(const gui::storage::IMeasuringValueSource& source, size_t index);
-    // Updates to the record and completes. Throws "phase not started", "phase already completed".
+    // Updates to the record and completes. Throws "phase not started", "phase already completed",
+    // and as update() does.
     virtual void stop(const gui::storage::IMeasuringValueSource& source, size_t index);
 
     bool isCompleted() const { return m_completed; }
@@ -33,7 +34,7 @@ public:
     size_t currentIndex() const { return m_currentIndex; }
 
 protected:
-    void advance(const gui::storage::IMeasuringValueSource& source, size_t index);
+    void advance(const gui::storage::IMeasuringValueSource& source, size_t index, int64_t timestamp);
     void complete() { m_completed = true; }
 
 private:

@@ -6,6 +6,7 @@
 #include "didarad/standards/src/durationtests.h"
 #include "didarad/standards/src/fixedmeasurementphase.h"
 #include "didarad/standards/src/minimummeasurementphase.h"
+#include "didarad/standards/src/numbertexts.h"
 #include "didarad/standards/src/rangeusagetests.h"
 #include "didarad/standards/src/samplingcyclictests.h"
 #include "didarad/standards/src/samplinglimiteddurationtests.h"
@@ -47,6 +48,18 @@ void checkDurations(const TestParameters& params)
         THROW_ERROR(QStringLiteral("invalid warm-up duration: %1").arg(params.warmUpDurationInMs));
     if (sampling && mode == CyclicMode && params.cycleDurationForCyclicModeInMs <= 0)
         THROW_ERROR(QStringLiteral("invalid cycle duration: %1").arg(params.cycleDurationForCyclicModeInMs));
+}
+
+// Refuses a rated supply that is not a number above 0: against it every reading would pass, or
+// every one fail, alike.
+void checkRatedSupply(const TestParameters& params)
+{
+    const float voltage = params.powerSupplyDetails.ratedVoltage();
+    const float frequency = params.powerSupplyDetails.ratedFrequency();
+    if (!(std::isfinite(voltage) && voltage > 0.0f))
+        THROW_ERROR(QStringLiteral("invalid rated voltage: %1").arg(texts::general(voltage)));
+    if (!(std::isfinite(frequency) && frequency > 0.0f))
+        THROW_ERROR(QStringLiteral("invalid rated frequency: %1").arg(texts::general(frequency)));
 }
 
 std::unique_ptr<ICompositeMeasurementTest> buildMethodTests(const TestParameters& params, float limit)
@@ -112,9 +125,11 @@ ICompositeMeasurementTest* ITestBuilder::build(const TestParameters& params)
     if (std::isnan(limit))
         THROW_ERROR("illegal power limit selected");
 
-    // The method and mode are judged first, so their messages come before the durations'.
+    // The method and mode are judged first, so their messages come before the durations' and
+    // the rated supply's.
     std::unique_ptr<ICompositeMeasurementTest> root = buildMethodTests(params, limit);
     checkDurations(params);
+    checkRatedSupply(params);
 
     constexpr int channel = 0;
     add(*root, createSupplyTests(channel, params));

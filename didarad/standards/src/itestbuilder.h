@@ -12,8 +12,8 @@ class ITestBuilder
 public:
     virtual ~ITestBuilder();
 
-    // A new tree; the caller owns it. Throws for a choice or duration the tree cannot judge with,
-    // before anything is built.
+    // A new tree; the caller owns it. Throws for a choice, duration or rated supply the tree
+    // cannot judge with, and then leaves nothing built.
     virtual ICompositeMeasurementTest* build(const didarad::model::TestParameters& params);
     // A new supply voltage group judging against the parameters' rated supply.
     virtual ICompositeMeasurementTest* createSupplyTests(int channel, const didarad::model::TestParameters& params);

@@ -25,7 +25,10 @@ bool PowerReadings::read(const gui::storage::IMeasuringValueSource& source, size
     m_seenAny = true;
     m_timestamp = timestamp;
     m_power = power;
-    const bool usable = !backward && std::isfinite(power);
+    // The newest timestamp so far lies between the first and this one, so this one's elapsed
+    // time bounds every span to it.
+    m_timed = !backward && m_test.isElapsedTimeKnown();
+    const bool usable = m_timed && std::isfinite(power);
     if (!usable)
         warnOnce(index);
     return usable;
@@ -43,8 +46,9 @@ void PowerReadings::warnOnce(size_t index)
     m_warned = true;
     gui::common::Logger::instance()->log(
         gui::common::Warning,
-        QStringLiteral("%1 skips record %2 (timestamp %3 ms, power %4 W): a power that is not finite or a timestamp "
-                       "before %5 ms makes a record unusable; further ones are skipped without notice")
+        QStringLiteral("%1 skips record %2 (timestamp %3 ms, power %4 W): a power that is not finite, a timestamp "
+                       "before %5 ms or one more than 64 bits of milliseconds from the first record's makes a "
+                       "record unusable; further ones are skipped without notice")
             .arg(QString::fromLatin1(m_test.metaObject()->className()))
             .arg(index)
             .arg(m_timestamp)

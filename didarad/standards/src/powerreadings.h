@@ -6,9 +6,13 @@
 namespace didarad::standards {
 
 // The active power "p" that a power test reads, and the rule by which it judges a record unusable:
-// a power that is not finite, or a timestamp before the newest one of the records seen before
-// (unusable ones included; an equal one is fine). The first unusable record of a run is logged
-// as a warning, later ones are not.
+// a power that is not finite (the instrument's not-a-number code included), a timestamp before
+// the newest one of the records seen before (unusable ones included; an equal one is fine), or
+// one without an elapsed time from the first record. The first unusable record of a run is
+// logged as a warning, later ones are not.
+//
+// A record that is neither back in time nor without an elapsed time is timed: every time span
+// from an earlier timed record to it fits 64 bits, so phases can take it.
 class PowerReadings
 {
 public:
@@ -19,6 +23,7 @@ public:
     // hold it as f32.
     bool read(const gui::storage::IMeasuringValueSource& source, size_t index);
     // Of the record read last.
+    bool isTimed() const { return m_timed; }
     int64_t timestamp() const { return m_timestamp; }
     float power() const { return m_power; }
 
@@ -33,6 +38,7 @@ private:
     int64_t m_newest = 0;
     float m_power = 0.0f;
     bool m_seenAny = false;
+    bool m_timed = false;
     bool m_warned = false;
 };
 

@@ -9,9 +9,9 @@
 namespace didarad::standards {
 
 // The sampling method for cyclic products: after the shared warm-up (a fixed phase, updated by
-// the stability test first within a record) the power is averaged. The phases take every record,
-// unusable ones included (their time runs on timestamps); an unusable record then changes
-// nothing else, not even the text.
+// the stability test first within a record) the power is averaged. The phases take every timed
+// record, unusable ones included (their time runs on timestamps); an unusable record then
+// changes nothing else, not even the text.
 
 // Stable when two balanced periods of at least 20 minutes together differ by less than the slope
 // limit of the power at the warm-up's end (the first usable record from there).

@@ -54,7 +54,8 @@ SamplingNonCyclicPowerStabilityTest::SamplingNonCyclicPowerStabilityTest(int cha
                                                                          QSharedPointer<IMeasurementPhase> phase)
     : m_power(*this, channel)
     , m_phase(phaseOfKind<MinimumMeasurementPhase>(phase, minimumPhaseKind))
-    , m_window(twoThirdsOf(m_phase->duration()))
+    // The regression keeps its own sums.
+    , m_window(twoThirdsOf(m_phase->duration()), didarad::common::FloatingWindow::Statistics::None)
 {
 }
 
@@ -147,7 +148,7 @@ SamplingNonCyclicVaryingPowerStabilityTest::SamplingNonCyclicVaryingPowerStabili
     int channel, QSharedPointer<IMeasurementPhase> phase)
     : m_power(*this, channel)
     , m_phase(phaseOfKind<MinimumMeasurementPhase>(phase, minimumPhaseKind))
-    , m_window(twoThirdsOf(m_phase->duration()), true)
+    , m_window(twoThirdsOf(m_phase->duration()), didarad::common::FloatingWindow::Statistics::SumAndExtremes)
 {
 }
 

@@ -3,9 +3,24 @@
 #include "gui/measurand/src/imeasurandrequest.h"
 #include "gui/storage/src/imeasuringvaluesource.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace didarad::standards {
+
+// Where an instrument has no valid value it sends 9.91E37, the SCPI not-a-number (and this
+// system writes that text for one): a finite value of that magnitude or more is read as NaN.
+// The infinities stay what they are.
+inline bool isNotANumberCode(float value)
+{
+    return std::fabs(value) >= 9.9e37f && std::isfinite(value);
+}
+
+inline float instrumentValue(float value)
+{
+    return isNotANumberCode(value) ? std::numeric_limits<float>::quiet_NaN() : value;
+}
 
 // A test's request as it reads one source with it: the source's own request object of the same
 // query text where there is one, which the source finds by address instead of by text. Follows
@@ -32,12 +47,12 @@ public:
         }
         return source.rawValue(request, valueIndex);
     }
-    // The f32 value in the record, checked as floatRecord() checks it.
+    // The f32 value in the record, checked as floatRecord() checks it; see instrumentValue().
     float floatValue(const gui::storage::IMeasuringValueSource& source, size_t valueIndex)
     {
         float value;
         std::memcpy(&value, floatRecord(source, valueIndex), sizeof value);
-        return value;
+        return instrumentValue(value);
     }
 
 private:

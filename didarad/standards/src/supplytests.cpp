@@ -6,8 +6,10 @@
 #include "gui/measurand/src/listmeasurandrequest.h"
 
 #include <QChar>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace didarad::standards {
 
@@ -31,6 +33,16 @@ float distortionOf(const char* amplitudes, uint32_t count)
         THROW_ERROR(QStringLiteral("wrong number of harmonics: %1 (required 14)").arg(count));
     float a[harmonicCount];
     std::memcpy(a, amplitudes, sizeof a);
+    // An amplitude the instrument had no value for reads as NaN; it is rare, so it is looked
+    // for in one pass without branches first.
+    float largest = 0.0f;
+    for (float amplitude : a) {
+        const float magnitude = std::fabs(amplitude);
+        largest = std::max(largest, magnitude < std::numeric_limits<float>::infinity() ? magnitude : 0.0f);
+    }
+    if (isNotANumberCode(largest))
+        for (float& amplitude : a)
+            amplitude = instrumentValue(amplitude);
     // The quotients first, so that the divisions run side by side.
     float q[harmonicCount - 2];
     for (uint32_t i = 0; i < harmonicCount - 2; ++i)

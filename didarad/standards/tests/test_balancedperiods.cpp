@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 #include <QtTest>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -23,23 +24,36 @@ QString periodsOf(const BalancedPeriods& periods)
 // The periods kept as whole sample lists, moved sample by sample.
 struct ListPeriods
 {
-    std::vector<qint64> a;
-    std::vector<qint64> b;
+    struct Sample
+    {
+        qint64 t;
+        float v;
+    };
+    std::vector<Sample> a;
+    std::vector<Sample> b;
 
-    static qint64 duration(const std::vector<qint64>& p) { return p.empty() ? 0 : p.back() - p.front(); }
+    static qint64 duration(const std::vector<Sample>& p) { return p.empty() ? 0 : p.back().t - p.front().t; }
+    // Summed afresh, in order.
+    static double sum(const std::vector<Sample>& p)
+    {
+        double s = 0.0;
+        for (const Sample& x : p)
+            s += double(x.v);
+        return s;
+    }
 
-    void add(qint64 t)
+    void add(qint64 t, float v)
     {
         if (a.size() <= 1) {
-            a.push_back(t);
+            a.push_back({t, v});
             if (a.size() == 2)
-                b.push_back(t);
+                b.push_back({t, v});
             return;
         }
-        b.push_back(t);
+        b.push_back({t, v});
         if (a.size() == 2 && b.size() <= 2)
             return;
-        while (b.size() >= 2 && b[1] - b[0] < duration(b) - duration(a)) {
+        while (b.size() >= 2 && b[1].t - b[0].t < duration(b) - duration(a)) {
             b.erase(b.begin());
             a.push_back(b.front());
         }
@@ -139,18 +153,47 @@ private slots:
         for (int i = 0; i < 5000; ++i) {
             t += random.bounded(4) * 250;
             p.add(t, float(t % 7000) / 4.0f);
-            lists.add(t);
+            lists.add(t, float(t % 7000) / 4.0f);
             const BalancedPeriods::Period a = p.firstPeriod();
             const BalancedPeriods::Period b = p.secondPeriod();
             QCOMPARE(qint64(a.count), qint64(lists.a.size()));
             QCOMPARE(qint64(b.count), qint64(lists.b.size()));
-            QCOMPARE(a.lastTimestamp, lists.a.back());
+            QCOMPARE(a.lastTimestamp, lists.a.back().t);
             if (!lists.b.empty())
-                QCOMPARE(b.firstTimestamp, lists.b.front());
-            double sumA = 0.0;
-            for (qint64 x : lists.a)
-                sumA += double(x % 7000) / 4.0;
-            QCOMPARE(a.sum, sumA);
+                QCOMPARE(b.firstTimestamp, lists.b.front().t);
+            QCOMPARE(a.sum, ListPeriods::sum(lists.a)); // quarters: exact in every order
+            QCOMPARE(b.sum, ListPeriods::sum(lists.b));
+        }
+    }
+
+    // A steady 1.2 with one huge value, given as the nth sample: it passes through the second
+    // period into the first. After every add each period's sum is that of the samples it holds
+    // (relative difference at most 1e-9), whatever left it before.
+    void sumsOfWhatIsHeld_data()
+    {
+        QTest::addColumn<float>("huge");
+        QTest::addColumn<int>("at");
+        for (const float huge : {1e20f, -1e20f, 9.8e37f, -FLT_MAX})
+            for (const int at : {0, 1, 2, 5, 40})
+                QTest::addRow("%g at %d", double(huge), at) << huge << at;
+    }
+
+    void sumsOfWhatIsHeld()
+    {
+        QFETCH(float, huge);
+        QFETCH(int, at);
+        BalancedPeriods p;
+        ListPeriods lists;
+        for (int i = 0; i < 200; ++i) {
+            const qint64 t = 1000 * qint64(i);
+            const float v = i == at ? huge : 1.2f + 0.001f * float(i % 10);
+            p.add(t, v);
+            lists.add(t, v);
+            for (const auto& [held, fresh] : {std::pair(p.firstPeriod().sum, ListPeriods::sum(lists.a)),
+                                              std::pair(p.secondPeriod().sum, ListPeriods::sum(lists.b))})
+                QVERIFY2(std::fabs(held - fresh) <= 1e-9 * std::fabs(fresh),
+                         qPrintable(QStringLiteral("sample %1: %2 held, %3 afresh").arg(i).arg(held, 0, 'g', 17)
+                                        .arg(fresh, 0, 'g', 17)));
         }
     }
 };

@@ -98,6 +98,15 @@ private slots:
         QTest::newRow("min 0: first update reaches") << "min" << qint64(0) << "u1" << "R 1-1 0 r0 m";
         QTest::newRow("min: flag stays when time runs back") << "min" << qint64(1000) << "u0 u2 u5"
                                                              << "R 0-0 0 r1000 | R 0-2 1000 r0 m | R 0-5 -500 r1500 m";
+
+        // The source refuses index 9: a phase that was not started stays so.
+        QTest::newRow("open: refused first update") << "base" << qint64(0) << "u9 u1 u4"
+                                                    << "!record index out of range | R 1-1 0 | R 1-4 1500";
+        QTest::newRow("fixed: refused first update") << "fixed" << qint64(1000) << "u9 u0 u2"
+                                                     << "!record index out of range | R 0-0 0 r1000 | C 0-2 1000 r0";
+        QTest::newRow("min: refused update") << "min" << qint64(1000) << "u9 u0 u9 u2"
+                                             << "!record index out of range | R 0-0 0 r1000 | "
+                                                "!record index out of range | R 0-2 1000 r0 m";
     }
 
     void transitions()

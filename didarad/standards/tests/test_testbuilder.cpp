@@ -37,64 +37,6 @@ ICompositeTest* limitsTestOf(const ICompositeTest& root)
     qFatal("no power limits test");
 }
 
-// The values of a steady standby measurement at the rated supply, per symbol.
-QList<float> recordValues(const QStringList& symbols, float power, const TestParameters& p)
-{
-    QList<float> values;
-    for (const QString& symbol : symbols) {
-        if (symbol == QLatin1String("p"))
-            values << power;
-        else if (symbol == QLatin1String("utrms"))
-            values << p.powerSupplyDetails.ratedVoltage();
-        else if (symbol == QLatin1String("freq"))
-            values << p.powerSupplyDetails.ratedFrequency();
-        else if (symbol == QLatin1String("flcn") || symbol == QLatin1String("flcx"))
-            values << 1.41f;
-        else if (symbol == QLatin1String("huam"))
-            values << QList<float>{0.0f, p.powerSupplyDetails.ratedVoltage()} << QList<float>(12, 0.0f);
-        else if (symbol == QLatin1String("ovru") || symbol == QLatin1String("ovri"))
-            values << 50.0f;
-        else
-            values << 1.0f;
-    }
-    return values;
-}
-
-// The tree of the parameters and a source of the measurands it asks for, whose records hold a
-// steady power at the rated supply, one a second.
-class SteadyMeasurement
-{
-public:
-    explicit SteadyMeasurement(const TestParameters& p)
-        : m_parameters(p), m_root(build(p)), m_symbols(symbolsOf(*m_root)), m_records(m_symbols)
-    {
-    }
-
-    ICompositeMeasurementTest& root() { return *m_root; }
-
-    // Stores record i and returns its index.
-    size_t append(int i, float power)
-    {
-        return m_records.append(1000 + 1000 * int64_t(i), recordValues(m_symbols, power, m_parameters));
-    }
-
-    const gui::storage::IMeasuringValueSource& source() { return m_records.source(); }
-
-private:
-    static QStringList symbolsOf(const ICompositeMeasurementTest& root)
-    {
-        QStringList symbols;
-        for (const auto& request : root.measurandRequests())
-            symbols << request->symbol();
-        return symbols;
-    }
-
-    TestParameters m_parameters;
-    std::unique_ptr<ICompositeMeasurementTest> m_root;
-    QStringList m_symbols;
-    testsupport::Records m_records;
-};
-
 } // namespace
 
 class TestTestBuilder : public QObject
@@ -204,7 +146,7 @@ private slots:
         QFETCH(QString, limits);
         TestParameters p = testParameters(changes + QStringLiteral(" warmUp=60000"));
         p.powerSupplyDetails.setRegion(didarad::model::NorthAmerica, 0, 0);
-        SteadyMeasurement measurement(p);
+        testsupport::SteadyMeasurement measurement(p);
         ICompositeMeasurementTest& root = measurement.root();
         QSignalSpy ok(&root, &ICompositeTest::allTestsOk);
         int i = 0;
@@ -235,7 +177,7 @@ private slots:
         QFETCH(QString, changes);
         QFETCH(int, last);
         QFETCH(QString, limits);
-        SteadyMeasurement measurement(testParameters(changes + QStringLiteral(" warmUp=60000")));
+        testsupport::SteadyMeasurement measurement(testParameters(changes + QStringLiteral(" warmUp=60000")));
         auto* stability = qobject_cast<ICompositeMeasurementTest*>(measurement.root().children().at(0));
         auto* limitsTest = qobject_cast<ICompositeMeasurementTest*>(limitsTestOf(measurement.root()));
         for (int i = 0; i <= last + 1; ++i)
@@ -271,6 +213,16 @@ private slots:
         QTest::newRow("warm-up before cycle") << "mode=2 warmUp=-5 cycle=0" << "invalid warm-up duration: -5";
         QTest::newRow("cycle 0") << "mode=2 cycle=0" << "invalid cycle duration: 0";
         QTest::newRow("cycle -60000") << "mode=2 cycle=-60000" << "invalid cycle duration: -60000";
+        // A rated value that is not a number above 0 would pass or fail every reading alike.
+        for (const char* value : {"nan", "inf", "-inf", "0", "-230"}) {
+            QTest::addRow("voltage %s", value) << QStringLiteral("voltage=%1").arg(QLatin1String(value))
+                                               << QStringLiteral("invalid rated voltage: %1").arg(QLatin1String(value));
+            QTest::addRow("frequency %s", value) << QStringLiteral("frequency=%1").arg(QLatin1String(value))
+                                                 << QStringLiteral("invalid rated frequency: %1").arg(QLatin1String(value));
+        }
+        QTest::newRow("voltage before frequency") << "voltage=0 frequency=0" << "invalid rated voltage: 0";
+        QTest::newRow("durations before voltage") << "maximum=0 voltage=nan" << "invalid maximum measurement duration: 0";
+        QTest::newRow("custom limit before voltage") << "limit=-1 voltage=inf" << "illegal power limit selected";
     }
 
     void refusals()
@@ -291,6 +243,7 @@ private slots:
         QTest::newRow("cycle 0, non-cyclic") << "mode=0 cycle=0";
         QTest::newRow("cycle 0, direct reading cyclic") << "method=2 mode=2 cycle=0";
         QTest::newRow("maximum 1 ms") << "maximum=1";
+        QTest::newRow("rated 0.001 V, 1e-6 Hz") << "voltage=0.001 frequency=1e-6";
     }
 
     void durationsThatBuild()

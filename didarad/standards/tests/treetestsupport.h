@@ -3,10 +3,12 @@
 #include "didarad/common/src/icompositetest.h"
 #include "didarad/common/src/standardtypes.h"
 #include "didarad/model/src/testparameters.h"
+#include "didarad/standards/src/testbuilderfactory.h"
 #include "gui/measurand/src/listmeasurandrequest.h"
 #include "gui/storage/tests/testsources.h"
 
 #include <QList>
+#include <QPair>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -14,7 +16,8 @@
 namespace testsupport {
 
 // IEC 62301, sampling in non-cyclic mode, EuP 2013, 3 h at most, 15 min warm-up, 1 min cycles,
-// Europe; changed by "name=value" words: standard, method, mode, limit, maximum, warmUp, cycle.
+// Europe; changed by "name=value" words: standard, method, mode, limit, maximum, warmUp, cycle,
+// and voltage or frequency for a custom supply ("voltage=nan", "frequency=inf" as well).
 inline didarad::model::TestParameters testParameters(const QString& changes = QString())
 {
     using namespace didarad::common;
@@ -45,6 +48,13 @@ inline didarad::model::TestParameters testParameters(const QString& changes = QS
             p.warmUpDurationInMs = value;
         else if (name == QLatin1String("cycle"))
             p.cycleDurationForCyclicModeInMs = value;
+        else if (name == QLatin1String("voltage") || name == QLatin1String("frequency")) {
+            const float number = change.section(QLatin1Char('='), 1).toFloat();
+            const didarad::model::PowerSupplyDetails& supply = p.powerSupplyDetails;
+            p.powerSupplyDetails.setRegion(didarad::model::CustomRegion,
+                                           name == QLatin1String("voltage") ? number : supply.ratedVoltage(),
+                                           name == QLatin1String("frequency") ? number : supply.ratedFrequency());
+        }
         else
             qFatal("unknown parameter %s", qPrintable(name));
     }
@@ -101,6 +111,84 @@ public:
 
 private:
     std::unique_ptr<testing::RecordListSource> m_source;
+};
+
+// Changes of single values in a record: (symbol, value); "huam3" for the amplitude of harmonic 3.
+using ValueChanges = QList<QPair<QString, float>>;
+
+// The values of a steady standby measurement at the rated supply, in symbol order: `power` for
+// "p", the rated voltage and frequency, crest factors 1.41, no harmonics, half of each range.
+inline QList<float> steadyValues(const QStringList& symbols, float power, const didarad::model::TestParameters& p,
+                                 const ValueChanges& changes = {})
+{
+    const auto changed = [&](const QString& symbol, float value) {
+        for (const auto& change : changes)
+            if (change.first == symbol)
+                return change.second;
+        return value;
+    };
+    QList<float> values;
+    for (const QString& symbol : symbols) {
+        if (symbol == QLatin1String("p"))
+            values << changed(symbol, power);
+        else if (symbol == QLatin1String("utrms"))
+            values << changed(symbol, p.powerSupplyDetails.ratedVoltage());
+        else if (symbol == QLatin1String("freq"))
+            values << changed(symbol, p.powerSupplyDetails.ratedFrequency());
+        else if (symbol == QLatin1String("flcn") || symbol == QLatin1String("flcx"))
+            values << changed(symbol, 1.41f);
+        else if (symbol == QLatin1String("huam"))
+            for (int k = 0; k < 14; ++k)
+                values << changed(QStringLiteral("huam%1").arg(k), k == 1 ? p.powerSupplyDetails.ratedVoltage() : 0.0f);
+        else if (symbol == QLatin1String("ovru") || symbol == QLatin1String("ovri"))
+            values << changed(symbol, 50.0f);
+        else
+            values << changed(symbol, 1.0f);
+    }
+    return values;
+}
+
+// The tree that createTests builds from the parameters, and an in-memory source of every
+// measurand the tree asks for, whose records hold a steady measurement at the rated supply.
+class SteadyMeasurement
+{
+public:
+    explicit SteadyMeasurement(const didarad::model::TestParameters& p)
+        : m_parameters(p)
+        , m_root(didarad::standards::createTests(p))
+        , m_symbols(symbolsOf(*m_root))
+        , m_records(m_symbols)
+    {
+    }
+
+    didarad::standards::ICompositeMeasurementTest& root() { return *m_root; }
+    const gui::storage::IMeasuringValueSource& source() { return m_records.source(); }
+
+    // Stores record i, i seconds after the first at 1000 ms, and returns its index.
+    size_t append(int i, float power) { return appendAt(1000 + 1000 * int64_t(i), power); }
+    size_t appendAt(int64_t timestamp, float power, const ValueChanges& changes = {})
+    {
+        return m_records.append(timestamp, steadyValues(m_symbols, power, m_parameters, changes));
+    }
+    // Stores the record and lets the tree judge it.
+    void judge(int64_t timestamp, float power, const ValueChanges& changes = {})
+    {
+        m_root->test(m_records.source(), appendAt(timestamp, power, changes));
+    }
+
+private:
+    static QStringList symbolsOf(const didarad::standards::ICompositeMeasurementTest& root)
+    {
+        QStringList symbols;
+        for (const auto& request : root.measurandRequests())
+            symbols << request->symbol();
+        return symbols;
+    }
+
+    didarad::model::TestParameters m_parameters;
+    std::unique_ptr<didarad::standards::ICompositeMeasurementTest> m_root;
+    QStringList m_symbols;
+    Records m_records;
 };
 
 // Records of one f32 "p" computed from their index, so that a day of them takes no memory:

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace didarad::common {
+
+// The exact sum of floats and of floats times integers below 2^64: a fixed-point number in steps
+// of the smallest float (2^-149), wide enough for any such term and for more terms than a
+// measurement has. A running sum in double forgets what a huge value rounded away while it was
+// held: taking 1e20 off again leaves the sum short by the small values added meanwhile. Here
+// taking a value off leaves exactly the sum of the others. Values that are not finite are
+// counted apart and leave no trace once taken off.
+//
+// Terms of about the size of the first one go to a 128-bit number whose steps that first term
+// sets; terms far larger or smaller, to the full width. Adding and taking off are O(1) either
+// way; value() is the sum correctly rounded.
+class ExactSum
+{
+public:
+    // A term goes to the 128-bit number when it lies within `nearBits` bits above its base (at
+    // most 126; 100 leaves room for 2^27 terms, and when it overflows the full width takes what
+    // it held). A limb of the full width takes up to 2^30 terms before its carry must move on to
+    // the next. Any of these gives the same sums; tests take other ones.
+    explicit ExactSum(unsigned nearBits = 100, uint32_t termsBetweenCarries = uint32_t(1) << 30)
+        : m_nearBits(nearBits < 126 ? nearBits : 126)
+        , m_termsBetweenCarries(termsBetweenCarries - 1 < (uint32_t(1) << 30) ? termsBetweenCarries : uint32_t(1) << 30)
+    {
+    }
+
+    void add(float value) { term(1, false, value, false); }
+    void subtract(float value) { term(1, false, value, true); }
+    // `factor` times the value, the factor given by its magnitude and sign, so that any
+    // difference of two 64-bit integers fits.
+    void addProduct(uint64_t factor, bool negativeFactor, float value) { term(factor, negativeFactor, value, false); }
+    void subtractProduct(uint64_t factor, bool negativeFactor, float value) { term(factor, negativeFactor, value, true); }
+
+    // The sum rounded to the nearest double; NaN while it holds a NaN (or 0 times an infinity) or
+    // infinities of both signs.
+    double value() const
+    {
+        if ((m_notANumber | m_infinite | m_negativeInfinite | int64_t(m_used)) != 0)
+            return valueOfAll();
+        return nearValue();
+    }
+
+private:
+    // The full width: 32 bits of the number per limb, in 64 bits, so that a term needs no carry
+    // at once. Bit 0 of limb 0 weighs 2^-149; a term reaches bit 341 at most.
+    static constexpr int limbCount = 16;
+    // The base lies this far below the lowest bit of the term that sets it.
+    static constexpr unsigned nearReach = 32;
+
+    void term(uint64_t factor, bool negativeFactor, float value, bool takeOff)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        const uint32_t exponent = (bits >> 23) & 0xff;
+        uint32_t mantissa = bits & 0x7fffff;
+        const bool negative = (negativeFactor != (bits >> 31 != 0)) != takeOff;
+        if (exponent == 0xff) {
+            int64_t& count = mantissa != 0 || factor == 0 ? m_notANumber
+                             : negativeFactor != (bits >> 31 != 0) ? m_negativeInfinite
+                                                                    : m_infinite;
+            count += takeOff ? -1 : 1;
+            return;
+        }
+        if (exponent != 0)
+            mantissa |= 0x800000;
+        else if (mantissa == 0)
+            return;
+        if (factor == 0)
+            return;
+        // A float is its mantissa times 2^(exponent - 150), a subnormal one times 2^-149: the
+        // mantissa's bit 0 is bit `offset` of the number.
+        const unsigned offset = exponent == 0 ? 0 : exponent - 1;
+        const unsigned factorBits = 64 - unsigned(__builtin_clzll(factor));
+        if (m_near == 0 && !fitsNear(offset, factorBits))
+            setBase(offset);
+        if (fitsNear(offset, factorBits))
+            addNear(((unsigned __int128)factor * mantissa) << (offset - m_base), negative);
+        else
+            addFar((unsigned __int128)factor * mantissa, offset, negative);
+    }
+
+    bool fitsNear(unsigned offset, unsigned factorBits) const
+    {
+        return offset >= m_base && offset - m_base + factorBits + 24 <= m_nearBits;
+    }
+    void setBase(unsigned offset);
+    void addNear(unsigned __int128 magnitude, bool negative)
+    {
+        const __int128 term = negative ? -__int128(magnitude) : __int128(magnitude);
+        __int128 sum;
+        if (!__builtin_add_overflow(m_near, term, &sum)) {
+            m_near = sum;
+            return;
+        }
+        // The full width takes what was held, so that the sum stays exact.
+        moveNearToFar();
+        m_near = term;
+    }
+    // Adds magnitude × 2^(offset - 149) to the full width, in two's complement.
+    void addFar(unsigned __int128 magnitude, unsigned offset, bool negative);
+    void moveNearToFar();
+    // Moves every limb's carry on to the next, so that each holds 32 bits again.
+    void carry();
+    // value() of both parts, or of the counted values that are not finite.
+    double valueOfAll() const;
+    // value() of the near part alone: its leading 64 bits, with a bit for anything below them,
+    // round as the whole would.
+    double nearValue() const
+    {
+        const bool negative = m_near < 0;
+        const unsigned __int128 magnitude = negative ? -(unsigned __int128)m_near : (unsigned __int128)m_near;
+        const uint64_t high = uint64_t(magnitude >> 64);
+        double result = 0.0;
+        if (high == 0) {
+            result = double(uint64_t(magnitude)) * m_nearStep;
+        } else {
+            const int shift = __builtin_clzll(high);
+            const unsigned __int128 leading = magnitude << shift;
+            const uint64_t top = uint64_t(leading >> 64) | uint64_t(uint64_t(leading) != 0);
+            result = double(top) * (m_nearStep * double(uint64_t(1) << (63 - shift)) * 2.0);
+        }
+        return negative ? -result : result;
+    }
+
+    unsigned m_nearBits;
+    __int128 m_near = 0;     // in steps of 2^(m_base - 149)
+    unsigned m_base = ~0u;   // none yet
+    double m_nearStep = 0.0; // 2^(m_base - 149)
+    mutable int64_t m_limbs[limbCount] = {}; // least significant first, each a signed multiple of its weight
+    mutable uint32_t m_used = 0;             // bit i: limb i may be other than 0
+    uint32_t m_termsBetweenCarries;
+    uint32_t m_termsBeforeCarry = m_termsBetweenCarries;
+    int64_t m_notANumber = 0;
+    int64_t m_infinite = 0;
+    int64_t m_negativeInfinite = 0;
+};
+
+} // namespace didarad::common

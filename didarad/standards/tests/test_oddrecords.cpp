@@ -1,0 +1,306 @@
+// Trees from the test builder under records a real instrument or a damaged recording can give:
+// periods of one usable sample, huge readings, the instrument's not-a-number code, timestamps
+// whose differences do not fit 64 bits.
+#include "didarad/standards/tests/treetestsupport.h"
+
+#include "gui/common/tests/logcheck.h"
+
+#include <QtTest>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+using namespace didarad::standards;
+using namespace didarad::common;
+using testsupport::SteadyMeasurement;
+using testsupport::testParameters;
+
+namespace {
+
+constexpr float notFinite = std::numeric_limits<float>::quiet_NaN();
+constexpr qint64 int64Max = std::numeric_limits<qint64>::max();
+
+QString verdictOf(const ICompositeTest& test)
+{
+    return testStateToString(test.state()) + QLatin1Char(' ') + test.details();
+}
+
+// The leaf of the tree whose class name ends with `name`.
+const ICompositeTest* leafOf(const ICompositeTest& test, const char* name)
+{
+    if (test.children().isEmpty())
+        return QByteArray(test.metaObject()->className()).endsWith(name) ? &test : nullptr;
+    for (const ICompositeTest* child : test.children())
+        if (const ICompositeTest* leaf = leafOf(*child, name))
+            return leaf;
+    return nullptr;
+}
+
+// The method's tests (the root's children before the supply group) and the duration test, as
+// "<state> <details>", then the root's "p_result".
+QStringList methodVerdicts(const ICompositeTest& root)
+{
+    QStringList verdicts;
+    for (const ICompositeTest* child : root.children()) {
+        const QByteArray name = child->metaObject()->className();
+        if (name.endsWith("SupplyVoltageTest") || name.endsWith("RangeUsageTest") || name.endsWith("MonitoredValuesTest"))
+            continue;
+        verdicts.append(verdictOf(*child));
+    }
+    const QVariant result = root.property("p_result");
+    verdicts.append(result.isValid() ? QString::number(result.toDouble(), 'g', 9) : QString());
+    return verdicts;
+}
+
+} // namespace
+
+class TestOddRecords : public QObject
+{
+    Q_OBJECT
+
+private:
+    testsupport::TemporaryLog m_log;
+
+private slots:
+    // 0.3 W a second from 1000 ms against 0.5 W; the records from `badFrom` to `badTo` are not
+    // finite, the rest good up to `last`. The periods of a stability test are judged only when
+    // each holds two usable records; until then it waits, its 20 minutes run out at 00:00.000.
+    void periodsOfOneUsableSample_data()
+    {
+        QTest::addColumn<QString>("changes");
+        QTest::addColumn<int>("badFrom");
+        QTest::addColumn<int>("badTo");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("stability");
+        QTest::addColumn<QString>("root");
+        const QString waiting = QStringLiteral("Unfinished waiting for minimum duration (00:00.000 remaining)");
+        // The warm-up ends at record 1800 (average reading) or 600 (cyclic); 20 minutes later
+        // come records 3000 and 1800.
+        const QString average = QStringLiteral("method=1 warmUp=1800000");
+        const QString cyclic = QStringLiteral("method=0 mode=2 warmUp=600000");
+        QTest::newRow("average, one usable") << average << 1800 << 2999 << 3000 << waiting << "Unfinished";
+        QTest::newRow("average, two usable") << average << 1800 << 2999 << 3001 << waiting << "Unfinished";
+        QTest::newRow("average, three usable") << average << 1800 << 2999 << 3002
+                                               << "Ok slope 0.00 mW/h < 10.00 mW/h" << "Ok";
+        QTest::newRow("average, one usable at the warm-up's end")
+            << average << 1801 << 2999 << 3000 << waiting << "Unfinished";
+        QTest::newRow("average, none after the warm-up") << average << 1800 << 3100 << 3100
+                                                         << "Unfinished warming up (00:01.000 remaining)" << "Unfinished";
+        QTest::newRow("cyclic, one usable") << cyclic << 600 << 1799 << 1800 << waiting << "Unfinished";
+        QTest::newRow("cyclic, two usable") << cyclic << 600 << 1799 << 1801 << waiting << "Unfinished";
+        QTest::newRow("cyclic, three usable") << cyclic << 600 << 1799 << 1802 << "Ok slope 0.00 mW/h < 10.00 mW/h"
+                                              << "Ok";
+    }
+
+    void periodsOfOneUsableSample()
+    {
+        QFETCH(QString, changes);
+        QFETCH(int, badFrom);
+        QFETCH(int, badTo);
+        QFETCH(int, last);
+        QFETCH(QString, stability);
+        QFETCH(QString, root);
+        SteadyMeasurement measurement(testParameters(changes));
+        for (int i = 0; i <= last; ++i)
+            measurement.judge(1000 + 1000 * qint64(i), i >= badFrom && i <= badTo ? notFinite : 0.3f);
+        QCOMPARE(verdictOf(*measurement.root().children().first()), stability);
+        QCOMPARE(testStateToString(measurement.root().state()), root);
+    }
+
+    // A steady 1.2 W a second against the 1 W limit, with one odd reading put in after record
+    // `after` (same timestamp): after the start, in the middle and at the end of a one-minute
+    // warm-up. A finite one is a reading, which a floating window forgets once it has left it;
+    // the instrument's not-a-number code (a magnitude of 9.9e37 and more) makes the record
+    // unusable. Either way, after the last record every test of the method reads as without it.
+    void hugeReadings_data()
+    {
+        QTest::addColumn<QString>("changes");
+        QTest::addColumn<float>("value");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("limits");
+        const struct
+        {
+            const char* name;
+            const char* changes;
+            int last;       // judged, and the odd reading out of every window
+            bool finiteToo; // the verdict forgets a finite reading
+            const char* limits;
+        } methods[] = {
+            {"non-cyclic", "mode=0", 200, true, "Warning average power 1.20 W > 1 W"},
+            {"varying", "mode=1", 200, true, "Warning average power 1.20 W > 1 W"},
+            {"cyclic", "mode=2", 1262, false, "Warning average power 1.20 W > 1 W"},
+            {"limited", "mode=3", 200, false, "Warning average power 1.20 W > 1 W"},
+            {"average", "method=1", 1262, false, "Warning average power 1.20 W > 1 W"},
+            {"direct", "method=2", 660, false, "Failed! 1.20 W > 1.00 W"},
+        };
+        const struct
+        {
+            const char* name;
+            float value;
+            bool everyMethod;
+        } values[] = {{"9.91e37", 9.91e37f, true}, {"-9.91e37", -9.91e37f, true}, {"FLT_MAX", FLT_MAX, true},
+                      {"9.9e37", 9.9e37f, false},  {"-FLT_MAX", -FLT_MAX, false}, {"1e20", 1e20f, false},
+                      {"-1e20", -1e20f, false}};
+        for (const auto& m : methods)
+            for (const auto& v : values) {
+                if (!v.everyMethod && !m.finiteToo)
+                    continue;
+                for (const int after : {0, 30, 60})
+                    QTest::addRow("%s, %s after %d", m.name, v.name, after)
+                        << QStringLiteral("limit=0 warmUp=60000 %1").arg(QLatin1String(m.changes)) << v.value << after
+                        << m.last << m.limits;
+            }
+    }
+
+    void hugeReadings()
+    {
+        QFETCH(QString, changes);
+        QFETCH(float, value);
+        QFETCH(int, after);
+        QFETCH(int, last);
+        QFETCH(QString, limits);
+        // Each method's run without the odd reading, once.
+        static QHash<QString, QStringList> cleanRuns;
+        if (!cleanRuns.contains(changes)) {
+            SteadyMeasurement clean(testParameters(changes));
+            for (int i = 0; i <= last; ++i)
+                clean.judge(1000 + 1000 * qint64(i), 1.2f);
+            cleanRuns.insert(changes, methodVerdicts(clean.root()));
+        }
+        SteadyMeasurement odd(testParameters(changes));
+        for (int i = 0; i <= last; ++i) {
+            const qint64 t = 1000 + 1000 * qint64(i);
+            odd.judge(t, 1.2f);
+            if (i == after)
+                odd.judge(t, value);
+        }
+        QCOMPARE(methodVerdicts(odd.root()), cleanRuns.value(changes));
+        QCOMPARE(verdictOf(*leafOf(odd.root(), "PowerLimitsTest")), limits);
+    }
+
+    // One record whose value is the instrument's not-a-number code, or beyond it: the test of that
+    // value fails as for NaN.
+    void notANumberCode_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("leaf");
+        QTest::addColumn<QString>("expected");
+        const struct
+        {
+            const char* symbol;
+            const char* leaf;
+            const char* expected;
+        } rows[] = {
+            {"utrms", "SupplyUtrmsTest", "Failed! NaN != (230.00 V \u00b1 1%)"},
+            {"freq", "SupplyFrequencyTest", "Failed! NaN != (50.00 Hz \u00b1 1%)"},
+            {"flcn", "SupplyMinimumCrestFactorTest", "Failed! nan"},
+            {"flcx", "SupplyMaximumCrestFactorTest", "Failed! nan"},
+            {"huam1", "SupplyUthd13Test", "Failed! nan% > 2.00%"},
+            {"huam7", "SupplyUthd13Test", "Failed! nan% > 2.00%"},
+            {"ovru", "VoltageRangeUsageTest", "Failed! 2% < nan% < 100%"},
+            {"ovri", "CurrentRangeUsageTest", "Failed! 2% < nan% < 100%"},
+        };
+        for (const auto& row : rows)
+            for (const float value : {9.91e37f, -9.91e37f, 9.9e37f, FLT_MAX, -FLT_MAX})
+                QTest::addRow("%s %g", row.symbol, double(value))
+                    << row.symbol << value << row.leaf << QString::fromUtf8(row.expected);
+        QTest::newRow("utrms just below the code") << "utrms" << 9.8e37f << "SupplyUtrmsTest"
+                                                   << "Failed! " + QString::number(9.8e37f, 'f', 2) + " V > 232.30 V";
+        QTest::newRow("flcn just below the code") << "flcn" << 9.8e37f << "SupplyMinimumCrestFactorTest"
+                                                  << "Ok " + QString::number(9.8e37f, 'f', 2) + " > 1.34";
+    }
+
+    void notANumberCode()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(float, value);
+        QFETCH(QString, leaf);
+        QFETCH(QString, expected);
+        SteadyMeasurement measurement(testParameters());
+        measurement.judge(1000, 0.4f, {{symbol, value}});
+        QCOMPARE(verdictOf(*leafOf(measurement.root(), leaf.toLatin1().constData())), expected);
+    }
+
+    // Records of 0.4 W with these timestamps: a record whose elapsed time does not fit 64 bits
+    // is skipped by power and duration tests alike; records 2^62 ms apart are judged as they
+    // are, the regression's sums of such times included. No wrap either way. The method's tests
+    // and the duration test, then "p_result".
+    void timestampsFarApart_data()
+    {
+        QTest::addColumn<QString>("changes");
+        QTest::addColumn<QList<qint64>>("timestamps");
+        QTest::addColumn<QStringList>("expected");
+        const QList<qint64> ends{-int64Max, int64Max};
+        const QList<qint64> endsThenNext{-int64Max, int64Max, -int64Max + 900000};
+        const QList<qint64> jump{2000, 3000, (qint64(1) << 62) + 1000, (qint64(1) << 62) + 2000};
+        // The warm-up ends with the second record; the third lies more than 2^63 ms before it.
+        const QList<qint64> back{0, qint64(1) << 62, -(qint64(1) << 62) - 1000};
+        const QString first = QStringLiteral("Ok 00:00:00.000 (max. 03:00:00.000)");
+        const QString beyond = QStringLiteral("Failed! 1281023894007:36:26.904 (exceeded max 03:00:00.000)");
+        QTest::newRow("non-cyclic, ends") << "mode=0" << ends
+                                          << QStringList{"Unfinished waiting for minimum duration (15:00.000 remaining)",
+                                                         "Unfinished waiting for minimum duration (15:00.000 remaining)",
+                                                         first, ""};
+        QTest::newRow("non-cyclic, ends, then 15 min") << "mode=0" << endsThenNext
+            << QStringList{"Unfinished waiting for minimum duration (15:00.000 remaining)",
+                           "Unfinished waiting for minimum duration (15:00.000 remaining)",
+                           "Ok 00:15:00.000 (max. 03:00:00.000)", ""};
+        QTest::newRow("non-cyclic, jump") << "mode=0" << jump
+                                          << QStringList{"Ok slope 0 mW/h < 10 mW/h", "Ok average power 0.40 W < 0.5 W",
+                                                         beyond, "0.400000006"};
+        QTest::newRow("varying, jump") << "mode=1" << jump
+                                       << QStringList{"Ok slope 0 mW/h < 10 mW/h",
+                                                      "Ok 0.40 W - 0.40 W (in 0.40 W \u00b1 0.2%)",
+                                                      "Ok average power 0.40 W < 0.5 W", beyond, "0.400000006"};
+        QTest::newRow("cyclic, ends") << "mode=2" << ends
+                                      << QStringList{"Unfinished warming up (15:00.000 remaining)",
+                                                     "Unfinished warming up (15:00.000 remaining)", first, ""};
+        QTest::newRow("cyclic, jump") << "mode=2" << jump
+                                      << QStringList{"Unfinished waiting for minimum duration (19:59.000 remaining)",
+                                                     "Ok average power 0.40 W < 0.5 W", beyond, "0.400000006"};
+        QTest::newRow("cyclic, back") << "mode=2" << back
+                                      << QStringList{"Unfinished waiting for minimum duration (20:00.000 remaining)",
+                                                     "Ok average power 0.40 W < 0.5 W",
+                                                     "Failed! 1281023894007:36:27.904 (exceeded max 03:00:00.000)",
+                                                     "0.400000006"};
+        QTest::newRow("limited, ends") << "mode=3" << ends
+                                       << QStringList{"Ok average power 0.40 W < 0.5 W", "Ok energy 0 Wh",
+                                                      "Unfinished 00:00:00.000 (required 03:00:00.000)", "0.400000006"};
+        QTest::newRow("limited, jump") << "mode=3" << jump
+                                       << QStringList{"Ok average power 0.40 W < 0.5 W", "Ok energy 5.1241e+11 Wh",
+                                                      "Ok 03:00:00.000 reached", "0.400000006"};
+        QTest::newRow("average, ends") << "method=1" << ends
+                                       << QStringList{"Unfinished warming up (15:00.000 remaining)",
+                                                      "Unfinished warming up (15:00.000 remaining)", first, ""};
+        QTest::newRow("average, jump") << "method=1" << jump
+                                       << QStringList{"Unfinished waiting for minimum duration (19:59.000 remaining)",
+                                                      "Ok average power 0.40 W < 0.5 W", beyond, "0.400000006"};
+        QTest::newRow("average, back") << "method=1" << back
+                                       << QStringList{"Unfinished waiting for minimum duration (20:00.000 remaining)",
+                                                      "Ok average power 0.40 W < 0.5 W",
+                                                      "Failed! 1281023894007:36:27.904 (exceeded max 03:00:00.000)",
+                                                      "0.400000006"};
+        QTest::newRow("direct, ends") << "method=2" << ends
+                                      << QStringList{"Unfinished warming up (00:15:00.000 remaining)",
+                                                     "Unfinished waiting for stable power", first, ""};
+        QTest::newRow("direct, jump") << "method=2" << jump
+                                      << QStringList{"Unfinished measuring (00:00:01.000 of at least 10 min)",
+                                                     "Unfinished waiting for stable power", beyond, ""};
+    }
+
+    void timestampsFarApart()
+    {
+        QFETCH(QString, changes);
+        QFETCH(QList<qint64>, timestamps);
+        QFETCH(QStringList, expected);
+        SteadyMeasurement measurement(testParameters(changes));
+        for (const qint64 t : timestamps)
+            measurement.judge(t, 0.4f);
+        QCOMPARE(methodVerdicts(measurement.root()), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOddRecords)
+#include "test_oddrecords.moc"
