@@ -122,8 +122,10 @@ void Recording::stop()
         logFailure(e);
     }
     // stop() may run inside the model's own dataArrived emission: were this the model's last
-    // reference, releasing it here would delete the emitting object under its own feet.
-    QTimer::singleShot(0, [model = std::move(m_model)] {});
+    // reference, releasing it here would delete the emitting object under its own feet. The
+    // release is this object's: left pending until the application object went, it would post the
+    // model's deletion from inside the application's destructor, which never returns.
+    QTimer::singleShot(0, this, [model = std::move(m_model)] {});
 }
 
 void Recording::pause()
