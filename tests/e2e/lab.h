@@ -51,10 +51,16 @@ class Lab
 {
 public:
     // Starts the simulator with the options and a window that connects it.
-    bool open(const QStringList& options)
+    bool open(const QStringList& options) { return startInstrument(options) && openWindow(); }
+
+    bool startInstrument(const QStringList& options)
     {
-        if (!m_simulator.start(QStringLiteral("local"), QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"} + options))
-            return false;
+        return m_simulator.start(QStringLiteral("local"), QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"} + options);
+    }
+
+    // A window that connects the running simulator.
+    bool openWindow()
+    {
         testsupport::rememberDevice(m_simulator.parametersElement());
         testsupport::setSetting(QStringLiteral("paths/datadir"), m_data.path());
         window = std::make_unique<testsupport::ShownWindow>();
@@ -71,7 +77,11 @@ public:
     SimulatorProcess& simulator() { return m_simulator; }
 
     void trigger(const char* action) const { (*window)->findChild<QAction*>(QLatin1String(action))->trigger(); }
-    QString actionText(const char* action) const { return (*window)->findChild<QAction*>(QLatin1String(action))->text(); }
+    // As the operator reads it, without the access key's "&".
+    QString actionText(const char* action) const
+    {
+        return (*window)->findChild<QAction*>(QLatin1String(action))->text().remove(QLatin1Char('&'));
+    }
     bool enabled(const char* action) const { return (*window)->findChild<QAction*>(QLatin1String(action))->isEnabled(); }
 
     // The verdicts logged so far, one per stopped test or retest.
