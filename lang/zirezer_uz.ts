@@ -1109,14 +1109,6 @@ Please refer to the test list for more details.</source>
 Einzelheiten zeigt die Liste der Prüfungen.</translation>
     </message>
     <message>
-        <source>Stop test</source>
-        <translation>Prüfung beenden</translation>
-    </message>
-    <message>
-        <source>Start testing</source>
-        <translation>Prüfung starten</translation>
-    </message>
-    <message>
         <source>Please connect to a device before starting the configuration.</source>
         <translation>Bitte verbinden Sie vor der Konfiguration ein Gerät.</translation>
     </message>
@@ -1233,6 +1225,88 @@ Bitte öffnen Sie die Datei mit einem PDF-Betrachter.</translation>
 Please check that it is switched on and connected, then search again.</source>
         <translation>Die Suche hat kein Messgerät gefunden.
 Bitte prüfen Sie, ob es eingeschaltet und angeschlossen ist, und suchen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>A test is running. Do you want to stop it and close the program?</source>
+        <translation>Eine Prüfung läuft. Möchten Sie sie beenden und das Programm schließen?</translation>
+    </message>
+    <message>
+        <source>A test is running. Do you want to stop it and connect to &apos;%1&apos;?</source>
+        <translation>Eine Prüfung läuft. Möchten Sie sie beenden und eine Verbindung zu &apos;%1&apos; herstellen?</translation>
+    </message>
+    <message>
+        <source>standard</source>
+        <translation>Norm</translation>
+    </message>
+    <message>
+        <source>method</source>
+        <translation>Messverfahren</translation>
+    </message>
+    <message>
+        <source>power limit</source>
+        <translation>Leistungsgrenzwert</translation>
+    </message>
+    <message>
+        <source>product mode</source>
+        <translation>Betriebsart</translation>
+    </message>
+    <message>
+        <source>warm-up time</source>
+        <translation>Aufwärmzeit</translation>
+    </message>
+    <message>
+        <source>cycle duration</source>
+        <translation>Zyklusdauer</translation>
+    </message>
+    <message>
+        <source>maximum duration</source>
+        <translation>Maximaldauer</translation>
+    </message>
+    <message>
+        <source>rated voltage</source>
+        <translation>Nennspannung</translation>
+    </message>
+    <message>
+        <source>rated frequency</source>
+        <translation>Nennfrequenz</translation>
+    </message>
+    <message>
+        <source>Test parameters changed</source>
+        <translation>Prüfparameter geändert</translation>
+    </message>
+    <message>
+        <source>The test was judged with other test parameters than those entered now (changed: %1).
+Please test again before creating a protocol.</source>
+        <translation>Die Prüfung wurde mit anderen Prüfparametern bewertet als den jetzt eingegebenen (geändert: %1).
+Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
+    </message>
+    <message>
+        <source>Test running</source>
+        <translation>Prüfung läuft</translation>
+    </message>
+    <message>
+        <source>What was recorded so far is kept.</source>
+        <translation>Was bisher aufgezeichnet wurde, bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>Test passed</source>
+        <translation>Prüfung bestanden</translation>
+    </message>
+    <message>
+        <source>Test ended with warnings</source>
+        <translation>Prüfung mit Warnungen beendet</translation>
+    </message>
+    <message>
+        <source>Test not completed</source>
+        <translation>Prüfung nicht abgeschlossen</translation>
+    </message>
+    <message>
+        <source>&amp;Stop test</source>
+        <translation>Prüfung &amp;beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Start testing</source>
+        <translation>Prüfung &amp;starten</translation>
     </message>
 </context>
 <context>

@@ -107,6 +107,9 @@ MainWindow::MainWindow(QWidget* parent)
     // Queued: a wait for the instrument that the loss ends must end before the loss is reported.
     connect(m_comController.data(), &ComController::connectionLost, this, &MainWindow::onConnectionLost,
             Qt::QueuedConnection);
+    // Whoever asks for another device (the search list, a reconnection), a running test is not
+    // torn from its instrument unasked.
+    connector->setSwitchGuard([this](const gui::com::IConnectionParameters& next) { return mayReplaceDevice(next); });
 
     m_testDetails = didarad::model::TestDetails();
     m_testDetails.date = QDate::currentDate();
@@ -228,10 +231,19 @@ void MainWindow::setTestDetails(const didarad::model::TestDetails& details)
     }
 }
 
+void MainWindow::closeUnattended()
+{
+    m_closingUnattended = true;
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // The recording is closed and kept before the instrument goes.
-    stopTest();
+    if (testUnderWay() && !m_closingUnattended
+        && !askToStopTest(tr("A test is running. Do you want to stop it and close the program?"))) {
+        event->ignore();
+        return;
+    }
     onDeviceDisconnect();
     event->accept();
 }
@@ -498,8 +510,21 @@ void MainWindow::onConnectionLost(QString reason)
         emit connectDevice(m_device.connectionParameters());
 }
 
+bool MainWindow::mayReplaceDevice(const gui::com::IConnectionParameters& next)
+{
+    if (!testUnderWay())
+        return true;
+    if (!askToStopTest(tr("A test is running. Do you want to stop it and connect to '%1'?").arg(next.describe())))
+        return false;
+    endTestOrConfiguration();
+    return true;
+}
+
 void MainWindow::onDeviceDisconnect()
 {
+    // The recording is closed and kept, and a configuration under way given up, before the
+    // instrument goes; the restore below then has the instrument to itself.
+    endTestOrConfiguration();
     if (saveAndRestoreConfiguration() && connected && m_configurationModel)
         restoreInstrumentConfiguration();
     connected = false;

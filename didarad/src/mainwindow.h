@@ -3,6 +3,7 @@
 #include "didarad/model/src/testdetails.h"
 #include "gui/searchcom/src/connectabledevice.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
@@ -70,6 +71,9 @@ public:
     void setTestDetails(const didarad::model::TestDetails& details);
     // An instrument is connected and set up for tests.
     bool isConnected() const { return connected; }
+    // Closes the window as the operator does, but without asking first: for a termination
+    // request, which nobody may be there to answer. A test's recording is kept.
+    void closeUnattended();
     gui::controller::ComController* comController() const { return m_comController.data(); }
     gui::controller::ComConnector* comConnector() const { return m_comConnector.data(); }
 
@@ -121,6 +125,8 @@ private slots:
     // The link broke and the controller has closed it.
     void onConnectionLost(QString reason);
     void certificateFailed(QString error);
+    // "Stop test" as the operator chose it.
+    void stopTestByOperator();
 
 private:
     // What follows the configuration phase that runs.
@@ -134,6 +140,9 @@ private:
     bool saveInstrumentConfiguration();
     void restoreInstrumentConfiguration();
     void rejectDevice(const QString& title, const QString& text);
+    // Whether another device may replace the connected one: while a test or its configuration
+    // runs, only when the operator agrees to stop it (it is then stopped).
+    bool mayReplaceDevice(const gui::com::IConnectionParameters& next);
     void prepareConfiguration(bool setMeasurands);
 
     // A dialog form of the application folder with the window as parent and its icon; null after
@@ -147,8 +156,18 @@ private:
     bool switchConfigurationStream(bool resume);
     // Undoes what the phase's start did: the controls of a test, the notice of the ranges dialog.
     void endConfiguration();
+    // Whether the continuation that arrives belongs to a phase that has completed and still runs.
+    bool takeContinuation(Continuation continuation);
     void setTestRunning(bool running);
     bool testRunning() const;
+    // A test records, or the instrument is being configured for one.
+    bool testUnderWay() const;
+    // Asks whether the test under way may be stopped for what the question says.
+    bool askToStopTest(const QString& question);
+    // Ends a configuration phase or a test, whichever runs, as before the instrument goes.
+    void endTestOrConfiguration();
+    // The verdict of a test that has ended, in the status bar and the log.
+    void announceVerdict(int state);
     void showTestTree(QSharedPointer<didarad::standards::ICompositeMeasurementTest> root);
     void showValueSource(gui::storage::IMeasuringValueSource* source);
     void clearViews();
@@ -174,6 +193,8 @@ private:
     QSharedPointer<gui::model::ITimestampHandler> m_timestampHandler;
     QSharedPointer<gui::model::ConfigurationModel> m_configurationModel;
     QSharedPointer<didarad::standards::ICompositeMeasurementTest> m_testTree;
+    // What the tree was built from: a certificate must not print it beside other parameters.
+    didarad::model::TestParameters m_testTreeParameters;
     QSharedPointer<gui::record::Recording> m_recording;
     didarad::model::TestDetails m_testDetails;
     didarad::view::DeviceConnectionLabelProxy* m_connectionLabel = nullptr;
@@ -184,6 +205,11 @@ private:
     // The device that was set up last; a connection lost is retried with its parameters.
     gui::com::ConnectableDevice m_device;
     Continuation m_continuation = Continuation::None;
+    // The instrument has taken the settings of the phase that runs.
+    bool m_configured = false;
+    // Since the operator started the test that runs or is being configured.
+    QElapsedTimer m_testStarted;
+    bool m_closingUnattended = false;
     // Fitting the tree's columns measures the whole tree: done at most once per interval.
     QTimer m_treeColumnsTimer;
 };

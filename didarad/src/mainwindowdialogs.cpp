@@ -37,6 +37,33 @@ constexpr float maximumAirspeed = 0.5f;
 
 const QChar degreeSign(0x00B0);
 
+// What a test tree is built from, where the two records differ, as the test information
+// dialog names it.
+QStringList changedTestParameters(const didarad::model::TestParameters& tree, const didarad::model::TestParameters& now)
+{
+    const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    QStringList changed;
+    if (tree.measurementStandard != now.measurementStandard)
+        changed << MainWindow::tr("standard");
+    if (tree.measurementMethod != now.measurementMethod)
+        changed << MainWindow::tr("method");
+    if (tree.regulationLimit != now.regulationLimit)
+        changed << MainWindow::tr("power limit");
+    if (tree.productMode != now.productMode)
+        changed << MainWindow::tr("product mode");
+    if (tree.warmUpDurationInMs != now.warmUpDurationInMs)
+        changed << MainWindow::tr("warm-up time");
+    if (tree.cycleDurationForCyclicModeInMs != now.cycleDurationForCyclicModeInMs)
+        changed << MainWindow::tr("cycle duration");
+    if (tree.maximumMeasurementDurationInMs != now.maximumMeasurementDurationInMs)
+        changed << MainWindow::tr("maximum duration");
+    if (!same(tree.powerSupplyDetails.ratedVoltage(), now.powerSupplyDetails.ratedVoltage()))
+        changed << MainWindow::tr("rated voltage");
+    if (!same(tree.powerSupplyDetails.ratedFrequency(), now.powerSupplyDetails.ratedFrequency()))
+        changed << MainWindow::tr("rated frequency");
+    return changed;
+}
+
 } // namespace
 
 std::unique_ptr<QDialog> MainWindow::loadDialogForm(const QString& formFileName)
@@ -89,6 +116,17 @@ void MainWindow::makeCertificate()
     if (!m_testTree) {
         QMessageBox::information(this, tr("No completed test"), tr("Please run or load a test before creating a protocol."),
                                  QMessageBox::Ok);
+        return;
+    }
+    // The descriptive details (appliance, laboratory, ambient conditions) may be completed after
+    // the test; what the verdict rests on may not.
+    const QStringList changed = changedTestParameters(m_testTreeParameters, m_testDetails.testParameters);
+    if (!changed.isEmpty()) {
+        QMessageBox::warning(this, tr("Test parameters changed"),
+                             tr("The test was judged with other test parameters than those entered now (changed: %1).\n"
+                                "Please test again before creating a protocol.")
+                                 .arg(changed.join(QStringLiteral(", "))),
+                             QMessageBox::Ok);
         return;
     }
     // Written so that a value that is not a number fails each check as well.

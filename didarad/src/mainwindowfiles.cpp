@@ -21,6 +21,7 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
 #include <cmath>
 
@@ -84,6 +85,10 @@ void MainWindow::newFile()
 {
     setCurrentFile(QString());
     clearViews();
+    // The values stay for "Test again"; a verdict nobody sees is not certified.
+    m_testTree.reset();
+    if (auto* bar = findChild<QStatusBar*>(QStringLiteral("statusBar")))
+        bar->clearMessage();
 }
 
 void MainWindow::loadFile(QString filename)
@@ -133,6 +138,7 @@ void MainWindow::loadFile(QString filename)
     m_testTree.reset();
     try {
         m_testTree.reset(createTestTree(*source));
+        m_testTreeParameters = m_testDetails.testParameters;
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the recording '%1' cannot be tested: %2").arg(filename, textOf(e)));
         QMessageBox::warning(this, tr("Recording cannot be tested"),
@@ -152,6 +158,8 @@ void MainWindow::retest()
     try {
         retestRange(0, m_valueSource->valueCount() - 1, &progress);
     } catch (const std::exception& e) {
+        // The former tree judged with other parameters: neither shown nor certified any more.
+        m_testTree.reset();
         log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(m_fileName, textOf(e)));
         QMessageBox::critical(this, tr("Recording cannot be tested"),
                               tr("The recording '%1' cannot be tested:\n%2").arg(m_fileName, shownText(e)));
@@ -159,8 +167,10 @@ void MainWindow::retest()
     }
     if (!m_testTree)
         return;
-    log(gui::common::Info, QStringLiteral("Test state='%1'.").arg(didarad::common::testStateToString(m_testTree->state())));
+    const int state = m_testTree->state();
+    log(gui::common::Info, QStringLiteral("Test state='%1'.").arg(didarad::common::testStateToString(state)));
     showTestTree(m_testTree);
+    announceVerdict(state);
 }
 
 void MainWindow::retestRange(size_t first, size_t last, QProgressDialog* progress)
@@ -176,6 +186,7 @@ void MainWindow::retestRange(size_t first, size_t last, QProgressDialog* progres
         THROW_ERROR(QStringLiteral("invalid end index: %1 >= %2").arg(last).arg(count));
 
     m_testTree.reset(createTestTree(*m_valueSource));
+    m_testTreeParameters = m_testDetails.testParameters;
     log(gui::common::Info, QStringLiteral("Retesting. File='%1'.").arg(m_fileName));
     ICompositeMeasurementTest* root = m_testTree.data();
     const gui::storage::IMeasuringValueSource& source = *m_valueSource;

@@ -23,6 +23,7 @@
 #include "gui/view/widget/src/listvalueview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTreeView>
 
@@ -79,6 +81,7 @@ gui::view::ListValueView* listValueView(const QWidget* window)
 void MainWindow::beginConfiguration(Continuation continuation)
 {
     m_continuation = continuation;
+    m_configured = false;
     if (continuation == Continuation::Test)
         connect(this, &MainWindow::continueAfterConfiguration, this, &MainWindow::performTest, Qt::QueuedConnection);
     else
@@ -109,9 +112,13 @@ void MainWindow::endConfiguration()
 {
     const Continuation continuation = m_continuation;
     m_continuation = Continuation::None;
+    m_configured = false;
     disconnect(this, &MainWindow::continueAfterConfiguration, nullptr, nullptr);
     if (m_configurationModel && m_configurationModel->comAdapter()) {
         try {
+            // An instrument that has not answered yet (or hangs) is not waited for: its answer
+            // is dropped, and whoever needs the stream next waits for it to come back.
+            m_configurationModel->abandonOperation();
             m_configurationModel->suspendComAdapter();
         } catch (const std::exception& e) {
             log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
@@ -137,8 +144,24 @@ void MainWindow::configurationFinished()
     // The model completes a failed configuration as well; its failure is being reported.
     if (m_continuation == Continuation::None || m_configurationModel->lastConfigFailed())
         return;
-    if (switchConfigurationStream(false))
-        emit continueAfterConfiguration();
+    // The wait for the stream lets the phase be ended meanwhile (the window closed, the link lost).
+    if (!switchConfigurationStream(false) || m_continuation == Continuation::None)
+        return;
+    m_configured = true;
+    emit continueAfterConfiguration();
+}
+
+bool MainWindow::takeContinuation(Continuation continuation)
+{
+    disconnect(this, &MainWindow::continueAfterConfiguration, nullptr, nullptr);
+    // A continuation is queued: the phase it follows may have been ended before it arrives.
+    if (m_continuation != continuation || !m_configured) {
+        log(gui::common::Info, QStringLiteral("the configuration phase was ended; nothing follows it"));
+        return false;
+    }
+    m_continuation = Continuation::None;
+    m_configured = false;
+    return true;
 }
 
 void MainWindow::configurationFailed(QString errorMessage)
@@ -183,8 +206,13 @@ void MainWindow::startTest()
         return;
     }
     setTestRunning(true);
+    m_testStarted.start();
     setCurrentFile(QString());
     clearViews();
+    // Until the new test has a tree, there is none to certify.
+    m_testTree.reset();
+    if (auto* bar = findChild<QStatusBar*>(QStringLiteral("statusBar")))
+        bar->clearMessage();
     beginConfiguration(Continuation::Test);
 }
 
@@ -200,8 +228,8 @@ ICompositeMeasurementTest* MainWindow::createTestTree(const gui::storage::IMeasu
 
 void MainWindow::performTest()
 {
-    disconnect(this, &MainWindow::continueAfterConfiguration, nullptr, nullptr);
-    m_continuation = Continuation::None;
+    if (!takeContinuation(Continuation::Test))
+        return;
 
     didarad::model::TestEquipmentDetails& equipment = m_testDetails.instrumentationDetails.testEquipmentDetails;
     equipment.applicationInfo = application().applicationInfo();
@@ -240,6 +268,7 @@ void MainWindow::performTest()
     m_valueSource.reset();
     m_recordFile.reset();
     m_testTree = root;
+    m_testTreeParameters = m_testDetails.testParameters;
     connect(root.data(), &ICompositeMeasurementTest::stopTests, this, &MainWindow::stopTest);
     showTestTree(root);
     m_comController->addModel(testModelName, model);
@@ -281,13 +310,51 @@ bool MainWindow::testRunning() const
     return m_comController->containsModel(testModelName);
 }
 
+bool MainWindow::testUnderWay() const
+{
+    return testRunning() || m_continuation == Continuation::Test;
+}
+
+bool MainWindow::askToStopTest(const QString& question)
+{
+    return QMessageBox::question(this, tr("Test running"),
+                                 question + QLatin1Char('\n') + tr("What was recorded so far is kept."),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void MainWindow::endTestOrConfiguration()
+{
+    if (m_continuation != Continuation::None)
+        endConfiguration();
+    stopTest();
+}
+
+void MainWindow::stopTestByOperator()
+{
+    // The second click of a double click on "Start testing" arrives here.
+    if (m_testStarted.isValid() && m_testStarted.elapsed() < QApplication::doubleClickInterval()) {
+        log(gui::common::Info, QStringLiteral("Stop ignored: it came %1 ms after the start.").arg(m_testStarted.elapsed()));
+        return;
+    }
+    stopTest();
+}
+
 void MainWindow::stopTest()
 {
+    if (m_continuation == Continuation::Test) {
+        // Nothing has been recorded yet, and nothing will be.
+        log(gui::common::Info, QStringLiteral("Test stopped while the instrument was being configured."));
+        endConfiguration();
+        return;
+    }
     if (!testRunning())
         return;
     log(gui::common::Info, QStringLiteral("Stopping test/recording. File='%1'.").arg(m_recording ? m_recording->fileName() : QString()));
     try {
-        m_comController->model(testModelName)->stopFetching(false);
+        // The stream goes back now, not when the model is deleted: a restore of the instrument's
+        // configuration right after this needs it.
+        m_comController->model(testModelName)->releaseStream();
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("stopping the test model failed: %1").arg(textOf(e)));
     }
@@ -299,8 +366,31 @@ void MainWindow::stopTest()
         m_connectionLabel->setOnline(m_comController->isConnected());
     const int state = m_testTree ? m_testTree->state() : didarad::common::Unfinished;
     log(gui::common::Info, QStringLiteral("Test state='%1'.").arg(didarad::common::testStateToString(state)));
+    announceVerdict(state);
     if (state == didarad::common::Failed)
         QMetaObject::invokeMethod(this, "testFailed", Qt::QueuedConnection);
+}
+
+void MainWindow::announceVerdict(int state)
+{
+    QString text;
+    switch (state) {
+    case didarad::common::Ok:
+        log(gui::common::Info, QStringLiteral("Test passed."));
+        text = tr("Test passed");
+        break;
+    case didarad::common::Failed:
+        text = tr("Test failed");
+        break;
+    case didarad::common::Warning:
+        text = tr("Test ended with warnings");
+        break;
+    default:
+        text = tr("Test not completed");
+        break;
+    }
+    if (auto* bar = findChild<QStatusBar*>(QStringLiteral("statusBar")))
+        bar->showMessage(text);
 }
 
 void MainWindow::testFailed()
@@ -314,14 +404,14 @@ void MainWindow::testFailed()
 void MainWindow::setTestRunning(bool running)
 {
     if (auto* action = findChild<QAction*>(QStringLiteral("actionTest"))) {
-        action->setText(running ? tr("Stop test") : tr("Start testing"));
+        action->setText(running ? tr("&Stop test") : tr("&Start testing"));
         if (auto* button = findChild<QPushButton*>(QStringLiteral("testButton")))
             button->setText(action->text());
         if (running) {
             disconnect(action, &QAction::triggered, this, &MainWindow::startTest);
-            connect(action, &QAction::triggered, this, &MainWindow::stopTest, Qt::UniqueConnection);
+            connect(action, &QAction::triggered, this, &MainWindow::stopTestByOperator, Qt::UniqueConnection);
         } else {
-            disconnect(action, &QAction::triggered, this, &MainWindow::stopTest);
+            disconnect(action, &QAction::triggered, this, &MainWindow::stopTestByOperator);
             connect(action, &QAction::triggered, this, &MainWindow::startTest, Qt::UniqueConnection);
         }
     }
@@ -404,8 +494,8 @@ void MainWindow::showConfigurationDialog()
 
 void MainWindow::startConfigurationDialog()
 {
-    disconnect(this, &MainWindow::continueAfterConfiguration, nullptr, nullptr);
-    m_continuation = Continuation::None;
+    if (!takeContinuation(Continuation::RangesDialog))
+        return;
 
     std::unique_ptr<QDialog> dialog(gui::uitools::loadDialog(application().pathInApplicationDir(QStringLiteral("dialogs/okdialog.ui"))));
     std::unique_ptr<QWidget> form(dialog ? gui::uitools::loadForm(application().pathInApplicationDir(QStringLiteral("dialogs/rangesform.ui")),

@@ -1,5 +1,6 @@
 // The main window against the instrument simulator: connecting at start, accepting and refusing
 // instruments, saving and restoring their configuration, losing the link, searching.
+#include "didarad/tests/instrumentprobe.h"
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/searchcom/tests/scriptedsearch.h"
@@ -32,7 +33,9 @@ using gui::controller::ComConnector;
 using gui::controller::ComController;
 using gui::model::ConfigurationModel;
 using testsupport::ModalAnswer;
+using testsupport::Probe;
 using testsupport::ShownWindow;
+using testsupport::writeThrough;
 
 namespace {
 
@@ -71,59 +74,6 @@ struct LogLines
         return found;
     }
 };
-
-// The four settings a standby test writes, read from or written to the simulator over a
-// connection of the test's own.
-class Probe
-{
-public:
-    explicit Probe(const gui::com::IConnectionParameters& parameters)
-    {
-        controller.setupCommunication(parameters);
-        if (!controller.isConnected())
-            return;
-        const std::unique_ptr<didarad::hal::ITarvoConfigurator> configurator(
-            didarad::hal::TarvoConfiguratorFactory::create(controller.deviceType(), QVariant()));
-        model = QSharedPointer<ConfigurationModel>::create(testsupport::handlerFor(gui::common::TarvoP7));
-        model->setMeasurands(configurator->measurands());
-        controller.addModel(QStringLiteral("probe"), model);
-    }
-
-    QStringList read()
-    {
-        QSignalSpy saved(model.data(), &ConfigurationModel::saveComplete);
-        model->saveConfiguration();
-        if (!saved.wait(5000) || model->lastConfigFailed())
-            return {QStringLiteral("read failed")};
-        return texts(model->savedValues());
-    }
-
-    static QStringList texts(const QList<ConfigVariant>& values)
-    {
-        QStringList list;
-        for (const ConfigVariant& value : values)
-            list << gui::common::printConfigVariant(value);
-        return list;
-    }
-
-    ComController controller;
-    QSharedPointer<ConfigurationModel> model;
-};
-
-// Writes the settings through the window's connection, as another program part would.
-bool writeThrough(ComController* controller, const QList<ConfigVariant>& values)
-{
-    const std::unique_ptr<didarad::hal::ITarvoConfigurator> configurator(
-        didarad::hal::TarvoConfiguratorFactory::create(controller->deviceType(), QVariant()));
-    auto model = QSharedPointer<ConfigurationModel>::create(testsupport::handlerFor(gui::common::TarvoP7));
-    model->setMeasurands(configurator->measurands());
-    controller->addModel(QStringLiteral("writer"), model);
-    QSignalSpy done(model.data(), &ConfigurationModel::configComplete);
-    model->configureDevice(values);
-    const bool written = done.wait(5000) && !model->lastConfigFailed();
-    controller->removeModel(QStringLiteral("writer"));
-    return written;
-}
 
 } // namespace
 

@@ -130,8 +130,17 @@ public:
     bool open(const QStringList& options, Parameters parameters = Parameters::Short,
               const QString& link = QStringLiteral("local"))
     {
-        if (!m_simulator.start(link, QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"} + options))
-            return false;
+        return startInstrument(options, link) && openWindow(parameters);
+    }
+
+    bool startInstrument(const QStringList& options, const QString& link = QStringLiteral("local"))
+    {
+        return m_simulator.start(link, QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"} + options);
+    }
+
+    // A window that connects the running simulator.
+    bool openWindow(Parameters parameters = Parameters::Short)
+    {
         testsupport::rememberDevice(m_simulator.parametersElement());
         testsupport::setSetting(QStringLiteral("paths/datadir"), m_data.path());
         window = std::make_unique<testsupport::ShownWindow>();
@@ -149,7 +158,11 @@ public:
     SimulatorProcess& simulator() { return m_simulator; }
 
     void trigger(const char* action) const { (*window)->findChild<QAction*>(QLatin1String(action))->trigger(); }
-    QString actionText(const char* action) const { return (*window)->findChild<QAction*>(QLatin1String(action))->text(); }
+    // As the operator reads it, without the access key's "&".
+    QString actionText(const char* action) const
+    {
+        return (*window)->findChild<QAction*>(QLatin1String(action))->text().remove(QLatin1Char('&'));
+    }
     bool enabled(const char* action) const { return (*window)->findChild<QAction*>(QLatin1String(action))->isEnabled(); }
 
     // The verdicts logged so far, one per stopped test or retest.

@@ -319,6 +319,7 @@ private slots:
         QVERIFY(lab.open({"--scenario", "drift", "--power", "0.3", "--speed", "60"}));
         lab.trigger("actionTest");
         QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        ModalAnswer stop(QMessageBox::Yes);
         QVERIFY(lab->close());
         QVERIFY(lab.waitForVerdicts(1));
         QCOMPARE(lab.verdicts().first(), QStringLiteral("Unfinished"));

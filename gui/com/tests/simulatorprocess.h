@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <signal.h>
 
 // The instrument simulator as a child process, listening on one link of the asked kind:
 // "tcp" (a free port on 127.0.0.1), "local" (a local socket of a unique name), "pty" (a
@@ -57,6 +58,11 @@ public:
             m_process.waitForFinished(5000);
         }
     }
+
+    // The instrument hangs: it keeps its link open but answers nothing until thawed (what was
+    // sent meanwhile is answered then).
+    bool freeze() { return signalProcess(SIGSTOP); }
+    bool thaw() { return signalProcess(SIGCONT); }
 
     // Connection parameters for the link, as the device connector would store them.
     std::unique_ptr<gui::com::IConnectionParameters> parameters() const
@@ -104,6 +110,11 @@ public:
     QProcess& process() { return m_process; }
 
 private:
+    bool signalProcess(int signalNumber)
+    {
+        return m_process.state() == QProcess::Running && ::kill(pid_t(m_process.processId()), signalNumber) == 0;
+    }
+
     bool launch()
     {
         const QString link = m_link;

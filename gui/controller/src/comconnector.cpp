@@ -79,6 +79,11 @@ void ComConnector::connectDevice(const IConnectionParameters& connParams)
 
 void ComConnector::openDevice(const IConnectionParameters& connParams, bool silent)
 {
+    if (m_switchGuard && m_controller->isConnected() && !m_controller->connectionParameters().equals(connParams)
+        && !m_switchGuard(connParams)) {
+        log(gui::common::Info, QStringLiteral("not connecting '%1': the open connection stays").arg(connParams.describe()));
+        return;
+    }
     try {
         m_controller->setupCommunication(connParams);
         const IConnectionParameters& open = m_controller->connectionParameters();

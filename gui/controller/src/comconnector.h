@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
+#include <functional>
 #include <optional>
 
 class QProgressBar;
@@ -40,6 +41,12 @@ public:
     // The interface kinds that searches started from now on probe; by default the serial ports
     // and the GPIB boards.
     void setSearchDetectors(gui::searchcom::Search::DetectorFactory detectors) { m_detectors = std::move(detectors); }
+
+    // Asked before a connection to other parameters replaces the open one, whoever asked for it
+    // (search list, reconnection, another part of the program); false keeps the open connection
+    // and connects nothing. Without a guard any device may replace it.
+    using SwitchGuard = std::function<bool(const gui::com::IConnectionParameters& next)>;
+    void setSwitchGuard(SwitchGuard guard) { m_switchGuard = std::move(guard); }
 
 signals:
     // After a connection opened by connectDevice; both settings are written before. The
@@ -85,6 +92,7 @@ private:
     QSharedPointer<ComController> m_controller;
     ConnectableDeviceModel m_deviceModel;
     gui::searchcom::Search::DetectorFactory m_detectors;
+    SwitchGuard m_switchGuard;
     // The latest search; the device list belongs to it alone.
     QPointer<gui::searchcom::Search> m_search;
     // Of the damaged "lastUsedDevice" text logged last.

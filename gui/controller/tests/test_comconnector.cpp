@@ -129,6 +129,8 @@ private slots:
     void reconnect();
     void reconnectWhileConnected_data();
     void reconnectWhileConnected();
+    void switchGuard_data();
+    void switchGuard();
     void damagedSetting_data();
     void damagedSetting();
     void rememberedIdentification_data();
@@ -367,6 +369,40 @@ void TestComConnector::reconnectWhileConnected()
     c.connector.reconnectLastUsedDevice(silent);
     QCOMPARE(c.signalCount(), 1);
     QVERIFY(c.controller->connectionParameters().equals(*open.parameters()));
+}
+
+// The guard is asked before another device replaces the open one, and only then.
+void TestComConnector::switchGuard_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("allowed") << true;
+    QTest::newRow("declined") << false;
+}
+
+void TestComConnector::switchGuard()
+{
+    QFETCH(bool, allowed);
+    SimulatorProcess open, other;
+    QVERIFY(open.start(QStringLiteral("local"), {}));
+    QVERIFY(other.start(QStringLiteral("tcp"), {}));
+    Connector c;
+    QStringList asked;
+    c.connector.setSwitchGuard([&](const gui::com::IConnectionParameters& next) {
+        asked << next.describe();
+        return allowed;
+    });
+    c.connector.connectDevice(*open.parameters());
+    c.connector.connectDevice(*open.parameters());
+    QCOMPARE(c.connected.size(), 2);
+    QCOMPARE(asked, QStringList());
+    remember(QString());
+
+    c.connector.connectDevice(*other.parameters());
+    QCOMPARE(asked, QStringList{other.parameters()->describe()});
+    QCOMPARE(c.signalCount(), allowed ? 3 : 2);
+    QCOMPARE(c.connected.size(), allowed ? 3 : 2);
+    QVERIFY(c.controller->connectionParameters().equals(allowed ? *other.parameters() : *open.parameters()));
+    QCOMPARE(rememberedDevice().isEmpty(), !allowed);
 }
 
 void TestComConnector::damagedSetting_data()

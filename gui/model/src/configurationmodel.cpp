@@ -44,6 +44,16 @@ void ConfigurationModel::setConfigValues(const QList<gui::common::ConfigVariant>
     m_configValues = configValues;
 }
 
+void ConfigurationModel::abandonOperation()
+{
+    if (m_mode != Idle) {
+        gui::common::Logger::instance()->log(gui::common::Info,
+                                             QStringLiteral("configuration model: operation %1 abandoned").arg(m_mode));
+        setMode(Idle);
+    }
+    releaseStream();
+}
+
 void ConfigurationModel::setMode(int mode)
 {
     if (m_mode != Idle && mode != Idle)

@@ -28,6 +28,10 @@ public:
     ~ConfigurationModel() override;
 
     void setConfigValues(const QList<gui::common::ConfigVariant>& configValues);
+    // Gives up the operation under way, if any: no completion signal comes for it. The stream
+    // goes back at once (releaseStream), so that a late reply cannot be taken for the next
+    // operation's.
+    void abandonOperation();
     const QList<gui::common::ConfigVariant>& configValues() const { return m_configValues; }
     const QList<gui::common::ConfigVariant>& savedValues() const { return m_savedValues; }
     int mode() const { return m_mode; }

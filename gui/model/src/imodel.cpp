@@ -98,6 +98,14 @@ void IModel::resumeComAdapter()
     m_suspendedAdapter = nullptr;
 }
 
+void IModel::releaseStream()
+{
+    if (m_fetching)
+        stopFetching(false);
+    if (m_comAdapter)
+        m_comAdapter->deregisterModel(this);
+}
+
 void IModel::processBlockLine()
 {
 }

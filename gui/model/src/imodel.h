@@ -40,6 +40,10 @@ public:
     // (at most the adapter's release time limit, then an error).
     void suspendComAdapter();
     void resumeComAdapter();
+    // Stops fetching and gives the model's stream back without waiting: what the instrument still
+    // sends on it is dropped. The adapter stays; the next request takes a stream again (and waits
+    // for this one where there is only one).
+    void releaseStream();
 
     QString actionName() const { return m_actionName; }
     QString actionText() const { return m_actionText; }

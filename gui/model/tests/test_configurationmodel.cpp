@@ -56,6 +56,8 @@ private slots:
     void restoreWithoutSavedValues();
     void noAdapter();
     void idleReplyOnlyHandedOn();
+    void abandonedOperation_data();
+    void abandonedOperation();
 
 private:
     QSharedPointer<gui::com::IStreamIdManager> m_ids;
@@ -223,6 +225,43 @@ void TestConfigurationModel::idleReplyOnlyHandedOn()
     m_adapter->processLine(3, reply(60.0f, 0.5f, 1));
     QCOMPARE(log.events, QStringList{"dataArrived"});
     QVERIFY(m_model->savedValues().isEmpty());
+}
+
+// An operation given up before the instrument answered: its late reply is dropped, and the next
+// operation gets its own answer on a stream of its own.
+void TestConfigurationModel::abandonedOperation_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::newRow("configure") << 1;
+    QTest::newRow("save") << 2;
+}
+
+void TestConfigurationModel::abandonedOperation()
+{
+    QFETCH(int, first);
+    m_model->setConfigValues({ConfigVariant(300.0f), ConfigVariant(int64_t(2))});
+    if (first == 1)
+        m_model->configureDevice();
+    else
+        m_model->saveConfiguration();
+    SignalLog log(*m_model);
+    QSignalSpy sent(m_adapter, &ComAdapter::sendQuery);
+    m_model->abandonOperation();
+    QCOMPARE(m_model->mode(), int(ConfigurationModel::Idle));
+    QCOMPARE(sentLines(sent), QList<QByteArray>{"*opc? @> 3\n"});
+    QVERIFY(m_adapter->isReleasePending(3));
+
+    m_adapter->processLine(3, reply(30.0f, 0.5f, 3));
+    m_adapter->processLine(3, "1");
+    QVERIFY(!m_adapter->isReleasePending(3));
+    QCOMPARE(log.events, QStringList());
+    QVERIFY(m_model->savedValues().isEmpty());
+
+    m_model->configureDevice();
+    QCOMPARE(m_adapter->streamOf(m_model), uint16_t(4));
+    m_adapter->processLine(4, reply(300.0f, 0.5f, 2));
+    QCOMPARE(log.events, (QStringList{"configComplete", "dataArrived"}));
+    QVERIFY(!m_model->lastConfigFailed());
 }
 
 QTEST_GUILESS_MAIN(TestConfigurationModel)

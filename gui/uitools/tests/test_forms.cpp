@@ -32,6 +32,7 @@ maindialog QWidget listValueViewParent
 maindialog QTableView tableValueView
 maindialog QTreeView treeView
 maindialog QPushButton testButton testInformationButton configureButton protocolButton
+maindialog QStatusBar statusBar
 okdialog QWidget widgetParent
 rangesform QComboBox uRangeComboBox iRangeComboBox
 rangesform QWidget uOvrBarParent iOvrBarParent
