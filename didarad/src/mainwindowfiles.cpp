@@ -5,6 +5,7 @@
 #include "didarad/common/src/teststate.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
 #include "didarad/standards/src/testbuilderfactory.h"
+#include "gui/common/src/atomicfile.h"
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
 #include "gui/exporter/src/exporter.h"
@@ -19,11 +20,12 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
+#include <cerrno>
 #include <cmath>
+#include <unistd.h>
 
 namespace didarad {
 
@@ -280,32 +282,36 @@ void MainWindow::exportData()
                                                 tr("comma-separated values files (*.csv)"));
     if (name.isEmpty())
         return;
-    setDataDirectory(name);
     name = withExtension(name, csvExtension);
 
     QProgressDialog progress(tr("Exporting recorded data..."), QString(), 0, 100, this);
     // Written beside the target and put in its place at the end: a failed export leaves a former
     // file as it was.
-    QSaveFile file(name);
     QString failure;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        failure = file.errorString();
-    } else {
-        try {
-            gui::exporter::Exporter exporter(m_valueSource.data(), nullptr);
-            const size_t count = m_valueSource->valueCount();
-            exporter.setIterator(new gui::exporter::ValueIndexIterator(
-                new gui::exporter::IndexRange(0, count == 0 ? 0 : uint32_t(count - 1))));
-            exporter.exportValues(&file);
-            if (!file.commit())
-                failure = file.errorString();
-        } catch (const std::exception& e) {
-            failure = textOf(e);
-        }
+    try {
+        gui::common::replaceFile(
+            name,
+            [this](const QString& temporary) {
+                QFile file(temporary);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+                    THROW_ERROR(QStringLiteral("error opening file: '%1': %2").arg(temporary, file.errorString()));
+                gui::exporter::Exporter exporter(m_valueSource.data(), nullptr);
+                const size_t count = m_valueSource->valueCount();
+                exporter.setIterator(new gui::exporter::ValueIndexIterator(
+                    new gui::exporter::IndexRange(0, count == 0 ? 0 : uint32_t(count - 1))));
+                exporter.exportValues(&file);
+                if (!file.flush() || ::fsync(file.handle()) != 0)
+                    THROW_ERROR(QStringLiteral("error syncing file: '%1': %2").arg(temporary, qt_error_string(errno)));
+            },
+            QStringLiteral("error opening file: '%1'").arg(name));
+    } catch (const std::exception& e) {
+        failure = textOf(e);
     }
     progress.setValue(100);
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
+        setDataDirectory(name);
         return;
+    }
     log(gui::common::Error, QStringLiteral("exporting to '%1' failed: %2").arg(name, failure));
     QMessageBox::critical(this, tr("Error exporting data"), tr("The values cannot be exported to '%1':\n%2").arg(name, shownText(failure)));
 }

@@ -1,6 +1,7 @@
 // The main window's file actions on small recordings of the test's own, without an instrument.
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "gui/file/tests/recordtestsupport.h"
+#include "gui/measurand/tests/measurandtestsupport.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include "didarad/model/src/testdetails.h"
@@ -47,6 +48,62 @@ private slots:
         trigger(window, "actionExport");
         QVERIFY(box.answered());
         QCOMPARE(box.title(), QStringLiteral("Nothing to export"));
+    }
+
+    // An export replaces its target in one step: the temporary files that killed exports of the
+    // same target left are removed, others stay; the data folder follows only a written file.
+    void exportReplacesItsTarget_data()
+    {
+        QTest::addColumn<QString>("target"); // below the test's folder
+        QTest::addColumn<bool>("written");
+        QTest::newRow("written") << "out/values.csv" << true;
+        QTest::newRow("folder missing") << "missing/values.csv" << false;
+    }
+
+    void exportReplacesItsTarget()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, written);
+        const QString recording = m_folder.filePath(QStringLiteral("rows.tvr"));
+        {
+            QFile::remove(recording);
+            gui::file::RecordFile file(testsupport::recordHeader(testsupport::measurands(QStringLiteral("p"))), recording);
+            for (qint64 ms : {1000, 2000}) {
+                const QByteArray cells = testsupport::floatCells({0.25f});
+                file.writeRow(ms * 1000, cells.constData(), int(cells.size()));
+            }
+        }
+        QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("out")));
+        const QString stale = m_folder.filePath(QStringLiteral("out/.values.csv.0123456789abcdef.tmp"));
+        const QString foreign = m_folder.filePath(QStringLiteral("out/.other.csv.0123456789abcdef.tmp"));
+        for (const QString& path : {stale, foreign}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("left by a killed export");
+        }
+        ShownWindow window;
+        {
+            // Rows of power alone cannot be tested; they can be exported.
+            ModalAnswer choose(chooseFile(recording));
+            ModalAnswer untested(QMessageBox::Ok);
+            trigger(window, "actionLoad");
+            QVERIFY(untested.wait());
+        }
+        const QString dataFolder = testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString();
+        const QString path = m_folder.filePath(target);
+        ModalAnswer choose(chooseFile(path));
+        ModalAnswer error(QMessageBox::Ok);
+        trigger(window, "actionExport");
+        QVERIFY(choose.answered());
+        QCOMPARE(error.answered(), !written);
+        QCOMPARE(QFileInfo::exists(path), written);
+        QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(),
+                 written ? QFileInfo(path).absolutePath() : dataFolder);
+        QCOMPARE(QFileInfo::exists(stale), !written);
+        QVERIFY(QFileInfo::exists(foreign));
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral(".values.csv.*")}, QDir::Files | QDir::Hidden).size(),
+                 written ? 0 : int(QDir(QFileInfo(path).absolutePath()).exists()));
+        QVERIFY(QDir(m_folder.filePath(QStringLiteral("out"))).removeRecursively());
     }
 
     // Before any test or load a save writes the test details into a file without records; the

@@ -374,9 +374,10 @@ private slots:
             chosen = box->itemText(index);
             box->setCurrentIndex(index);
             emit box->activated(index);
-            QTest::qWaitFor([box, index] { return box->isEnabled() && box->currentIndex() == index && !QApplication::activeModalWidget()->inherits("gui::view::BusyInfo"); }, 5000);
+            const bool settled = QTest::qWaitFor([box, index] { return box->isEnabled() && box->currentIndex() == index && !QApplication::activeModalWidget()->inherits("gui::view::BusyInfo"); }, 5000);
             QTest::qWait(300);
             window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            QVERIFY2(settled, "the range change did not settle");
         });
         lab.trigger("actionConfigure");
         QVERIFY(shunt.wait());

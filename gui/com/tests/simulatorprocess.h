@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -57,6 +58,9 @@ public:
             m_process.kill();
             m_process.waitForFinished(5000);
         }
+        // Killed as an instrument is lost, the simulator leaves its socket file behind.
+        if ((m_link == QLatin1String("local") || m_link == QLatin1String("gpib")) && !m_address.isEmpty())
+            QLocalServer::removeServer(m_address);
     }
 
     // The instrument hangs: it keeps its link open but answers nothing until thawed (what was
