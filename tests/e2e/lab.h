@@ -118,6 +118,14 @@ private:
     gui::view::FormProxy m_form;
 };
 
+// The settings each test of a lab starts from: the instrument's configuration is neither saved
+// nor restored, a failed test stops.
+inline void resetSettings()
+{
+    testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), false);
+    testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
+}
+
 // The test parameters of a lab: shortTest, or those a new window starts with.
 enum class Parameters { Short, ProgramDefaults };
 

@@ -24,11 +24,7 @@ private slots:
             QSKIP("the simulator tarvosim is not built");
     }
 
-    void init()
-    {
-        testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), false);
-        testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
-    }
+    void init() { e2e::resetSettings(); }
 
     void linkFailsDuringTest_data()
     {

@@ -80,11 +80,7 @@ private slots:
             QSKIP("the simulator tarvosim is not built");
     }
 
-    void init()
-    {
-        testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), false);
-        testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
-    }
+    void init() { e2e::resetSettings(); }
 
     // "Stop test" while values are recorded and while the instrument hangs in its configuration:
     // the window is idle at once, and the instrument serves the next test.

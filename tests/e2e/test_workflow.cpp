@@ -47,11 +47,7 @@ private slots:
             QSKIP("the simulator tarvosim is not built");
     }
 
-    void init()
-    {
-        testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), false);
-        testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
-    }
+    void init() { e2e::resetSettings(); }
 
     // What a test of each scenario ends in, and the same verdict again from its recording.
     void verdicts_data()
