@@ -5,8 +5,11 @@
 //   per record must not grow with the run.
 // - The whole tree of the sampling method in non-cyclic mode, as the test builder assembles it,
 //   against a loop that only reads "p" from the same source.
+// - An exact running sum and its value per term, as a cumulative mean takes them, against a sum
+//   in double: of ordinary powers, and of the same after a tiny first term (1e-30 W).
 // Records are 1 s apart in an in-memory source; allocations are counted by replacing malloc.
 #include "bench/allocationcount.h"
+#include "didarad/common/src/exactsum.h"
 #include "didarad/common/src/floatingwindow.h"
 #include "didarad/common/src/linearregression.h"
 #include "didarad/standards/src/durationtests.h"
@@ -100,6 +103,63 @@ void BM_Window_WindowAndRegression(benchmark::State& state)
     benchsupport::reportAllocations(state, count, 1000000, "allocs/update");
 }
 BENCHMARK(BM_Window_WindowAndRegression)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// ---- exact sums ----
+
+constexpr size_t kSumTerms = 1000000;
+
+const std::vector<float>& sumTerms()
+{
+    static const std::vector<float> terms = [] {
+        std::vector<float> t(kSumTerms);
+        for (size_t i = 0; i < kSumTerms; ++i)
+            t[i] = powerAt(i);
+        return t;
+    }();
+    return terms;
+}
+
+void BM_ExactSum_Baseline_double(benchmark::State& state)
+{
+    const std::vector<float>& terms = sumTerms();
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const float term : terms) {
+            sum += term;
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kSumTerms));
+}
+BENCHMARK(BM_ExactSum_Baseline_double)->Unit(benchmark::kMillisecond);
+
+// Each term added and the sum read, after the first term given.
+void exactSumAfter(benchmark::State& state, float first)
+{
+    const std::vector<float>& terms = sumTerms();
+    for (auto _ : state) {
+        didarad::common::ExactSum sum;
+        if (first != 0.0f)
+            sum.add(first);
+        for (const float term : terms) {
+            sum.add(term);
+            benchmark::DoNotOptimize(sum.value());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kSumTerms));
+}
+
+void BM_ExactSum_Ordinary(benchmark::State& state)
+{
+    exactSumAfter(state, 0.0f);
+}
+BENCHMARK(BM_ExactSum_Ordinary)->Unit(benchmark::kMillisecond);
+
+void BM_ExactSum_AfterTinyFirst(benchmark::State& state)
+{
+    exactSumAfter(state, 1e-30f);
+}
+BENCHMARK(BM_ExactSum_AfterTinyFirst)->Unit(benchmark::kMillisecond);
 
 // ---- method subtrees ----
 
