@@ -27,28 +27,6 @@ void carryUpTo(int64_t* limbs, int first, int last)
     }
 }
 
-// 2^exponent, made from its bits; for exponents of normal doubles.
-double powerOfTwo(int exponent)
-{
-    const uint64_t bits = uint64_t(exponent + 1023) << 52;
-    double power;
-    std::memcpy(&power, &bits, sizeof power);
-    return power;
-}
-
-// magnitude × 2^exponent, correctly rounded: a magnitude of more than 64 bits is cut to its
-// leading 64 with a bit for anything below, which rounds as the whole would.
-double rounded(unsigned __int128 magnitude, int exponent)
-{
-    const uint64_t high = uint64_t(magnitude >> 64);
-    if (high == 0)
-        return double(uint64_t(magnitude)) * powerOfTwo(exponent);
-    const int shift = __builtin_clzll(high);
-    const unsigned __int128 leading = magnitude << shift;
-    const uint64_t top = uint64_t(leading >> 64) | uint64_t(uint64_t(leading) != 0);
-    return double(top) * powerOfTwo(exponent + 64 - shift);
-}
-
 // Adds magnitude × 2^(offset - 149), or takes it off, to limbs of 32 bits in 64; up to 5 limbs
 // from offset / 32 take a part. Returns the limbs that did.
 uint32_t place(int64_t* limbs, unsigned __int128 magnitude, unsigned offset, bool negative)
@@ -78,11 +56,51 @@ void ExactSum::setBase(unsigned offset)
     m_nearStep = powerOfTwo(int(m_base) - 149);
 }
 
+void ExactSum::rebase(unsigned offset)
+{
+    if (m_near != 0)
+        moveNearToFar();
+    m_missesInARow = 0;
+    setBase(offset);
+}
+
 void ExactSum::addFar(unsigned __int128 magnitude, unsigned offset, bool negative)
 {
     m_used |= place(m_limbs, magnitude, offset, negative);
+    m_farSummarized = false;
     if (--m_termsBeforeCarry == 0)
         carry();
+}
+
+void ExactSum::subtractMultiple(uint64_t factor, bool negativeFactor, const ExactSum& other)
+{
+    const WideInt<11> product = WideInt<11>::of(other.steps()).times(factor, negativeFactor);
+    // Taken off as magnitude, 32 bits to a limb: each limb changes by less than a term changes it.
+    const bool negative = !product.isNegative();
+    const WideInt<11> magnitude = product.magnitude();
+    for (int i = 0; i < limbCount; ++i) {
+        const uint64_t chunk = (magnitude.limb[i / 2] >> (32 * (i % 2))) & 0xffffffffu;
+        if (chunk == 0)
+            continue;
+        m_limbs[i] += negative ? -int64_t(chunk) : int64_t(chunk);
+        m_used |= 1u << i;
+    }
+    m_farSummarized = false;
+    carry();
+}
+
+ExactSum::Steps ExactSum::steps() const
+{
+    Steps sum;
+    if (m_near != 0)
+        sum = Steps::of(m_near).shiftedLeft(m_base);
+    if (m_used == 0)
+        return sum;
+    // Carries also reach limbs between the used ones.
+    for (int i = __builtin_ctz(m_used); i <= 31 - __builtin_clz(m_used); ++i)
+        if (m_limbs[i] != 0)
+            sum += Steps::of(m_limbs[i]).shiftedLeft(32u * unsigned(i));
+    return sum;
 }
 
 void ExactSum::moveNearToFar()
@@ -107,6 +125,63 @@ void ExactSum::carry()
     }
 }
 
+void ExactSum::carriedFar(int64_t* t, int& lowest, int& highest) const
+{
+    std::memcpy(t + 3, m_limbs, sizeof m_limbs);
+    lowest = __builtin_ctz(m_used);
+    highest = 31 - __builtin_clz(m_used);
+    carryUpTo(t + 3, lowest, highest + 1);
+}
+
+void ExactSum::summarizeFar() const
+{
+    int64_t t[limbCount + 5] = {};
+    int lowest;
+    int highest;
+    carriedFar(t, lowest, highest);
+    const bool negative = t[highest + 4] < 0;
+    if (negative) {
+        for (int i = lowest; i <= highest + 1; ++i)
+            t[i + 3] = -t[i + 3];
+        carryUpTo(t + 3, lowest, highest + 1);
+    }
+    int top = highest + 1;
+    while (top >= lowest && t[top + 3] == 0)
+        --top;
+    m_farSummarized = true;
+    m_farSign = top < lowest ? 0 : negative ? -1 : 1;
+    m_farBits = top < lowest ? 0 : 32 * unsigned(top) + 64 - unsigned(__builtin_clzll(uint64_t(t[top + 3])));
+}
+
+void ExactSum::fold() const
+{
+    if (m_near == 0 && m_base == ~0u)
+        return;
+    const Steps total = steps();
+    const Steps near = total.shiftedRight(m_base);
+    // Room for what later terms add before the near part would overflow.
+    if (!near.fitsBits(126))
+        return;
+    Steps rest = total;
+    rest -= near.shiftedLeft(m_base);
+    m_near = near.low128();
+    // 0 <= rest < 2^m_base <= 2^253: eight limbs of 32 bits.
+    std::memset(m_limbs, 0, sizeof m_limbs);
+    m_used = 0;
+    unsigned bits = 0;
+    for (int i = 0; i < 8; ++i) {
+        const uint64_t chunk = (rest.limb[i / 2] >> (32 * (i % 2))) & 0xffffffffu;
+        if (chunk != 0) {
+            m_limbs[i] = int64_t(chunk);
+            m_used |= 1u << i;
+            bits = 32 * unsigned(i) + 64 - unsigned(__builtin_clzll(chunk));
+        }
+    }
+    m_farSummarized = true;
+    m_farSign = m_used != 0 ? 1 : 0;
+    m_farBits = bits;
+}
+
 double ExactSum::valueOfAll() const
 {
     if ((m_notANumber | m_infinite | m_negativeInfinite) != 0) {
@@ -120,22 +195,32 @@ double ExactSum::valueOfAll() const
     if (m_used == 0)
         return nearValue();
 
-    // The far part carried in t (limb i at t[i + 3], the three below 0): every limb up to the
-    // highest holds 32 bits, and the one above takes the rest, with the sign.
-    int64_t t[limbCount + 5] = {};
-    std::memcpy(t + 3, m_limbs, sizeof m_limbs);
-    int lowest = __builtin_ctz(m_used);
-    int highest = 31 - __builtin_clz(m_used);
-    carryUpTo(t + 3, lowest, highest + 1);
-    bool zero = true;
-    for (int i = lowest; i <= highest + 1 && zero; ++i)
-        zero = t[i + 3] == 0;
-    if (zero) {
+    if (!m_farSummarized)
+        summarizeFar();
+    if (m_farBits > m_base)
+        fold();
+    if (m_farSign == 0) {
         // The large or small terms that went there have gone: the near part answers again.
         std::memset(m_limbs, 0, sizeof m_limbs);
         m_used = 0;
         return nearValue();
     }
+    const bool nearNegative = m_near < 0;
+    const unsigned __int128 nearMagnitude = nearNegative ? -(unsigned __int128)m_near : (unsigned __int128)m_near;
+    if (m_farBits <= m_base && nearMagnitude >> 54 != 0 && nearMagnitude >> 126 == 0) {
+        // Less than a step of the near part beside at least 2^54 steps: every double and every
+        // midpoint between two lies on a whole step, so the sum rounds as the near part moved by
+        // half a step towards the far part's sign.
+        const bool sameSign = (m_farSign < 0) == nearNegative;
+        const unsigned __int128 halfSteps = sameSign ? nearMagnitude * 2 + 1 : nearMagnitude * 2 - 1;
+        const double result = roundedTimesPowerOfTwo(halfSteps, int(m_base) - 150);
+        return nearNegative ? -result : result;
+    }
+
+    int64_t t[limbCount + 5] = {};
+    int lowest;
+    int highest;
+    carriedFar(t, lowest, highest);
     if (m_near != 0) {
         const bool negative = m_near < 0;
         const uint32_t used =
@@ -163,7 +248,7 @@ double ExactSum::valueOfAll() const
             leading |= 1;
             break;
         }
-    const double result = rounded(leading, 32 * (top - 3) - 149);
+    const double result = roundedTimesPowerOfTwo(leading, 32 * (top - 3) - 149);
     return negative ? -result : result;
 }
 

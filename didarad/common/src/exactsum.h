@@ -1,5 +1,7 @@
 #pragma once
 
+#include "didarad/common/src/wideint.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -13,18 +15,29 @@ namespace didarad::common {
 // counted apart and leave no trace once taken off.
 //
 // Terms of about the size of the first one go to a 128-bit number whose steps that first term
-// sets; terms far larger or smaller, to the full width. Adding and taking off are O(1) either
-// way; value() is the sum correctly rounded.
+// sets; terms far larger or smaller, to the full width. When terms keep missing the 128-bit
+// number (a tiny first term, then ordinary ones), it hands what it holds to the full width and
+// takes its steps from them; reading the value takes every whole step back from the full width
+// where it fits. Adding and taking off are O(1) either way; value() is the sum correctly
+// rounded, and fast while the full width holds less than a step beside the 128-bit number.
 class ExactSum
 {
 public:
+    // In steps of 2^-149: wide enough for every sum this class can hold.
+    using Steps = WideInt<9>;
+
     // A term goes to the 128-bit number when it lies within `nearBits` bits above its base (at
     // most 126; 100 leaves room for 2^27 terms, and when it overflows the full width takes what
     // it held). A limb of the full width takes up to 2^30 terms before its carry must move on to
-    // the next. Any of these gives the same sums; tests take other ones.
-    explicit ExactSum(unsigned nearBits = 100, uint32_t termsBetweenCarries = uint32_t(1) << 30)
+    // the next. After `missesBeforeRebase` terms in a row that do not fit the 128-bit number, it
+    // takes its steps from the last of them: a rebase costs about one such term, so terms that
+    // only now and then lie far away cause none. Any of these gives the same sums; tests take
+    // other ones.
+    explicit ExactSum(unsigned nearBits = 100, uint32_t termsBetweenCarries = uint32_t(1) << 30,
+                      uint32_t missesBeforeRebase = 16)
         : m_nearBits(nearBits < 126 ? nearBits : 126)
         , m_termsBetweenCarries(termsBetweenCarries - 1 < (uint32_t(1) << 30) ? termsBetweenCarries : uint32_t(1) << 30)
+        , m_missesBeforeRebase(missesBeforeRebase)
     {
     }
 
@@ -35,6 +48,9 @@ public:
     void addProduct(uint64_t factor, bool negativeFactor, float value) { term(factor, negativeFactor, value, false); }
     void subtractProduct(uint64_t factor, bool negativeFactor, float value) { term(factor, negativeFactor, value, true); }
 
+    // this -= factor × the finite terms of `other`, exactly; what is not finite stays apart.
+    void subtractMultiple(uint64_t factor, bool negativeFactor, const ExactSum& other);
+
     // The sum rounded to the nearest double; NaN while it holds a NaN (or 0 times an infinity) or
     // infinities of both signs.
     double value() const
@@ -43,6 +59,16 @@ public:
             return valueOfAll();
         return nearValue();
     }
+
+    // The sum of the finite terms, exactly.
+    Steps steps() const;
+    // While everything held lies in the 128-bit number (and is finite), the sum is exactly
+    // near() × 2^nearExponent(); an exact product of sums can then be formed in a few words.
+    bool isNear() const { return (m_notANumber | m_infinite | m_negativeInfinite | int64_t(m_used)) == 0; }
+    __int128 near() const { return m_near; }
+    int nearExponent() const { return m_near == 0 ? -149 : int(m_base) - 149; }
+    // How many terms went to the full width, for tests and benchmarks of the fast path.
+    uint64_t wideTerms() const { return m_wideTerms; }
 
 private:
     // The full width: 32 bits of the number per limb, in 64 bits, so that a term needs no carry
@@ -75,12 +101,19 @@ private:
         // mantissa's bit 0 is bit `offset` of the number.
         const unsigned offset = exponent == 0 ? 0 : exponent - 1;
         const unsigned factorBits = 64 - unsigned(__builtin_clzll(factor));
-        if (m_near == 0 && !fitsNear(offset, factorBits))
-            setBase(offset);
-        if (fitsNear(offset, factorBits))
+        if (fitsNear(offset, factorBits)) {
+            m_missesInARow = 0;
             addNear(((unsigned __int128)factor * mantissa) << (offset - m_base), negative);
-        else
+            return;
+        }
+        if (m_near == 0 || ++m_missesInARow >= m_missesBeforeRebase)
+            rebase(offset);
+        if (fitsNear(offset, factorBits)) {
+            addNear(((unsigned __int128)factor * mantissa) << (offset - m_base), negative);
+        } else {
+            ++m_wideTerms;
             addFar((unsigned __int128)factor * mantissa, offset, negative);
+        }
     }
 
     bool fitsNear(unsigned offset, unsigned factorBits) const
@@ -88,6 +121,9 @@ private:
         return offset >= m_base && offset - m_base + factorBits + 24 <= m_nearBits;
     }
     void setBase(unsigned offset);
+    // Moves what the 128-bit number holds to the full width and gives it the steps of a term at
+    // `offset`.
+    void rebase(unsigned offset);
     void addNear(unsigned __int128 magnitude, bool negative)
     {
         const __int128 term = negative ? -__int128(magnitude) : __int128(magnitude);
@@ -107,6 +143,15 @@ private:
     void carry();
     // value() of both parts, or of the counted values that are not finite.
     double valueOfAll() const;
+    // The full width's sum, carried into `t` (limb i at t[i + 3], the three below 0): every limb
+    // up to the highest used holds 32 bits, and the one above takes the rest, with the sign. The
+    // range of limbs that may hold anything.
+    void carriedFar(int64_t* t, int& lowest, int& highest) const;
+    // Sign and length in bits of the full width's sum, kept until it changes.
+    void summarizeFar() const;
+    // Moves every whole step of the near part's size from the full width to the near part, which
+    // then holds the sum but for less than a step (when that fits it): value() is fast again.
+    void fold() const;
     // value() of the near part alone: its leading 64 bits, with a bit for anything below them,
     // round as the whole would.
     double nearValue() const
@@ -127,13 +172,20 @@ private:
     }
 
     unsigned m_nearBits;
-    __int128 m_near = 0;     // in steps of 2^(m_base - 149)
+    mutable __int128 m_near = 0; // in steps of 2^(m_base - 149)
     unsigned m_base = ~0u;   // none yet
     double m_nearStep = 0.0; // 2^(m_base - 149)
     mutable int64_t m_limbs[limbCount] = {}; // least significant first, each a signed multiple of its weight
     mutable uint32_t m_used = 0;             // bit i: limb i may be other than 0
     uint32_t m_termsBetweenCarries;
     uint32_t m_termsBeforeCarry = m_termsBetweenCarries;
+    uint32_t m_missesBeforeRebase;
+    uint32_t m_missesInARow = 0;
+    uint64_t m_wideTerms = 0;
+    // What summarizeFar() found, while m_farSummarized holds.
+    mutable bool m_farSummarized = false;
+    mutable int m_farSign = 0;
+    mutable unsigned m_farBits = 0;
     int64_t m_notANumber = 0;
     int64_t m_infinite = 0;
     int64_t m_negativeInfinite = 0;

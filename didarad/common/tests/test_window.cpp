@@ -291,10 +291,11 @@ private slots:
         QFETCH(QString, terms);
         QFETCH(double, sum);
         // As in use; with no near part and carries after every term; with a near part that
-        // overflows at once and carries after every second term.
-        const QList<QPair<unsigned, quint32>> widths{{100, 1u << 30}, {0, 1}, {126, 2}};
-        for (const auto& [nearBits, termsBetweenCarries] : widths) {
-            ExactSum exact(nearBits, termsBetweenCarries);
+        // overflows at once and carries after every second term; rebasing at every miss.
+        const QList<std::tuple<unsigned, quint32, quint32>> widths{
+            {100, 1u << 30, 16}, {0, 1, 16}, {126, 2, 16}, {100, 1u << 30, 1}, {60, 3, 2}};
+        for (const auto& [nearBits, termsBetweenCarries, missesBeforeRebase] : widths) {
+            ExactSum exact(nearBits, termsBetweenCarries, missesBeforeRebase);
             for (const QString& term : terms.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 const float value = term.mid(1).section(QLatin1Char('*'), 0, 0).toFloat();
                 const QString factorText = term.section(QLatin1Char('*'), 1);
@@ -333,10 +334,14 @@ private slots:
                 terms.append({value, terms.size() % 3 ? 1 : random.generate64(), bool(random.bounded(2))});
         }
         ExactSum forward;
-        ExactSum backward(126, 7);
+        ExactSum backward(126, 7, 1);
         ExactSum later(0, 1);
+        // Read after every term: reading moves what it can to the 128-bit number.
+        ExactSum read(100, 1u << 30, 2);
         for (qsizetype i = 0; i < terms.size(); ++i) {
             forward.addProduct(terms[i].factor, terms[i].negative, terms[i].value);
+            read.addProduct(terms[i].factor, terms[i].negative, terms[i].value);
+            (void)read.value();
             const Term& back = terms[terms.size() - 1 - i];
             backward.addProduct(back.factor, back.negative, back.value);
             if (i >= 2000)
@@ -344,12 +349,16 @@ private slots:
         }
         const auto exactly = [](double x) { return QString::number(x, 'g', 17); };
         QCOMPARE(exactly(backward.value()), exactly(forward.value()));
+        QCOMPARE(exactly(read.value()), exactly(forward.value()));
         for (qsizetype i = 0; i < 2000; ++i) {
             forward.subtractProduct(terms[i].factor, terms[i].negative, terms[i].value);
             backward.subtractProduct(terms[i].factor, terms[i].negative, terms[i].value);
+            read.subtractProduct(terms[i].factor, terms[i].negative, terms[i].value);
+            (void)read.value();
         }
         QCOMPARE(exactly(forward.value()), exactly(later.value()));
         QCOMPARE(exactly(backward.value()), exactly(later.value()));
+        QCOMPARE(exactly(read.value()), exactly(later.value()));
 
         ExactSum moderate;
         long double reference = 0.0L;
@@ -359,6 +368,41 @@ private slots:
             reference += value;
         }
         QCOMPARE(moderate.value(), double(reference)); // multiples of 1/1024: exact in either
+    }
+
+    // A first term far from the ordinary ones that follow: after a few misses the ordinary terms
+    // go to the 128-bit number again (few terms take the full width), and the sum, taken as it
+    // grows and after the first term has gone again, stays that of the terms held.
+    void exactSumAfterAnOddFirstTerm_data()
+    {
+        QTest::addColumn<float>("first");
+        QTest::newRow("tiny") << 1e-30f;
+        QTest::newRow("tiny, negative") << -1e-30f;
+        QTest::newRow("smallest") << 1.4e-45f;
+        QTest::newRow("huge") << 1e20f;
+        QTest::newRow("largest, negative") << -FLT_MAX;
+    }
+
+    void exactSumAfterAnOddFirstTerm()
+    {
+        QFETCH(float, first);
+        ExactSum sum;
+        sum.add(first);
+        long double reference = 0.0L;
+        for (int i = 0; i < 2000; ++i) {
+            const float term = float(i % 97) / 64.0f - 0.7f;
+            sum.add(term);
+            reference += term; // steps of 2^-24 below 2^12: exact
+            // Two doubles added once: correctly rounded.
+            const double expected = double(reference) + double(first);
+            QVERIFY2(sum.value() == expected, qPrintable(QStringLiteral("term %1: %2, not %3")
+                                                             .arg(i)
+                                                             .arg(sum.value(), 0, 'g', 17)
+                                                             .arg(expected, 0, 'g', 17)));
+        }
+        QVERIFY2(sum.wideTerms() <= 16, qPrintable(QString::number(sum.wideTerms())));
+        sum.subtract(first);
+        QVERIFY(sum.value() == double(reference));
     }
 
     // A day at 10 records per second, the window following two thirds of the elapsed time
