@@ -217,6 +217,52 @@ private slots:
                  QStringLiteral("LinearRegression: trying to remove non-existing value pair 5000, 2.5"));
     }
 
+    // Pairs added ("+x:y") and taken off ("-x:y"): the slope of the pairs held, against the
+    // exact least-squares slope of their values (computed with rational numbers), to within a
+    // few units in the last place.
+    void exactSlope_data()
+    {
+        QTest::addColumn<QString>("pairs");
+        QTest::addColumn<double>("slope");
+        QTest::newRow("huge value at the mean x") << "+1000:0.3 +2000:0.301 +3000:-1e20 +4000:0.303 -1000:0.3"
+                                                  << 1.0000020265579223e-06;
+        QTest::newRow("flat beside a huge value at the mean x") << "+0:0.5 +1000:3e38 +2000:0.5" << 0.0;
+        QTest::newRow("tiny and huge values") << "+1000:1e-30 +2000:1 +3000:-3e38 +4000:3e38" << 6.000000010995511e+34;
+        QTest::newRow("a huge value came and went") << "+0:1e20 +1000:1 +2000:2 +3000:3 -0:1e20" << 0.001;
+        QTest::newRow("2^50 from the first pair") << "+0:1 +1125899906842624:1 +1125899906843624:2 -0:1" << 0.001;
+        QTest::newRow("2^32 apart, all held") << "+0:0.1 +4294967296:0.2 +8589934592:0.3" << 2.3283065579693396e-11;
+        QTest::newRow("2^32 apart, backwards") << "+8589934592:0.3 +4294967296:0.2 +0:0.1" << 2.3283065579693396e-11;
+        QTest::newRow("2^32 apart, first gone") << "+0:1 +4294967296:2 +4294968296:3 -0:1" << 0.001;
+        QTest::newRow("ends of 64 bits") << "+-9223372036854775807:0 +9223372036854775807:1" << 5.421010862427522e-20;
+        QTest::newRow("2^62 apart with a huge value")
+            << "+-4611686018427387904:0.1 +0:0.2 +4611686018427387904:0.3 +4611686018427387905:1e30"
+            << 59138301207.27273;
+        QTest::newRow("one pair") << "+5000:2" << double(NAN);
+        QTest::newRow("not finite held") << "+0:1 +1000:inf +2000:3" << double(NAN);
+        QTest::newRow("not finite gone") << "+0:1 +1000:inf +2000:3 -1000:inf" << 0.001;
+    }
+
+    void exactSlope()
+    {
+        QFETCH(QString, pairs);
+        QFETCH(double, slope);
+        LinearRegression regression;
+        for (const QString& pair : pairs.split(QLatin1Char(' '))) {
+            const qint64 x = pair.mid(1).section(QLatin1Char(':'), 0, 0).toLongLong();
+            const float y = pair.section(QLatin1Char(':'), 1).toFloat();
+            if (pair.at(0) == QLatin1Char('+'))
+                regression.add(x, y);
+            else
+                regression.remove(x, y);
+        }
+        const double got = regression.slope();
+        if (std::isnan(slope))
+            QVERIFY2(std::isnan(got), qPrintable(QString::number(got, 'g', 17)));
+        else
+            QVERIFY2(std::fabs(got - slope) <= 1e-15 * std::fabs(slope),
+                     qPrintable(QStringLiteral("%1, not %2").arg(got, 0, 'g', 17).arg(slope, 0, 'g', 17)));
+    }
+
     // A rising 1.2 W a second through a 20-second window, with a huge value given as the nth
     // sample, or as every 25th: after every add the window's sum is that of the samples held
     // now, and once the huge value has left, so is the regression's slope (relative difference

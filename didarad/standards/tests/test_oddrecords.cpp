@@ -179,6 +179,34 @@ private slots:
         QCOMPARE(verdictOf(*leafOf(odd.root(), "PowerLimitsTest")), limits);
     }
 
+    // Non-cyclic sampling, EuP 2010, a 3 s warm-up: 0.3, 0.301, -1e20 and 0.303 W a second from
+    // 1000 ms. The window of the fourth record holds the last three, the huge reading at their
+    // mean timestamp: the slope of that window is 3.6 W/h, whatever the huge reading (it counts
+    // where the ranges of its record could measure it). The stability test and the root.
+    void hugeReadingAtTheWindowsMean_data()
+    {
+        QTest::addColumn<float>("ranges");
+        QTest::addColumn<QString>("stability");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("1 V, 1 A ranges") << 1.0f << "Warning slope 3600.01 mW/h > 10 mW/h" << "Warning";
+        QTest::newRow("ranges that can measure it") << 1e10f << "Warning slope 3600.01 mW/h > 10 mW/h" << "Warning";
+    }
+
+    void hugeReadingAtTheWindowsMean()
+    {
+        QFETCH(float, ranges);
+        QFETCH(QString, stability);
+        QFETCH(QString, root);
+        SteadyMeasurement measurement(testParameters(QStringLiteral("limit=0 warmUp=3000")));
+        QSignalSpy allOk(&measurement.root(), &ICompositeTest::allTestsOk);
+        const float powers[] = {0.3f, 0.301f, -1e20f, 0.303f};
+        for (int i = 0; i < 4; ++i)
+            measurement.judge(1000 * qint64(i + 1), powers[i], {{"urng", ranges}, {"irng", ranges}});
+        QCOMPARE(verdictOf(*measurement.root().children().first()), stability);
+        QCOMPARE(testStateToString(measurement.root().state()), root);
+        QCOMPARE(allOk.count(), 0);
+    }
+
     // One record whose value is the instrument's not-a-number code, or beyond it: the test of that
     // value fails as for NaN.
     void notANumberCode_data()
