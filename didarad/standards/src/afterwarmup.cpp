@@ -79,7 +79,7 @@ AfterWarmUp MeanAfterWarmUp::add(const gui::storage::IMeasuringValueSource& sour
         return AfterWarmUp::Skipped;
     if (!warm)
         return AfterWarmUp::WarmingUp;
-    m_sum += power.power();
+    m_sum.add(power.power());
     ++m_count;
     return AfterWarmUp::Judged;
 }

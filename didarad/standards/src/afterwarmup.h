@@ -1,5 +1,6 @@
 #pragma once
 
+#include "didarad/common/src/exactsum.h"
 #include "didarad/standards/src/balancedperiods.h"
 #include "didarad/standards/src/fixedmeasurementphase.h"
 #include "didarad/standards/src/minimummeasurementphase.h"
@@ -59,7 +60,8 @@ private:
     int64_t m_remaining = 0;
 };
 
-// The mean power of every usable record from the warm-up's end.
+// The mean power of every usable record from the warm-up's end. The sum is exact: a huge reading
+// taken off again by its negative leaves the others as they were.
 class MeanAfterWarmUp
 {
 public:
@@ -69,11 +71,11 @@ public:
     AfterWarmUp add(const gui::storage::IMeasuringValueSource& source, size_t index, const PowerReadings& power,
                     bool usable);
     int64_t remaining() const { return m_warmUp.remaining(); }
-    double mean() const { return m_sum / double(m_count); }
+    double mean() const { return m_sum.value() / double(m_count); }
 
 private:
     WarmUp m_warmUp;
-    double m_sum = 0.0;
+    didarad::common::ExactSum m_sum;
     int64_t m_count = 0;
 };
 

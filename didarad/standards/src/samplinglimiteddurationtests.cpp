@@ -31,9 +31,9 @@ bool SamplingLimitedDurationPowerLimitsTest::check(const IMeasuringValueSource& 
 {
     if (!m_power.read(source, index))
         return true;
-    m_sum += m_power.power();
+    m_sum.add(m_power.power());
     ++m_count;
-    m_mean = m_sum / double(m_count);
+    m_mean = m_sum.value() / double(m_count);
     root()->setResult(float(m_mean));
     detailsChanged();
     setState(float(m_mean) > m_limit ? Warning : Ok);
@@ -67,7 +67,7 @@ bool SamplingLimitedDurationEnergyTest::check(const IMeasuringValueSource& sourc
     const int64_t t = m_power.timestamp();
     if (m_hasPrevious) {
         const float dt = float(t - m_previous);
-        m_energy += m_power.power() * (dt * hoursPerMs);
+        m_energy.add(m_power.power() * (dt * hoursPerMs));
     }
     m_hasPrevious = true;
     m_previous = t;
@@ -77,7 +77,7 @@ bool SamplingLimitedDurationEnergyTest::check(const IMeasuringValueSource& sourc
 
 QString SamplingLimitedDurationEnergyTest::detailsText() const
 {
-    return tr("energy %1 Wh").arg(texts::general(m_energy));
+    return tr("energy %1 Wh").arg(texts::general(energy()));
 }
 
 } // namespace didarad::standards

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "didarad/common/src/exactsum.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
 #include "didarad/standards/src/powerreadings.h"
 
 namespace didarad::standards {
 
 // The sampling method in the mode of limited duration: no warm-up, no stability criterion. Both
-// tests skip an unusable record (see PowerReadings) before they touch anything.
+// tests skip an unusable record (see PowerReadings) before they touch anything. Their sums are
+// exact: a huge reading taken off again by its negative leaves the others as they were.
 
 // The mean of every usable record of the run against the regulation limit; publishes it as the
 // root's "p_result" (a float).
@@ -25,7 +27,7 @@ protected:
 private:
     float m_limit;
     PowerReadings m_power;
-    double m_sum = 0.0;
+    didarad::common::ExactSum m_sum;
     int64_t m_count = 0;
     double m_mean = 0.0;
 };
@@ -40,14 +42,14 @@ public:
     explicit SamplingLimitedDurationEnergyTest(int channel);
     QString name() const override;
     bool check(const gui::storage::IMeasuringValueSource& source, size_t index) override;
-    double energy() const { return m_energy; }
+    double energy() const { return m_energy.value(); }
 
 protected:
     QString detailsText() const override;
 
 private:
     PowerReadings m_power;
-    double m_energy = 0.0;
+    didarad::common::ExactSum m_energy;
     bool m_hasPrevious = false;
     int64_t m_previous = 0;
 };

@@ -207,6 +207,35 @@ private slots:
         QCOMPARE(allOk.count(), 0);
     }
 
+    // 1.2 W a second against 1 W, with +1e20 W at 70 s and -1e20 W at 150 s that the ranges of
+    // their records can measure: the means of all records since the warm-up's end (one minute,
+    // none in limited duration) and the energy are those of the readings, the huge two included.
+    void runningMeansOfHugeReadings_data()
+    {
+        QTest::addColumn<QString>("changes");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("limited duration") << "mode=3"
+                                          << QStringList{"Warning average power 1.19 W > 1 W", "Ok energy 0.066 Wh"};
+        QTest::newRow("cyclic") << "mode=2" << QStringList{"Warning average power 1.18 W > 1 W"};
+        QTest::newRow("average reading") << "method=1" << QStringList{"Warning average power 1.18 W > 1 W"};
+    }
+
+    void runningMeansOfHugeReadings()
+    {
+        QFETCH(QString, changes);
+        QFETCH(QStringList, expected);
+        SteadyMeasurement measurement(testParameters(QStringLiteral("limit=0 warmUp=60000 ") + changes));
+        for (int i = 0; i <= 200; ++i) {
+            const float power = i == 70 ? 1e20f : i == 150 ? -1e20f : 1.2f;
+            measurement.judge(1000 + 1000 * qint64(i), power, {{"urng", 1e10f}, {"irng", 1e10f}});
+        }
+        QStringList verdicts{verdictOf(*leafOf(measurement.root(), "PowerLimitsTest"))};
+        if (const ICompositeTest* energy = leafOf(measurement.root(), "EnergyTest"))
+            verdicts.append(verdictOf(*energy));
+        QCOMPARE(verdicts, expected);
+        QCOMPARE(testStateToString(measurement.root().state()), QStringLiteral("Warning"));
+    }
+
     // One record whose value is the instrument's not-a-number code, or beyond it: the test of that
     // value fails as for NaN.
     void notANumberCode_data()
