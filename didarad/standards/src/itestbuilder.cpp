@@ -12,6 +12,7 @@
 #include "didarad/standards/src/samplinglimiteddurationtests.h"
 #include "didarad/standards/src/samplingmethodtest.h"
 #include "didarad/standards/src/samplingnoncyclictests.h"
+#include "didarad/standards/src/sourcerequest.h"
 #include "didarad/standards/src/supplytests.h"
 #include "gui/common/src/errormessage.h"
 
@@ -50,15 +51,21 @@ void checkDurations(const TestParameters& params)
         THROW_ERROR(QStringLiteral("invalid cycle duration: %1").arg(params.cycleDurationForCyclicModeInMs));
 }
 
+// A rated value that is not a number above 0, the instrument's not-a-number code included.
+bool isRatedValue(float value)
+{
+    return std::isfinite(value) && value > 0.0f && !isNotANumberCode(value);
+}
+
 // Refuses a rated supply that is not a number above 0: against it every reading would pass, or
 // every one fail, alike.
 void checkRatedSupply(const TestParameters& params)
 {
     const float voltage = params.powerSupplyDetails.ratedVoltage();
     const float frequency = params.powerSupplyDetails.ratedFrequency();
-    if (!(std::isfinite(voltage) && voltage > 0.0f))
+    if (!isRatedValue(voltage))
         THROW_ERROR(QStringLiteral("invalid rated voltage: %1").arg(texts::general(voltage)));
-    if (!(std::isfinite(frequency) && frequency > 0.0f))
+    if (!isRatedValue(frequency))
         THROW_ERROR(QStringLiteral("invalid rated frequency: %1").arg(texts::general(frequency)));
 }
 

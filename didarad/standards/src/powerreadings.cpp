@@ -1,17 +1,39 @@
 #include "didarad/standards/src/powerreadings.h"
 
 #include "gui/common/src/logger.h"
+#include "gui/common/src/tarvodatatypes.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 
 #include <cmath>
 
 namespace didarad::standards {
 
+using gui::measurand::ChannelMeasurandRequest;
+using gui::measurand::PMeasurandRequest;
+
+namespace {
+
+constexpr double boundWithoutRanges = 1e7;
+
+bool holdsFloat(const gui::storage::IMeasuringValueSource& source, const PMeasurandRequest& request)
+{
+    return source.contains(request) && source.measurand(request).dataType() == Float32DataType;
+}
+
+bool isUsableRange(float range)
+{
+    return range > 0.0f && std::isfinite(range);
+}
+
+} // namespace
+
 PowerReadings::PowerReadings(ICompositeMeasurementTest& test, int channel)
     : m_test(test)
+    , m_voltageRange(PMeasurandRequest(new ChannelMeasurandRequest(QStringLiteral("urng"), 0)))
+    , m_currentRange(PMeasurandRequest(new ChannelMeasurandRequest(QStringLiteral("irng"), 0)))
 {
     const QString symbol = QStringLiteral("p");
-    test.addMeasurandRequest(symbol, new gui::measurand::ChannelMeasurandRequest(symbol, uint(channel)));
+    test.addMeasurandRequest(symbol, new ChannelMeasurandRequest(symbol, uint(channel)));
     m_request = SourceRequest(test.measurandRequest(symbol));
 }
 
@@ -28,10 +50,25 @@ bool PowerReadings::read(const gui::storage::IMeasuringValueSource& source, size
     // The newest timestamp so far lies between the first and this one, so this one's elapsed
     // time bounds every span to it.
     m_timed = !backward && m_test.isElapsedTimeKnown();
-    const bool usable = m_timed && std::isfinite(power);
+    const bool usable = m_timed && std::isfinite(power) && std::fabs(double(power)) <= powerBound(source, index);
     if (!usable)
         warnOnce(index);
     return usable;
+}
+
+double PowerReadings::powerBound(const gui::storage::IMeasuringValueSource& source, size_t index)
+{
+    if (&source != m_rangesSource) {
+        m_rangesSource = &source;
+        m_hasRanges = holdsFloat(source, m_voltageRange.request()) && holdsFloat(source, m_currentRange.request());
+    }
+    if (!m_hasRanges)
+        return boundWithoutRanges;
+    const float voltage = m_voltageRange.floatValue(source, index);
+    const float current = m_currentRange.floatValue(source, index);
+    if (!isUsableRange(voltage) || !isUsableRange(current))
+        return boundWithoutRanges;
+    return 10.0 * double(voltage) * double(current);
 }
 
 float PowerReadings::powerAt(const gui::storage::IMeasuringValueSource& source, size_t index)
@@ -46,9 +83,10 @@ void PowerReadings::warnOnce(size_t index)
     m_warned = true;
     gui::common::Logger::instance()->log(
         gui::common::Warning,
-        QStringLiteral("%1 skips record %2 (timestamp %3 ms, power %4 W): a power that is not finite, a timestamp "
-                       "before %5 ms or one more than 64 bits of milliseconds from the first record's makes a "
-                       "record unusable; further ones are skipped without notice")
+        QStringLiteral("%1 skips record %2 (timestamp %3 ms, power %4 W): a power that is not finite or more than "
+                       "10 times the record's voltage range times its current range (1e7 W without them), a "
+                       "timestamp before %5 ms or one more than 64 bits of milliseconds from the first record's "
+                       "makes a record unusable; further ones are skipped without notice")
             .arg(QString::fromLatin1(m_test.metaObject()->className()))
             .arg(index)
             .arg(m_timestamp)

@@ -1,6 +1,7 @@
 // Trees from the test builder under records a real instrument or a damaged recording can give:
 // periods of one usable sample, huge readings, the instrument's not-a-number code, timestamps
 // whose differences do not fit 64 bits.
+#include "didarad/standards/tests/powertestsupport.h"
 #include "didarad/standards/tests/treetestsupport.h"
 
 #include "gui/common/tests/logcheck.h"
@@ -9,6 +10,8 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <tuple>
 
 using namespace didarad::standards;
 using namespace didarad::common;
@@ -109,9 +112,10 @@ private slots:
 
     // A steady 1.2 W a second against the 1 W limit, with one odd reading put in after record
     // `after` (same timestamp): after the start, in the middle and at the end of a one-minute
-    // warm-up. A finite one is a reading, which a floating window forgets once it has left it;
-    // the instrument's not-a-number code (a magnitude of 9.9e37 and more) makes the record
-    // unusable. Either way, after the last record every test of the method reads as without it.
+    // warm-up. The instrument's not-a-number code (a magnitude of 9.9e37 and more) makes the
+    // record unusable, and so does a reading beyond what the ranges of its record can measure
+    // (1 V and 1 A here). Either way, after the last record every test of the method reads as
+    // without it.
     void hugeReadings_data()
     {
         QTest::addColumn<QString>("changes");
@@ -123,29 +127,24 @@ private slots:
         {
             const char* name;
             const char* changes;
-            int last;       // judged, and the odd reading out of every window
-            bool finiteToo; // the verdict forgets a finite reading
+            int last; // judged, and the odd reading out of every window
             const char* limits;
         } methods[] = {
-            {"non-cyclic", "mode=0", 200, true, "Warning average power 1.20 W > 1 W"},
-            {"varying", "mode=1", 200, true, "Warning average power 1.20 W > 1 W"},
-            {"cyclic", "mode=2", 1262, false, "Warning average power 1.20 W > 1 W"},
-            {"limited", "mode=3", 200, false, "Warning average power 1.20 W > 1 W"},
-            {"average", "method=1", 1262, false, "Warning average power 1.20 W > 1 W"},
-            {"direct", "method=2", 660, false, "Failed! 1.20 W > 1.00 W"},
+            {"non-cyclic", "mode=0", 200, "Warning average power 1.20 W > 1 W"},
+            {"varying", "mode=1", 200, "Warning average power 1.20 W > 1 W"},
+            {"cyclic", "mode=2", 1262, "Warning average power 1.20 W > 1 W"},
+            {"limited", "mode=3", 200, "Warning average power 1.20 W > 1 W"},
+            {"average", "method=1", 1262, "Warning average power 1.20 W > 1 W"},
+            {"direct", "method=2", 660, "Failed! 1.20 W > 1.00 W"},
         };
         const struct
         {
             const char* name;
             float value;
-            bool everyMethod;
-        } values[] = {{"9.91e37", 9.91e37f, true}, {"-9.91e37", -9.91e37f, true}, {"FLT_MAX", FLT_MAX, true},
-                      {"9.9e37", 9.9e37f, false},  {"-FLT_MAX", -FLT_MAX, false}, {"1e20", 1e20f, false},
-                      {"-1e20", -1e20f, false}};
+        } values[] = {{"9.91e37", 9.91e37f}, {"-9.91e37", -9.91e37f}, {"FLT_MAX", FLT_MAX}, {"9.9e37", 9.9e37f},
+                      {"-FLT_MAX", -FLT_MAX}, {"1e20", 1e20f},       {"-1e20", -1e20f},     {"10.5", 10.5f}};
         for (const auto& m : methods)
             for (const auto& v : values) {
-                if (!v.everyMethod && !m.finiteToo)
-                    continue;
                 for (const int after : {0, 30, 60})
                     QTest::addRow("%s, %s after %d", m.name, v.name, after)
                         << QStringLiteral("limit=0 warmUp=60000 %1").arg(QLatin1String(m.changes)) << v.value << after
@@ -177,6 +176,80 @@ private slots:
         }
         QCOMPARE(methodVerdicts(odd.root()), cleanRuns.value(changes));
         QCOMPARE(verdictOf(*leafOf(odd.root(), "PowerLimitsTest")), limits);
+    }
+
+    // Limited duration, 0.4 W a second against 0.5 W for 21 records, record 10 with this power and
+    // these ranges (the others 1 V and 1 A): a power of more than 10 times the record's voltage
+    // range times its current range, or of more than 1e7 W where the record holds no usable
+    // ranges, makes the record unusable, with the one warning of unusable records. Without
+    // "urng" and "irng" in the source (the method's subtree alone), the bound is 1e7 W.
+    void impossibleReadings_data()
+    {
+        QTest::addColumn<bool>("ranges");
+        QTest::addColumn<float>("power");
+        QTest::addColumn<float>("voltageRange");
+        QTest::addColumn<float>("currentRange");
+        QTest::addColumn<QString>("limits");
+        const QString skipped = QStringLiteral("Ok average power 0.40 W < 0.5 W");
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        QTest::newRow("-1e20 W") << true << -1e20f << 1.0f << 1.0f << skipped;
+        QTest::newRow("11 W beside 1 V, 1 A") << true << 11.0f << 1.0f << 1.0f << skipped;
+        QTest::newRow("-11 W beside 1 V, 1 A") << true << -11.0f << 1.0f << 1.0f << skipped;
+        QTest::newRow("10 W beside 1 V, 1 A") << true << 10.0f << 1.0f << 1.0f << "Warning average power 0.86 W > 0.5 W";
+        QTest::newRow("15001 W beside 300 V, 5 A") << true << 15001.0f << 300.0f << 5.0f << skipped;
+        QTest::newRow("14999 W beside 300 V, 5 A") << true << 14999.0f << 300.0f << 5.0f
+                                                   << "Warning average power 714.62 W > 0.5 W";
+        QTest::newRow("1e7 W beside 1e5 V, 1e3 A") << true << 1.1e7f << 1e5f << 1e3f
+                                                   << "Warning average power 523809.90 W > 0.5 W";
+        for (const auto& [name, u, i] : {std::tuple{"NaN", nan, 1.0f}, std::tuple{"the not-a-number code", 1.0f, 9.91e37f},
+                                         std::tuple{"inf", inf, 1.0f}, std::tuple{"0", 1.0f, 0.0f},
+                                         std::tuple{"-1", -1.0f, 1.0f}}) {
+            QTest::addRow("1.1e7 W beside a range of %s", name) << true << 1.1e7f << u << i << skipped;
+            QTest::addRow("1e7 W beside a range of %s", name) << true << 1e7f << u << i
+                                                             << "Warning average power 476190.86 W > 0.5 W";
+        }
+        QTest::newRow("1.1e7 W, no ranges") << false << 1.1e7f << 0.0f << 0.0f << skipped;
+        QTest::newRow("1e7 W, no ranges") << false << 1e7f << 0.0f << 0.0f << "Warning average power 476190.86 W > 0.5 W";
+    }
+
+    void impossibleReadings()
+    {
+        QFETCH(bool, ranges);
+        QFETCH(float, power);
+        QFETCH(float, voltageRange);
+        QFETCH(float, currentRange);
+        QFETCH(QString, limits);
+        QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+        const ICompositeTest* root = nullptr;
+        std::unique_ptr<SteadyMeasurement> measurement;
+        std::unique_ptr<ICompositeMeasurementTest> subtree;
+        testsupport::Records records({QStringLiteral("p")});
+        if (ranges) {
+            measurement = std::make_unique<SteadyMeasurement>(testParameters(QStringLiteral("mode=3")));
+            root = &measurement->root();
+        } else {
+            subtree = testsupport::powerSubtree(QStringLiteral("limited"), 0, 0.5f);
+            root = subtree.get();
+        }
+        for (int i = 0; i <= 20; ++i) {
+            const float p = i == 10 ? power : 0.4f;
+            const qint64 t = 1000 + 1000 * qint64(i);
+            if (ranges)
+                measurement->judge(t, p, {{"urng", i == 10 ? voltageRange : 1.0f}, {"irng", i == 10 ? currentRange : 1.0f}});
+            else
+                subtree->test(records.source(), records.append(t, {p}));
+        }
+        QCOMPARE(verdictOf(*leafOf(*root, "PowerLimitsTest")), limits);
+        const QStringList warnings = testsupport::loggedMessages(logged, QStringLiteral("Warning"));
+        if (limits.startsWith(QLatin1String("Ok"))) {
+            // One for each of the two power tests.
+            QCOMPARE(warnings.size(), 2);
+            for (const QString& warning : warnings)
+                QVERIFY2(warning.contains(QLatin1String(" skips record 10 ")), qPrintable(warning));
+        } else {
+            QCOMPARE(warnings, QStringList());
+        }
     }
 
     // Non-cyclic sampling, EuP 2010, a 3 s warm-up: 0.3, 0.301, -1e20 and 0.303 W a second from

@@ -220,6 +220,14 @@ private slots:
             QTest::addRow("frequency %s", value) << QStringLiteral("frequency=%1").arg(QLatin1String(value))
                                                  << QStringLiteral("invalid rated frequency: %1").arg(QLatin1String(value));
         }
+        // The instrument's not-a-number code, and beyond it.
+        for (const char* value : {"9.9e37", "9.91e37", "-9.9e37", "3.4e38"}) {
+            const QString shown = QString::number(QString::fromLatin1(value).toFloat(), 'g', 6);
+            QTest::addRow("voltage %s", value) << QStringLiteral("voltage=%1").arg(QLatin1String(value))
+                                               << QStringLiteral("invalid rated voltage: %1").arg(shown);
+            QTest::addRow("frequency %s", value) << QStringLiteral("frequency=%1").arg(QLatin1String(value))
+                                                 << QStringLiteral("invalid rated frequency: %1").arg(shown);
+        }
         QTest::newRow("voltage before frequency") << "voltage=0 frequency=0" << "invalid rated voltage: 0";
         QTest::newRow("durations before voltage") << "maximum=0 voltage=nan" << "invalid maximum measurement duration: 0";
         QTest::newRow("custom limit before voltage") << "limit=-1 voltage=inf" << "illegal power limit selected";
@@ -244,6 +252,7 @@ private slots:
         QTest::newRow("cycle 0, direct reading cyclic") << "method=2 mode=2 cycle=0";
         QTest::newRow("maximum 1 ms") << "maximum=1";
         QTest::newRow("rated 0.001 V, 1e-6 Hz") << "voltage=0.001 frequency=1e-6";
+        QTest::newRow("rated just below the not-a-number code") << "voltage=9.8e37 frequency=9.8e37";
     }
 
     void durationsThatBuild()
