@@ -228,11 +228,13 @@ QByteArray TestCertificate::texSource(const didarad::model::TestDetails& details
     }
     m.add("SoftwareName", equipment.applicationInfo.appName());
     m.add("SoftwareVersion", equipment.applicationInfo.version().toString());
+    // The newest record the tests could use ends the test: one back in time or too far from the
+    // start would give an end before the start, or a duration that wraps.
     const int64_t start = measurementRoot->startTimestamp();
-    const int64_t last = measurementRoot->lastTimestamp();
+    const int64_t end = measurementRoot->endTimestamp();
     m.add("TestStart", utcText(start));
-    m.add("TestEnd", utcText(last));
-    m.add("TestDuration", clockText(last - start));
+    m.add("TestEnd", utcText(end));
+    m.add("TestDuration", clockText(end - start));
     const QVariant power = root.result();
     m.add("PowerResult", power.isValid() ? QString::number(double(power.toFloat()), 'f', 2) : QStringLiteral("-.-"));
     m.addRaw("ResultTable", resultTable(root));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTranslator>
 #include <QtTest>
+#include <limits>
 
 using namespace didarad::common;
 using didarad::certificate::TestCertificate;
@@ -259,6 +260,13 @@ private slots:
                                   << "1970-{}01-{}2 01:00:00.000" << "25:00:00.000";
         QTest::newRow("beyond 32 bits") << QList<qint64>{0, 4294967296} << "1970-{}01-{}1 00:00:00.000"
                                         << "1970-{}02-{}19 17:02:47.296" << "1193:02:47.296";
+        // The end is the newest record the tests could use: one back in time, or one whose time
+        // from the start does not fit 64 bits, is not.
+        QTest::newRow("last an hour back") << QList<qint64>{1709629200000, 1709634600000, 1709625600000}
+                                           << "2024-{}03-{}5 09:00:00.000" << "2024-{}03-{}5 10:30:00.000"
+                                           << "01:30:00.000";
+        QTest::newRow("last before the start") << QList<qint64>{5400000, 0} << "1970-{}01-{}1 01:30:00.000"
+                                               << "1970-{}01-{}1 01:30:00.000" << "00:00:00.000";
     }
 
     void times()
@@ -272,6 +280,38 @@ private slots:
         const QByteArray source = TestCertificate::texSource(fullDetails(), *root);
         compareLine(source, "TestStart", start);
         compareLine(source, "TestEnd", end);
+        compareLine(source, "TestDuration", duration);
+    }
+
+    // Records far apart: the end is the newest record the tests could use (given by its index;
+    // its text is that of a start at its time), the duration its time from the start. Nothing
+    // wraps, and UBSan stays silent.
+    void endOfRecordsFarApart_data()
+    {
+        QTest::addColumn<QList<qint64>>("timestamps");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("duration");
+        const qint64 max = std::numeric_limits<qint64>::max();
+        const qint64 far = qint64(1) << 62;
+        QTest::newRow("2^62 ms, then back beyond 2^63") << QList<qint64>{far + 1000, -far + 999} << 0 << "00:00:00.000";
+        QTest::newRow("2^62 ms on") << QList<qint64>{0, far + 1000, -far + 999} << 1 << "1281023894007:36:28.904";
+        QTest::newRow("ends of 64 bits") << QList<qint64>{-max, max} << 0 << "00:00:00.000";
+        QTest::newRow("ends of 64 bits, then near the start") << QList<qint64>{-max, max, -max + 5400000} << 0
+                                                              << "00:00:00.000";
+    }
+
+    void endOfRecordsFarApart()
+    {
+        QFETCH(QList<qint64>, timestamps);
+        QFETCH(int, end);
+        QFETCH(QString, duration);
+        auto root = tree(QStringLiteral("a=O"));
+        testsupport::stamp(*root, timestamps);
+        const QByteArray source = TestCertificate::texSource(fullDetails(), *root);
+        auto endOnly = tree(QStringLiteral("a=O"));
+        testsupport::stamp(*endOnly, {timestamps.at(end)});
+        QCOMPARE(macroValue(source, QStringLiteral("TestEnd")),
+                 macroValue(TestCertificate::texSource(fullDetails(), *endOnly), QStringLiteral("TestStart")));
         compareLine(source, "TestDuration", duration);
     }
 

@@ -84,12 +84,19 @@ bool ICompositeMeasurementTest::walk(const IMeasuringValueSource& valueSource, s
     if (!m_started) {
         m_started = true;
         m_startTimestamp = timestamp;
+        m_newestTimestamp = timestamp;
     }
     m_lastTimestamp = timestamp;
     int64_t elapsed;
     m_elapsedTimeKnown = !__builtin_sub_overflow(timestamp, m_startTimestamp, &elapsed);
     if (m_elapsedTimeKnown)
         m_elapsedTime = elapsed;
+    // As the power tests judge a record unusable by its time.
+    if (timestamp >= m_newestTimestamp) {
+        m_newestTimestamp = timestamp;
+        if (m_elapsedTimeKnown)
+            m_endTimestamp = timestamp;
+    }
 
     bool ok = check(valueSource, valueIndex);
     // By index rather than over a copy: a check adds no tests, and a copy costs two atomic

@@ -41,6 +41,9 @@ public:
     // Of the first and the latest record this node saw; 0 before the first.
     int64_t startTimestamp() const { return m_startTimestamp; }
     int64_t lastTimestamp() const { return m_lastTimestamp; }
+    // Of the newest record the tests could use: not before the newest record seen before it,
+    // and with an elapsed time. Never before the start, and its time from there fits 64 bits.
+    int64_t endTimestamp() const { return m_endTimestamp; }
     // The latest record's timestamp minus the first's. When that does not fit 64 bits (a
     // damaged recording), the latest record has no elapsed time and elapsedTime() keeps the one
     // before; the tests skip such a record.
@@ -69,6 +72,8 @@ private:
     int64_t m_elapsedTime = 0;
     int64_t m_startTimestamp = 0;
     int64_t m_lastTimestamp = 0;
+    int64_t m_newestTimestamp = 0;
+    int64_t m_endTimestamp = 0;
     bool m_started = false;
     bool m_elapsedTimeKnown = true;
 };

@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 
 using namespace didarad::common;
 using didarad::standards::ICompositeMeasurementTest;
@@ -178,10 +179,18 @@ private slots:
         QTest::addColumn<qint64>("start");
         QTest::addColumn<qint64>("last");
         QTest::addColumn<qint64>("elapsed");
-        QTest::newRow("one record") << QList<qint64>{5000} << qint64(5000) << qint64(5000) << qint64(0);
+        QTest::addColumn<qint64>("end");
+        const qint64 max = std::numeric_limits<qint64>::max();
+        QTest::newRow("one record") << QList<qint64>{5000} << qint64(5000) << qint64(5000) << qint64(0) << qint64(5000);
         QTest::newRow("first at 0 is the start") << QList<qint64>{0, 1000, 2500} << qint64(0) << qint64(2500)
-                                                 << qint64(2500);
-        QTest::newRow("backward") << QList<qint64>{5000, 7000, 4000} << qint64(5000) << qint64(4000) << qint64(-1000);
+                                                 << qint64(2500) << qint64(2500);
+        QTest::newRow("backward") << QList<qint64>{5000, 7000, 4000} << qint64(5000) << qint64(4000) << qint64(-1000)
+                                  << qint64(7000);
+        QTest::newRow("back, then on") << QList<qint64>{5000, 7000, 4000, 6000, 7000, 8000} << qint64(5000)
+                                       << qint64(8000) << qint64(3000) << qint64(8000);
+        QTest::newRow("no elapsed time") << QList<qint64>{-max, max} << -max << max << qint64(0) << -max;
+        QTest::newRow("no elapsed time, then back") << QList<qint64>{-max, 0, max, 1000} << -max << qint64(1000)
+                                                    << max << qint64(0);
     }
 
     void timestamps()
@@ -190,6 +199,7 @@ private slots:
         QFETCH(qint64, start);
         QFETCH(qint64, last);
         QFETCH(qint64, elapsed);
+        QFETCH(qint64, end);
         Group root;
         QVERIFY(!root.isStarted());
         Records records({QStringLiteral("p")});
@@ -199,6 +209,7 @@ private slots:
         QCOMPARE(root.startTimestamp(), start);
         QCOMPARE(root.lastTimestamp(), last);
         QCOMPARE(root.elapsedTime(), elapsed);
+        QCOMPARE(root.endTimestamp(), end);
     }
 
     void throwingCheckLeavesAtOnce()
