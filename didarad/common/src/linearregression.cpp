@@ -3,6 +3,8 @@
 #include "didarad/common/src/wideint.h"
 #include "gui/common/src/errormessage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace didarad::common {
@@ -11,6 +13,21 @@ namespace {
 
 // A pair this far from the origin or farther becomes the origin.
 constexpr int64_t originReach = int64_t(1) << 32;
+
+unsigned __int128 magnitudeOf(__int128 value)
+{
+    return value < 0 ? -(unsigned __int128)value : (unsigned __int128)value;
+}
+
+// The magnitude's length in bits.
+unsigned bitLength(unsigned __int128 magnitude)
+{
+    const uint64_t high = uint64_t(magnitude >> 64);
+    if (high != 0)
+        return 128 - unsigned(__builtin_clzll(high));
+    const uint64_t low = uint64_t(magnitude);
+    return low == 0 ? 0 : 64 - unsigned(__builtin_clzll(low));
+}
 
 } // namespace
 
@@ -111,28 +128,40 @@ double LinearRegression::numerator() const
 {
     // n Σxy - Σx Σy, in steps of 2^-149 (Σy and Σxy are exact sums of such steps).
     if (m_sumXY.isNear() && m_sumY.isNear()) {
-        // Both sums in 128 bits: the products in a few words.
-        using Wide = WideInt<6>;
         const __int128 sumXY = m_sumXY.near();
         const __int128 sumY = m_sumY.near();
-        if (sumY == 0)
-            return Wide::of(sumXY).times(__int128(m_count)).toDouble(m_sumXY.nearExponent());
-        if (sumXY == 0)
-            return Wide::of(sumY).times(m_sumX).negated().toDouble(m_sumY.nearExponent());
         const int exponentXY = m_sumXY.nearExponent();
         const int exponentY = m_sumY.nearExponent();
-        const int exponent = exponentXY < exponentY ? exponentXY : exponentY;
-        // Products below 2^254, moved up by at most 120 bits, fit the 383 bits.
-        if (exponentXY - exponent <= 120 && exponentY - exponent <= 120) {
-            Wide n = Wide::of(sumXY).times(__int128(m_count)).shiftedLeft(unsigned(exponentXY - exponent));
-            n -= Wide::of(sumY).times(m_sumX).shiftedLeft(unsigned(exponentY - exponent));
-            return n.toDouble(exponent);
+        // A sum of 0 has no steps of its own.
+        const int exponent = sumY == 0 ? exponentXY : sumXY == 0 ? exponentY : std::min(exponentXY, exponentY);
+        const unsigned shiftXY = sumXY == 0 ? 0 : unsigned(exponentXY - exponent);
+        const unsigned shiftY = sumY == 0 ? 0 : unsigned(exponentY - exponent);
+        const unsigned __int128 magnitudeXY = magnitudeOf(sumXY);
+        const unsigned __int128 magnitudeY = magnitudeOf(sumY);
+        const unsigned __int128 magnitudeX = magnitudeOf(m_sumX);
+        const uint64_t n = uint64_t(m_count);
+        // Both products below 2^125 once moved to the common steps, as in any real measurement:
+        // in 128 bits, their difference too.
+        if (bitLength(magnitudeXY) + bitLength(n) + shiftXY <= 125
+            && bitLength(magnitudeY) + bitLength(magnitudeX) + shiftY <= 125) {
+            const __int128 first = __int128((magnitudeXY * n) << shiftXY);
+            const __int128 second = __int128((magnitudeY * magnitudeX) << shiftY);
+            const __int128 difference = (sumXY < 0 ? -first : first) - ((sumY < 0) != (m_sumX < 0) ? -second : second);
+            const double result = roundedTimesPowerOfTwo(magnitudeOf(difference), exponent);
+            return difference < 0 ? -result : result;
+        }
+        // Both sums in 128 bits: the products in a few words.
+        using Wide = WideInt<6>;
+        if (shiftXY <= 120 && shiftY <= 120) {
+            Wide difference = Wide::of(sumXY).times(__int128(m_count)).shiftedLeft(shiftXY);
+            difference -= Wide::of(sumY).times(m_sumX).shiftedLeft(shiftY);
+            return difference.toDouble(exponent);
         }
     }
     using Wide = WideInt<12>;
-    Wide n = Wide::of(m_sumXY.steps()).times(__int128(m_count));
-    n -= Wide::of(m_sumY.steps()).times(m_sumX);
-    return n.toDouble(-149);
+    Wide difference = Wide::of(m_sumXY.steps()).times(__int128(m_count));
+    difference -= Wide::of(m_sumY.steps()).times(m_sumX);
+    return difference.toDouble(-149);
 }
 
 double LinearRegression::slope() const

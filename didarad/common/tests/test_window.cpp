@@ -1,6 +1,7 @@
 #include "didarad/common/src/exactsum.h"
 #include "didarad/common/src/floatingwindow.h"
 #include "didarad/common/src/linearregression.h"
+#include "didarad/common/src/wideint.h"
 
 #include "gui/common/tests/errorcheck.h"
 #include "gui/common/tests/logcheck.h"
@@ -52,6 +53,24 @@ double twoPassSlope(const FloatingWindow& window)
         sxx += dx * dx;
     }
     return sxy / sxx;
+}
+
+__int128 int128Of(const QString& text)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    unsigned __int128 magnitude = 0;
+    for (const QChar c : text.mid(negative ? 1 : 0))
+        magnitude = magnitude * 10 + unsigned(c.digitValue());
+    return negative ? -__int128(magnitude) : __int128(magnitude);
+}
+
+// (a f << s - b g << t) 2^e in wide integers of the given width.
+template <int Limbs>
+double wideValue(__int128 a, __int128 f, unsigned s, __int128 b, __int128 g, unsigned t, int e)
+{
+    WideInt<Limbs> value = WideInt<Limbs>::of(a).times(f).shiftedLeft(s);
+    value -= WideInt<Limbs>::of(b).times(g).shiftedLeft(t);
+    return value.toDouble(e);
 }
 
 } // namespace
@@ -215,6 +234,45 @@ private slots:
         QCOMPARE(regression.count(), 0);
         QCOMPARE(errorOf([&] { regression.remove(5000, 2.5f); }),
                  QStringLiteral("LinearRegression: trying to remove non-existing value pair 5000, 2.5"));
+    }
+
+    // (a f << s - b g << t) 2^e, against the exact value rounded once (with rational numbers).
+    void wideIntegers_data()
+    {
+        QTest::addColumn<QStringList>("operands"); // a, f, s, b, g, t, e
+        QTest::addColumn<double>("value");
+        QTest::newRow("small") << QStringList{"5", "3", "0", "2", "7", "0", "0"} << 1.0;
+        QTest::newRow("negative") << QStringList{"-5", "3", "0", "2", "7", "0", "-3"} << -3.625;
+        QTest::newRow("128 bits by 128 bits")
+            << QStringList{"85070591730234615865843651857942065209", "-1267650600228229401496703205383", "3",
+                           "-1329227995784915872903807060280344477", "170141183460469231731687303715884105727", "0",
+                           "-149"}
+            << 3.1691144113123774e+29;
+        QTest::newRow("a tie rounds to even") << QStringList{"9007199254740993", "1", "0", "0", "0", "0", "0"}
+                                              << 9007199254740992.0;
+        QTest::newRow("a bit beyond a tie") << QStringList{"9007199254740993", "1", "200", "-1", "1", "0", "-200"}
+                                            << 9007199254740994.0;
+        QTest::newRow("shifted apart")
+            << QStringList{"1267650600228229401496703205377", "134217728", "64",
+                           "170141183460469231731687303715884105727", "134217728", "63", "-149"}
+            << -2.951479007813063e+20;
+        QTest::newRow("zero") << QStringList{"12345", "678", "10", "8369910", "1024", "0", "0"} << 0.0;
+    }
+
+    void wideIntegers()
+    {
+        QFETCH(QStringList, operands);
+        QFETCH(double, value);
+        const __int128 a = int128Of(operands[0]);
+        const __int128 f = int128Of(operands[1]);
+        const unsigned s = operands[2].toUInt();
+        const __int128 b = int128Of(operands[3]);
+        const __int128 g = int128Of(operands[4]);
+        const unsigned t = operands[5].toUInt();
+        const int e = operands[6].toInt();
+        const auto exactly = [](double x) { return QString::number(x, 'g', 17); };
+        QCOMPARE(exactly(wideValue<6>(a, f, s, b, g, t, e)), exactly(value));
+        QCOMPARE(exactly(wideValue<12>(a, f, s, b, g, t, e)), exactly(value));
     }
 
     // Pairs added ("+x:y") and taken off ("-x:y"): the slope of the pairs held, against the

@@ -71,8 +71,38 @@ bool ICompositeMeasurementTest::check(const IMeasuringValueSource&, size_t)
     return true;
 }
 
+namespace {
+
+thread_local uint64_t judgements = 0;
+thread_local uint64_t runningJudgement = 0;
+
+// Marks a call of test() as running, and the one around it (if any) again when it ends.
+class Judgement
+{
+public:
+    Judgement()
+        : m_outer(runningJudgement)
+    {
+        runningJudgement = ++judgements;
+    }
+    ~Judgement() { runningJudgement = m_outer; }
+    Judgement(const Judgement&) = delete;
+    Judgement& operator=(const Judgement&) = delete;
+
+private:
+    uint64_t m_outer;
+};
+
+} // namespace
+
+uint64_t ICompositeMeasurementTest::judgementInProgress()
+{
+    return runningJudgement;
+}
+
 bool ICompositeMeasurementTest::test(const IMeasuringValueSource& valueSource, size_t valueIndex)
 {
+    const Judgement judgement;
     didarad::common::TestState state;
     return walk(valueSource, valueIndex, valueSource.timestamp(valueIndex), state);
 }

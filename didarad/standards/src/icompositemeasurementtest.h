@@ -49,6 +49,9 @@ public:
     // before; the tests skip such a record.
     int64_t elapsedTime() const { return m_elapsedTime; }
     bool isElapsedTimeKnown() const { return m_elapsedTimeKnown; }
+    // The call of test() running in this thread (0 outside one): a number no other call shares,
+    // so that the tests of a tree can share what they derive from the record it judges.
+    static uint64_t judgementInProgress();
 
     // Judges one record; the default sets Ok (groups keep it, their state is their children's).
     // Returns false when the record failed the test.

@@ -58,6 +58,23 @@ bool PowerReadings::read(const gui::storage::IMeasuringValueSource& source, size
 
 double PowerReadings::powerBound(const gui::storage::IMeasuringValueSource& source, size_t index)
 {
+    // The power tests of a tree read one record in turn: the first works out its bound.
+    static thread_local struct
+    {
+        uint64_t judgement = 0;
+        double bound = 0.0;
+    } shared;
+    const uint64_t judgement = ICompositeMeasurementTest::judgementInProgress();
+    if (judgement != 0 && judgement == shared.judgement)
+        return shared.bound;
+    const double bound = recordBound(source, index);
+    shared.judgement = judgement;
+    shared.bound = bound;
+    return bound;
+}
+
+double PowerReadings::recordBound(const gui::storage::IMeasuringValueSource& source, size_t index)
+{
     if (&source != m_rangesSource) {
         m_rangesSource = &source;
         m_hasRanges = holdsFloat(source, m_voltageRange.request()) && holdsFloat(source, m_currentRange.request());

@@ -37,6 +37,7 @@ public:
 private:
     // In W, of the record.
     double powerBound(const gui::storage::IMeasuringValueSource& source, size_t index);
+    double recordBound(const gui::storage::IMeasuringValueSource& source, size_t index);
     void warnOnce(size_t index);
 
     ICompositeMeasurementTest& m_test;
