@@ -139,6 +139,13 @@ void TestCertificate::startRun()
     m_output.clear();
     m_process = new QProcess(this);
     m_process->setWorkingDirectory(m_folder->path());
+    // TeX writes what it makes at run time (fonts, formats, its settings) into its variable
+    // folders, by default in the home: here they lie in the folder removed at the end.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_folder->path());
+    environment.insert(QStringLiteral("TEXMFVAR"), m_folder->filePath(QStringLiteral("texmf-var")));
+    environment.insert(QStringLiteral("TEXMFCONFIG"), m_folder->filePath(QStringLiteral("texmf-config")));
+    m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_process, &QProcess::finished, this, &TestCertificate::runFinished);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

@@ -8,6 +8,7 @@
 #include "gui/uitools/tests/guitestmain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProgressDialog>
@@ -89,6 +90,17 @@ QString pdfText(const QString& pdf)
     if (!pdftotext.waitForFinished(30000))
         return QStringLiteral("<pdftotext did not end>");
     return normalised(QString::fromUtf8(pdftotext.readAllStandardOutput()));
+}
+
+// pdffonts' line of each font the PDF uses.
+QStringList pdfFonts(const QString& pdf)
+{
+    QProcess pdffonts;
+    pdffonts.start(toolPath("pdffonts"), {pdf});
+    if (!pdffonts.waitForFinished(30000))
+        return {QStringLiteral("<pdffonts did not end>")};
+    // Two lines of head.
+    return QString::fromUtf8(pdffonts.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
 }
 
 QString withoutBlanks(QString text)
@@ -294,6 +306,8 @@ class TestCertificatePdf : public QObject
     QTemporaryDir m_dir;
     QString m_realText;     // of the certificate with the typed texts
     QString m_realError;
+    QStringList m_realFonts; // of its PDF, as pdffonts lists them
+    QStringList m_homeFiles; // written below HOME while it was made
     QString m_secret;       // a TeX file outside the certificate's folder
 
     QString target(const QString& name = QStringLiteral("report.pdf")) const { return m_dir.filePath(name); }
@@ -310,11 +324,20 @@ class TestCertificatePdf : public QObject
         tree->setResult(QVariant(0.6123f));
 
         const QString pdf = target(QStringLiteral("typed.pdf"));
-        Production p(pdf, appDirPath(QStringLiteral("dist")), details, tree);
-        QVERIFY(p.run(120000));
-        m_realError = p.error();
+        // A home of its own, watched: TeX may write nothing there, as a font it makes at run time.
+        QTemporaryDir home;
+        {
+            EnvironmentValue homeValue("HOME", QFile::encodeName(home.path()));
+            Production p(pdf, appDirPath(QStringLiteral("dist")), details, tree);
+            QVERIFY(p.run(120000));
+            m_realError = p.error();
+        }
         m_realText = pdfText(pdf);
-
+        m_realFonts = pdfFonts(pdf);
+        QDirIterator written(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (written.hasNext())
+            m_homeFiles << written.next();
     }
 
 private slots:
@@ -359,6 +382,21 @@ private slots:
         for (const char* label : {"Prüfbericht", "Test certificate", "PB-2024/017", "QVN TarvoP7", "0.61 W",
                                   "nicht bestanden / not passed"})
             QVERIFY2(m_realText.contains(QString::fromUtf8(label)), label);
+    }
+
+    // From the fonts embedded for the certificate, none made at run time as bitmaps.
+    void noFontMadeAtRunTime()
+    {
+        QVERIFY(!m_realFonts.isEmpty());
+        for (const QString& font : m_realFonts)
+            QVERIFY2(!font.contains(QLatin1String("Type 3")), qPrintable(m_realFonts.join(QLatin1Char('\n'))));
+    }
+
+    // TeX writes nothing outside the certificate's folder and the target.
+    void nothingWrittenInHome()
+    {
+        QVERIFY2(m_realError.isEmpty(), qPrintable(m_realError));
+        QCOMPARE(m_homeFiles, QStringList());
     }
 
     void realVariants_data()
@@ -592,6 +630,22 @@ private slots:
         QCOMPARE(run.at(2), QStringLiteral("certificate.tex lang_de.tex qvnlogo_trans.png rorezezevadozerove.cls "));
         QCOMPARE(runs.at(1).section(QLatin1Char('|'), 0, 0), folder);
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // TeX's own variable folders and the home it sees lie in the certificate's folder: a font or
+    // a format made at run time is removed with it.
+    void variableFoldersInItsFolder()
+    {
+        FakePdflatex fake(QStringLiteral("printf '%s\\n' \"$HOME\" \"$TEXMFVAR\" \"$TEXMFCONFIG\" > \"$RUNS.env\"\n") + WritePdf);
+        Production p(target());
+        QVERIFY(p.run());
+        QCOMPARE(p.created.size(), 1);
+        const QString folder = fake.runs().last().section(QLatin1Char('|'), 0, 0);
+        const QStringList seen = QString::fromUtf8(fileContents(QFileInfo(fake.path()).dir().filePath(QStringLiteral("runs.txt.env"))))
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(seen.size(), 3);
+        for (const QString& path : seen)
+            QVERIFY2(path == folder || path.startsWith(folder + QLatin1Char('/')), qPrintable(path));
     }
 
     void fileNames_data()
