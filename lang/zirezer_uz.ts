@@ -1315,6 +1315,94 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
         <source>creating protocol...</source>
         <translation>Zertifikat wird erstellt...</translation>
     </message>
+    <message>
+        <source>Appliance: Brand</source>
+        <translation>Prüfling: Marke</translation>
+    </message>
+    <message>
+        <source>Appliance: Model</source>
+        <translation>Prüfling: Modell</translation>
+    </message>
+    <message>
+        <source>Appliance: Type</source>
+        <translation>Prüfling: Typ</translation>
+    </message>
+    <message>
+        <source>Appliance: Serial number</source>
+        <translation>Prüfling: Seriennummer</translation>
+    </message>
+    <message>
+        <source>Appliance: Product description</source>
+        <translation>Prüfling: Produktbeschreibung</translation>
+    </message>
+    <message>
+        <source>Appliance: Manufacturer details</source>
+        <translation>Prüfling: Herstellerangaben</translation>
+    </message>
+    <message>
+        <source>Appliance: Source for product modes</source>
+        <translation>Prüfling: Quelle der Betriebsarten</translation>
+    </message>
+    <message>
+        <source>Product mode: Name of the mode</source>
+        <translation>Betriebsart: Bezeichnung der Betriebsart</translation>
+    </message>
+    <message>
+        <source>Product mode: Configuration</source>
+        <translation>Betriebsart: Konfiguration</translation>
+    </message>
+    <message>
+        <source>Laboratory: Laboratory</source>
+        <translation>Labor: Labor</translation>
+    </message>
+    <message>
+        <source>Laboratory: Address</source>
+        <translation>Labor: Anschrift</translation>
+    </message>
+    <message>
+        <source>Laboratory: Site of the test</source>
+        <translation>Labor: Ort der Prüfung</translation>
+    </message>
+    <message>
+        <source>Laboratory: Test officers</source>
+        <translation>Labor: Prüfer</translation>
+    </message>
+    <message>
+        <source>Report: Report reference</source>
+        <translation>Bericht: Berichtsnummer</translation>
+    </message>
+    <message>
+        <source>Instrumentation: Measurement setup</source>
+        <translation>Messausrüstung: Messaufbau</translation>
+    </message>
+    <message>
+        <source>Test equipment: Power analyzer</source>
+        <translation>Prüfmittel: Leistungsmessgerät</translation>
+    </message>
+    <message>
+        <source>Test equipment: Calibration due</source>
+        <translation>Prüfmittel: Kalibrierung fällig</translation>
+    </message>
+    <message>
+        <source>Test equipment: External current shunt</source>
+        <translation>Prüfmittel: Externer Stromshunt</translation>
+    </message>
+    <message>
+        <source>Test equipment: Shunt serial number</source>
+        <translation>Prüfmittel: Seriennummer des Shunts</translation>
+    </message>
+    <message>
+        <source>Test equipment: Shunt calibration due</source>
+        <translation>Prüfmittel: Kalibrierung des Shunts fällig</translation>
+    </message>
+    <message>
+        <source>Test equipment: Measuring software</source>
+        <translation>Prüfmittel: Messsoftware</translation>
+    </message>
+    <message>
+        <source>Individual tests</source>
+        <translation>Einzelprüfungen</translation>
+    </message>
 </context>
 <context>
     <name>didarad::standards::AverageReadingMethodTest</name>

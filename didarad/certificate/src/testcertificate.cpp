@@ -117,7 +117,7 @@ void TestCertificate::prepare()
 {
     if (!m_test)
         THROW_ERROR("there is no test to certify");
-    const QByteArray source = texSource(m_testDetails, *m_test);
+    const QByteArray source = texSource(m_testDetails, *m_test, &m_lostFields);
 
     m_folder = std::make_unique<QTemporaryDir>();
     if (!m_folder->isValid())
@@ -230,9 +230,20 @@ void TestCertificate::copyPdf()
     succeed();
 }
 
+QStringList TestCertificate::fieldsWithLostCharacters() const
+{
+    QStringList fields;
+    for (const QString& field : m_lostFields)
+        fields << tr(field.toUtf8().constData());
+    return fields;
+}
+
 void TestCertificate::succeed()
 {
     log(gui::common::Info, QStringLiteral("certificate written to '%1'").arg(m_pdfFile.absoluteFilePath()));
+    if (!m_lostFields.isEmpty())
+        log(gui::common::Warning, QStringLiteral("certificate '%1': characters its fonts cannot print are shown as '?' in: %2")
+                                      .arg(m_pdfFile.absoluteFilePath(), m_lostFields.join(QStringLiteral(", "))));
     endProduction();
     emit pdfCreated(m_pdfFile.absoluteFilePath());
 }

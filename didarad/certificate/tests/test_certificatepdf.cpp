@@ -240,7 +240,7 @@ const TypedText TypedTexts[] = {
      u"\u00e0\u00e1\u00e2\u00e3\u00e4\u00e5\u00e6\u00e7\u00e8\u00e9\u00ea\u00eb\u00ec\u00ed\u00ee\u00ef "
      u"\u00f0\u00f1\u00f2\u00f3\u00f4\u00f5\u00f6\u00f7\u00f8\u00f9\u00fa\u00fb\u00fc\u00fd\u00fe\u00ff"},
     {"control characters", u"a\u0001b\u007fc\u0085d\te", u"a?b?c?d e"},
-    {"outside Latin-1", u"\u03a9 \u20ac \U0001F600", u"? ? ?"},
+    {"beyond Latin-1", u"\u03a9 \u20ac \u0142 \U0001F600 \u03b1", u"\u03a9 \u20ac \u0142 ? ?"},
     {"line breaks", u"\nfirst\n\nsecond\r\nthird\rfourth\n", u"first second third fourth"},
     {"bracket and star after a break", u"x\n[1]\n*y", u"x [1] *y"},
     {"input of a file", u"\\input{SECRET}", u"\\input{SECRET}"},
@@ -248,6 +248,36 @@ const TypedText TypedTexts[] = {
     {"German shorthands", u"\"a \"| \"` \"- \"~", u"\"a \"| \"` \"- \"~"},
     {"ligatures", u"-- --- << >> ,, !` ?` '' `` fi ffl", u"-- --- << >> ,, !` ?` '' `` fi ffl"},
 };
+
+// Characters beyond ISO 8859-1 that the certificate's fonts print, by kind.
+struct Printable
+{
+    const char* name;
+    const char16_t* characters;
+};
+
+const Printable Printables[] = {
+    {"Latin Extended-A, 0100-011F", u"\u0100\u0101\u0102\u0103\u0104\u0105\u0106\u0107\u0108\u0109\u010a\u010b\u010c\u010d\u010e\u010f"
+                                    u"\u0110\u0111\u0112\u0113\u0114\u0115\u0116\u0117\u0118\u0119\u011a\u011b\u011c\u011d\u011e\u011f"},
+    {"Latin Extended-A, 0120-013F", u"\u0120\u0121\u0122\u0123\u0124\u0125\u0126\u0127\u0128\u0129\u012a\u012b\u012c\u012d\u012e\u012f"
+                                    u"\u0130\u0131\u0132\u0133\u0134\u0135\u0136\u0137\u0138\u0139\u013a\u013b\u013c\u013d\u013e\u013f"},
+    {"Latin Extended-A, 0140-015F", u"\u0140\u0141\u0142\u0143\u0144\u0145\u0146\u0147\u0148\u0149\u014a\u014b\u014c\u014d\u014e\u014f"
+                                    u"\u0150\u0151\u0152\u0153\u0154\u0155\u0156\u0157\u0158\u0159\u015a\u015b\u015c\u015d\u015e\u015f"},
+    {"Latin Extended-A, 0160-017F", u"\u0160\u0161\u0162\u0163\u0164\u0165\u0166\u0167\u0168\u0169\u016a\u016b\u016c\u016d\u016e\u016f"
+                                    u"\u0170\u0171\u0172\u0173\u0174\u0175\u0176\u0177\u0178\u0179\u017a\u017b\u017c\u017d\u017e\u017f"},
+    {"quotes", u"\u201e\u201c\u201d\u201a\u2018\u2019\u2039\u203a"},
+    {"dashes", u"\u2010\u2011\u2012\u2013\u2014\u2015\u2212"},
+    {"symbols", u"\u2026\u20ac\u2022\u2030\u2020\u2021\u2122\u03bc\u03a9\u1e9e"},
+};
+
+// Each character between two letters x: the text taken from the PDF shows no blank beside it.
+QString betweenLetters(const QString& characters)
+{
+    QStringList words;
+    for (const QChar c : characters)
+        words << QStringLiteral("x%1x").arg(c);
+    return words.join(QLatin1Char(' '));
+}
 
 // The text fields the typed texts go into, in the order of TypedTexts.
 QList<QString*> textFields(TestDetails& d)
@@ -308,6 +338,9 @@ class TestCertificatePdf : public QObject
     QString m_realError;
     QStringList m_realFonts; // of its PDF, as pdffonts lists them
     QStringList m_homeFiles; // written below HOME while it was made
+    QString m_beyondText;   // of the certificate with characters beyond ISO 8859-1
+    QString m_beyondError;
+    QStringList m_beyondFonts;
     QString m_secret;       // a TeX file outside the certificate's folder
 
     QString target(const QString& name = QStringLiteral("report.pdf")) const { return m_dir.filePath(name); }
@@ -340,6 +373,21 @@ class TestCertificatePdf : public QObject
             m_homeFiles << written.next();
     }
 
+    void realCertificateBeyondLatin1()
+    {
+        TestDetails details = testsupport::fullDetails();
+        const QList<QString*> fields = allTextFields(details);
+        QVERIFY(fields.size() > qsizetype(std::size(Printables)));
+        for (qsizetype i = 0; i < qsizetype(std::size(Printables)); ++i)
+            *fields[i] = betweenLetters(QString::fromUtf16(Printables[i].characters));
+        const QString pdf = target(QStringLiteral("beyond.pdf"));
+        Production p(pdf, appDirPath(QStringLiteral("dist")), details);
+        QVERIFY(p.run(120000));
+        m_beyondError = p.error();
+        m_beyondText = pdfText(pdf);
+        m_beyondFonts = pdfFonts(pdf);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -349,6 +397,7 @@ private slots:
         m_secret = m_dir.filePath(QStringLiteral("secret.tex"));
         QVERIFY(writeFileContents(m_secret, "LEAKED\n"));
         realCertificateWithTypedTexts();
+        realCertificateBeyondLatin1();
     }
 
     void cleanup()
@@ -384,12 +433,29 @@ private slots:
             QVERIFY2(m_realText.contains(QString::fromUtf8(label)), label);
     }
 
+    void beyondLatin1_data()
+    {
+        QTest::addColumn<QString>("characters");
+        for (const Printable& p : Printables)
+            QTest::newRow(p.name) << QString::fromUtf16(p.characters);
+    }
+
+    // Every character of the T1 and TS1 fonts is printed, none as "?", and reads as typed.
+    void beyondLatin1()
+    {
+        QFETCH(QString, characters);
+        QVERIFY2(m_beyondError.isEmpty(), qPrintable(m_beyondError));
+        QVERIFY2(m_beyondText.contains(betweenLetters(characters)), qPrintable(m_beyondText));
+    }
+
     // From the fonts embedded for the certificate, none made at run time as bitmaps.
     void noFontMadeAtRunTime()
     {
-        QVERIFY(!m_realFonts.isEmpty());
-        for (const QString& font : m_realFonts)
-            QVERIFY2(!font.contains(QLatin1String("Type 3")), qPrintable(m_realFonts.join(QLatin1Char('\n'))));
+        for (const QStringList& fonts : {m_realFonts, m_beyondFonts}) {
+            QVERIFY(!fonts.isEmpty());
+            for (const QString& font : fonts)
+                QVERIFY2(!font.contains(QLatin1String("Type 3")), qPrintable(fonts.join(QLatin1Char('\n'))));
+        }
     }
 
     // TeX writes nothing outside the certificate's folder and the target.
