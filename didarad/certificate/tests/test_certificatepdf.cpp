@@ -162,9 +162,19 @@ double headBottom(const PdfPage& page, qsizetype index)
     return index == 0 || page.words.isEmpty() ? 0.0 : page.words.first().box.bottom();
 }
 
+// What the footer shows of the reference: the whole, or the beginning of it and an ellipsis.
+bool footerShowsReference(const QString& shown, const QString& reference, bool shortened)
+{
+    if (!shortened)
+        return shown == reference;
+    const QChar ellipsis(0x2026);
+    return shown.size() > 1 && shown.endsWith(ellipsis) && reference.startsWith(shown.chopped(1))
+           && shown.size() - 1 < reference.size();
+}
+
 // Words off the paper, words printed over others, and anything in the head or the footer but
-// the title, the reference and the page number.
-QStringList layoutFaults(const QList<PdfPage>& pages, const QString& reference)
+// the title, the reference (shortened or whole) and the page number.
+QStringList layoutFaults(const QList<PdfPage>& pages, const QString& reference, bool shortened = false)
 {
     QStringList faults;
     for (qsizetype p = 0; p < pages.size(); ++p) {
@@ -190,21 +200,21 @@ QStringList layoutFaults(const QList<PdfPage>& pages, const QString& reference)
         }
         if (p > 0 && headText != QString::fromUtf8("Prüfbericht/Testcertificate"))
             faults << QStringLiteral("page %1: the head reads '%2'").arg(p + 1).arg(headText);
-        const QString expected = QStringLiteral("Berichtsnummer/Reportreference:%1Seite%2von%3/Page%2of%3")
-                                     .arg(withoutBlanks(reference))
-                                     .arg(p + 1)
-                                     .arg(pages.size());
-        if (footer < 0 || footerText != expected)
+        const QString label = QStringLiteral("Berichtsnummer/Reportreference:");
+        const QString number = QStringLiteral("Seite%1von%2/Page%1of%2").arg(p + 1).arg(pages.size());
+        if (footer < 0 || !footerText.startsWith(label) || !footerText.endsWith(number)
+            || !footerShowsReference(footerText.mid(label.size()).chopped(number.size()), withoutBlanks(reference), shortened))
             faults << QStringLiteral("page %1: the footer reads '%2'").arg(p + 1).arg(footerText);
     }
     return faults;
 }
 
-// The text between the head and the footer of all pages, without blanks and line ends.
-QString bodyText(const QList<PdfPage>& pages)
+// The text between the head and the footer of all pages, or of the first ones, without blanks
+// and line ends.
+QString bodyText(const QList<PdfPage>& pages, qsizetype count = -1)
 {
     QString text;
-    for (qsizetype p = 0; p < pages.size(); ++p) {
+    for (qsizetype p = 0; p < (count < 0 ? pages.size() : std::min(count, pages.size())); ++p) {
         const PdfPage& page = pages.at(p);
         const double head = headBottom(page, p);
         const double footer = footerTop(page);
@@ -517,17 +527,22 @@ private slots:
         QTest::addColumn<int>("length");        // in characters or lines
         QTest::addColumn<QList<int>>("fields"); // indexes into allTextFields()
         QTest::addColumn<QString>("reference");
+        QTest::addColumn<bool>("shortened"); // in the footer
         TestDetails d;
         QList<int> all(allTextFields(d).size());
         std::iota(all.begin(), all.end(), 0);
         QString words;
         while (words.size() < 150)
             words += QStringLiteral("Auftrag 4711-B/%1 ").arg(words.size());
-        QTest::newRow("words of 300 characters") << "word" << 300 << all << longText(QStringLiteral("word"), 99, 150);
+        QTest::newRow("words of 300 characters") << "word" << 300 << all << longText(QStringLiteral("word"), 99, 150) << false;
         // Brand, product description, test officers (twice on the page), the last field.
-        QTest::newRow("fields of 200 lines") << "lines" << 200 << QList<int>{0, 4, 15, 16} << "PB-2024/017";
-        QTest::newRow("reference of 150 characters in words") << "word" << 0 << QList<int>{} << words.left(150).trimmed();
-        QTest::newRow("reference with an empty line") << "word" << 0 << QList<int>{} << "a\n\nb";
+        QTest::newRow("fields of 200 lines") << "lines" << 200 << QList<int>{0, 4, 15, 16} << "PB-2024/017" << false;
+        QTest::newRow("reference of 150 characters in words") << "word" << 0 << QList<int>{} << words.left(150).trimmed()
+                                                              << false;
+        QTest::newRow("reference with an empty line") << "word" << 0 << QList<int>{} << "a\n\nb" << false;
+        while (words.size() < 2000)
+            words += QStringLiteral("Auftrag 4711-B/%1 ").arg(words.size());
+        QTest::newRow("reference of 2000 characters") << "word" << 0 << QList<int>{} << words.left(2000).trimmed() << true;
     }
 
     // Long words break, long fields go on over pages, the reference wraps in the footer: every
@@ -538,6 +553,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(QList<int>, fields);
         QFETCH(QString, reference);
+        QFETCH(bool, shortened);
         TestDetails details = testsupport::fullDetails();
         details.reportReference = reference;
         const QList<QString*> all = allTextFields(details);
@@ -552,11 +568,12 @@ private slots:
         QVERIFY2(p.error().isEmpty(), qPrintable(p.error()));
         const QList<PdfPage> pages = pdfPages(pdf);
         QVERIFY(!pages.isEmpty());
-        const QStringList faults = layoutFaults(pages, reference);
+        const QStringList faults = layoutFaults(pages, reference, shortened);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join(QLatin1Char('\n'))));
         const QString body = bodyText(pages);
         for (const QString& text : typed)
             QVERIFY2(body.contains(withoutBlanks(text)), qPrintable(QStringLiteral("not on a page: ") + text.left(100)));
+        QVERIFY2(bodyText(pages, 1).contains(withoutBlanks(reference)), "the reference is not whole on page 1");
     }
 
     // pdflatex stops at a source line longer than its buffer and tells so only on the terminal,
