@@ -149,6 +149,8 @@ private:
     // a box that names the file.
     std::unique_ptr<QDialog> loadDialogForm(const QString& formFileName);
     void showFormError(const QString& formFileName, const QString& reason);
+    // Logs why the PDF was not opened and tells the operator where it is, from the event loop.
+    void noPdfViewer(const QString& pdfFilename, const QString& reason);
 
     // The test workflow.
     void beginConfiguration(Continuation continuation);

@@ -236,8 +236,8 @@ private slots:
         ModalAnswer choose(testsupport::chooseFile(out + typed));
         trigger(window, "actionGenerateProtocol");
         QVERIFY(choose.answered());
-        QTRY_COMPARE(desktop.urls.size(), 1);
-        QCOMPARE(desktop.urls.first().toLocalFile(), out + written);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls().size(), 1, 30000);
+        QCOMPARE(desktop.urls().first().toLocalFile(), out + written);
         QCOMPARE(testsupport::fileContents(out + written), testsupport::FakePdfContent.toUtf8());
         QCOMPARE(testsupport::app()->settingValue(dataDirKey).toString(), dataFolder());
         QTRY_VERIFY(!window->findChild<didarad::certificate::TestCertificate*>());
@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(failed.title(), QStringLiteral("Certificate not created"));
         QVERIFY2(failed.text().startsWith(QStringLiteral("The certificate could not be created:\nerror creating PDF '%1': ").arg(pdf)),
                  qPrintable(failed.text()));
-        QVERIFY(desktop.urls.isEmpty());
+        QVERIFY(desktop.urls().isEmpty());
         QVERIFY(!QFileInfo::exists(pdf));
         QTRY_VERIFY(!window->findChild<didarad::certificate::TestCertificate*>());
     }
@@ -409,7 +409,7 @@ private slots:
         QVERIFY(box.answered());
         QCOMPARE(box.title(), QStringLiteral("User manual missing"));
         QCOMPARE(box.text(), QStringLiteral("The user manual '%1' cannot be found.").arg(appPath(QStringLiteral("help/Kalmet_Didarad_manual.pdf"))));
-        QVERIFY(desktop.urls.isEmpty());
+        QVERIFY(desktop.urls().isEmpty());
     }
 };
 

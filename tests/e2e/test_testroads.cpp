@@ -430,7 +430,7 @@ private slots:
         ModalAnswer choose(chooseFile(pdf));
         lab.trigger("actionGenerateProtocol");
         QVERIFY(choose.answered());
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls.size(), 1, 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls().size(), 1, 120000);
         const QString text = pdfText(pdf);
         for (const char* part : {"Kettle K2", "24.5", "bestanden"})
             QVERIFY2(text.contains(QLatin1String(part)), part);

@@ -462,8 +462,8 @@ private slots:
         ModalAnswer choose(chooseFile(pdf));
         lab.trigger("actionGenerateProtocol");
         QVERIFY(choose.wait());
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls.size(), 1, 120000);
-        QCOMPARE(desktop.urls.first(), QUrl::fromLocalFile(pdf));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls().size(), 1, 120000);
+        QCOMPARE(desktop.urls().first(), QUrl::fromLocalFile(pdf));
         QProcess pdftotext;
         pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
         QVERIFY(pdftotext.waitForFinished(30000));
