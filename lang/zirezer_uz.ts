@@ -1308,6 +1308,16 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
         <source>&amp;Start testing</source>
         <translation>Prüfung &amp;starten</translation>
     </message>
+    <message>
+        <source>Characters not printed</source>
+        <translation>Zeichen nicht gedruckt</translation>
+    </message>
+    <message>
+        <source>The certificate &apos;%1&apos; was created, but its fonts cannot print some characters, which are shown as &quot;?&quot; in:
+%2</source>
+        <translation>Das Zertifikat &apos;%1&apos; wurde erstellt, aber seine Schriften können einige Zeichen nicht drucken; sie erscheinen als &quot;?&quot; in:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>

@@ -243,6 +243,31 @@ private slots:
         QTRY_VERIFY(!window->findChild<didarad::certificate::TestCertificate*>());
     }
 
+    // The PDF is made and opened; then the operator learns which fields show "?" for characters
+    // the certificate's fonts lack.
+    void certificateWithLostCharacters()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("out/lost.pdf"));
+        testsupport::FakePdflatex pdflatex(testsupport::WritePdf);
+        ShownWindow window;
+        QVERIFY(loadRecording(window, 23.0f, 0.1f));
+        didarad::model::TestDetails details = window->testDetails();
+        details.applianceDetails.brand = QString::fromUtf16(u"\u03b1 \u0142");
+        details.laboratoryDetails.labSite = QString::fromUtf16(u"\U0001F3ED");
+        window->setTestDetails(details);
+
+        UrlCatcher desktop;
+        ModalAnswer choose(testsupport::chooseFile(pdf));
+        ModalAnswer lost(QMessageBox::Ok);
+        trigger(window, "actionGenerateProtocol");
+        QVERIFY(lost.wait(30000));
+        QCOMPARE(lost.title(), QStringLiteral("Characters not printed"));
+        QCOMPARE(lost.text(), QStringLiteral("The certificate '%1' was created, but its fonts cannot print some characters, "
+                                             "which are shown as \"?\" in:\nAppliance: Brand\nLaboratory: Site of the test")
+                                  .arg(pdf));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(pdf)}, 30000);
+    }
+
     void certificateFailure()
     {
         const QString pdf = m_dir.filePath(QStringLiteral("out/failed.pdf"));
