@@ -505,6 +505,14 @@
         <source>version %1 (%2), from %3, build %4/%5</source>
         <translation>Version %1 (%2), vom %3, Build %4/%5</translation>
     </message>
+    <message>
+        <source>Test</source>
+        <translation>Prüfung</translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation>entfällt</translation>
+    </message>
 </context>
 <context>
     <name>RangesForm</name>
@@ -826,7 +834,7 @@
     </message>
     <message>
         <source>Ok</source>
-        <translation>Ok</translation>
+        <translation>In Ordnung</translation>
     </message>
     <message>
         <source>Unfinished</source>

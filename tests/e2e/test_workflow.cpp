@@ -419,9 +419,12 @@ private slots:
     void certificateOfARecording_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("method"); // as the certificate shows it
-        QTest::newRow("English") << "en" << "Measurement method sampling";
-        QTest::newRow("German") << "de" << "Messverfahren / Measurement method Abtastverfahren / sampling";
+        QTest::addColumn<QStringList>("shown"); // on the certificate
+        QTest::newRow("English") << "en" << QStringList{"Measurement method sampling", "Test Result Details"};
+        QTest::newRow("German") << "de"
+                                << QStringList{"Messverfahren / Measurement method Abtastverfahren / sampling",
+                                               "Pr\u00fcfung/Test Ergebnis/Result Details", "In Ordnung/Ok",
+                                               "Zyklusdauer / Cycle duration entf\u00e4llt / n/a"};
     }
 
     // A recording made, loaded and certified by the real pdflatex; the PDF goes to the desktop.
@@ -430,7 +433,7 @@ private slots:
     void certificateOfARecording()
     {
         QFETCH(QString, language);
-        QFETCH(QString, method);
+        QFETCH(QStringList, shown);
         testsupport::app()->applyLanguageOption({QStringLiteral("didarad"), QStringLiteral("-lang"), language});
         const auto english = qScopeGuard([] { testsupport::app()->loadTranslation(QLocale::English); });
         Lab lab;
@@ -468,8 +471,8 @@ private slots:
         pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
         QVERIFY(pdftotext.waitForFinished(30000));
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
-        for (const QString& part : {QStringLiteral("Kettle K1"), QStringLiteral("23.5"), QStringLiteral("QVN"), method})
-            QVERIFY2(text.contains(part), qPrintable(part));
+        for (const QString& part : QStringList{"Kettle K1", "23.5", "QVN"} + shown)
+            QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" not in: ") + text));
         const QString keep = qEnvironmentVariable("DIDARAD_SCREENSHOT_DIR");
         if (!keep.isEmpty()) {
             const QString copy = keep + (language == QLatin1String("en") ? QStringLiteral("/certificate.pdf")

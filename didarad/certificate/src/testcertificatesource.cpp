@@ -142,8 +142,6 @@ QString tableRow(const QStringList& cells, int& lost)
 
 QString stateCell(didarad::common::TestState state)
 {
-    if (state == didarad::common::Ok)
-        return QStringLiteral("Ok");
     return bilingual(didarad::common::testStateDisplayText(state), didarad::common::testStateToString(state));
 }
 
@@ -161,8 +159,8 @@ void appendResultRows(const ICompositeTest& test, QString& rows, int& lost)
 QString resultTable(const ICompositeTest& root, int& lost)
 {
     QString table = QStringLiteral("\n%\\begin{center}\n\\begin{tabular}{lll}\n");
-    table += tableRow({QStringLiteral("Test"), bilingual(QObject::tr("Result"), QStringLiteral("Result")),
-                       QObject::tr("Details")},
+    table += tableRow({bilingual(QObject::tr("Test"), QStringLiteral("Test")),
+                       bilingual(QObject::tr("Result"), QStringLiteral("Result")), QObject::tr("Details")},
                       lost);
     table += QStringLiteral("\\hline\n");
     appendResultRows(root, table, lost);
@@ -282,7 +280,7 @@ QByteArray TestCertificate::texSource(const didarad::model::TestDetails& details
         m.add("WarmUpDuration", clockText(parameters.warmUpDurationInMs));
     m.add("CycleDuration", sampling && parameters.productMode == CyclicMode
                                ? clockText(parameters.cycleDurationForCyclicModeInMs)
-                               : QStringLiteral("n/a"));
+                               : choiceText(QObject::tr("n/a"), QStringLiteral("n/a")));
     const model::PowerSupplyDetails& supply = parameters.powerSupplyDetails;
     m.add("PowerSupply", QStringLiteral("%1 V, %2 Hz (%3)")
                              .arg(QString::number(double(supply.ratedVoltage()), 'g', 6),

@@ -386,16 +386,22 @@ private slots:
         QCoreApplication::installTranslator(&german);
         TestDetails d = fullDetails();
         d.testParameters.regulationLimit = EuP2013WithDisplay;
-        const QByteArray source = sourceOf(d, QStringLiteral("a=F"));
+        const QByteArray source = sourceOf(d, QStringLiteral("a=F; b=O"));
+        d.testParameters.productMode = NonCyclicMode;
+        const QByteArray nonCyclic = sourceOf(d);
         QCoreApplication::removeTranslator(&german);
         compareLine(source, "Standard", QStringLiteral("IEC 62301:2011"));
         compareLine(source, "Method", QStringLiteral("Abtastverfahren / sampling"));
         compareLine(source, "ProductMode", QStringLiteral("zyklische Betriebsart / cyclic mode"));
         compareLine(source, "RegulationLimit", QStringLiteral("1.00 W (EuP 2013 mit Anzeige / EuP 2013 with display)"));
         compareLine(source, "PowerSupply", QStringLiteral("230 V,{} 50 Hz (Europa / Europe)"));
-        QVERIFY2(macroValue(source, QStringLiteral("ResultTable")).contains(QStringLiteral("a & Nicht bestanden!/Failed! &")),
-                 qPrintable(macroValue(source, QStringLiteral("ResultTable"))));
+        const QString table = macroValue(source, QStringLiteral("ResultTable"));
+        for (const QString& row : {QStringLiteral("\nPr\u00fcfung/Test & Ergebnis/Result & Details\\\\\n"),
+                                   QStringLiteral("\na & Nicht bestanden!/Failed! & \\\\\n"),
+                                   QStringLiteral("\nb & In Ordnung/Ok & \\\\\n")})
+            QVERIFY2(table.contains(row), qPrintable(table));
         compareLine(source, "TestState", QStringLiteral("Failed!"));
+        compareLine(nonCyclic, "CycleDuration", QStringLiteral("entf\u00e4llt / n/a"));
     }
 
     void resultTable_data()
