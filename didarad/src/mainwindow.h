@@ -154,6 +154,9 @@ private:
     void charactersNotPrinted(const QString& pdfFilename, const QStringList& fields);
     // Logs why the PDF was not opened and tells the operator where it is, from the event loop.
     void noPdfViewer(const QString& pdfFilename, const QString& reason);
+    // What a file dialog for another kind of file proposes: the shown recording's name with the
+    // extension, or the data folder.
+    QString proposedFileName(const QString& extension) const;
 
     // The test workflow.
     void beginConfiguration(Continuation continuation);

@@ -150,8 +150,8 @@ void MainWindow::makeCertificate()
         return;
     }
 
-    QString pdf = QFileDialog::getSaveFileName(this, tr("Select/input file to save protocol to"), dataDirectory(),
-                                               tr("PDF files (*.pdf)"));
+    QString pdf = QFileDialog::getSaveFileName(this, tr("Select/input file to save protocol to"),
+                                               proposedFileName(QStringLiteral(".pdf")), tr("PDF files (*.pdf)"));
     if (pdf.isEmpty())
         return;
     // "X.PDF" is a PDF already.

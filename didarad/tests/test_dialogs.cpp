@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -266,6 +267,32 @@ private slots:
                                              "which are shown as \"?\" in:\nAppliance: Brand\nLaboratory: Site of the test")
                                   .arg(pdf));
         QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(pdf)}, 30000);
+    }
+
+    // The certificate proposes the recording's name, as the export does.
+    void proposedNames_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("certificate") << "actionGenerateProtocol" << "bare.pdf";
+        QTest::newRow("export") << "actionExport" << "bare.csv";
+    }
+
+    void proposedNames()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, proposed);
+        ShownWindow window;
+        QVERIFY(loadRecording(window, 23.0f, 0.1f));
+        QStringList shown;
+        ModalAnswer dialog([&](QWidget* modal) {
+            if (auto* files = qobject_cast<QFileDialog*>(modal))
+                shown = files->selectedFiles();
+            closeIt(modal);
+        });
+        trigger(window, action.toLatin1().constData());
+        QVERIFY(dialog.answered());
+        QCOMPARE(shown, QStringList{m_dir.filePath(proposed)});
     }
 
     void certificateFailure()

@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDomDocument>
+#include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -460,11 +461,19 @@ private slots:
             QVERIFY(lab.waitForVerdicts(2));
         }
 
+        // The name of the recording is proposed, as for an export.
         const QString pdf = lab.dataFile(QStringLiteral("certificate of K1.pdf"));
         testsupport::UrlCatcher desktop;
-        ModalAnswer choose(chooseFile(pdf));
+        QStringList proposed;
+        ModalAnswer choose([&](QWidget* dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                proposed = files->selectedFiles();
+            chooseFile(pdf)(dialog);
+        });
         lab.trigger("actionGenerateProtocol");
         QVERIFY(choose.wait());
+        QCOMPARE(proposed, QStringList{QFileInfo(recording).absolutePath() + QLatin1Char('/')
+                                       + QFileInfo(recording).completeBaseName() + QStringLiteral(".pdf")});
         QTRY_COMPARE_WITH_TIMEOUT(desktop.urls().size(), 1, 120000);
         QCOMPARE(desktop.urls().first(), QUrl::fromLocalFile(pdf));
         QProcess pdftotext;
