@@ -92,6 +92,11 @@ private slots:
                 QCOMPARE(report.title(), box);
             }
         }
+        // The newest values as the test ended.
+        const QStringList shown = lab.shownValues();
+        QVERIFY(!shown.isEmpty());
+        for (const QString& value : shown)
+            QVERIFY2(!value.endsWith(QLatin1Char('=')), qPrintable(value));
         const QStringList files = recordingsIn(lab.dataFolder());
         QCOMPARE(files.size(), 1);
         QVERIFY(files.first().startsWith(QStringLiteral("Vurezuv_eridoreru_")));
@@ -107,6 +112,8 @@ private slots:
         QCOMPARE(lab.shownState(row), rowState);
         QCOMPARE(lab->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
         QCOMPARE(lab.shownRows(), recorded);
+        // The values of its last record, as when the test ended.
+        QTRY_COMPARE(lab.shownValues(), shown);
     }
 
     // Saved under a new name, then in place with other test details, then exported.
@@ -117,12 +124,14 @@ private slots:
         QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
         const int rows = int(gui::file::RecordFile(lab.dataFile(recordingsIn(lab.dataFolder()).value(0))).numRows());
         const QString copy = lab.dataFile(QStringLiteral("kettle"));
+        const QStringList shown = lab.shownValues();
 
         {
             ModalAnswer choose(chooseFile(copy));
             lab.trigger("actionSaveAs");
             QVERIFY(lab.waitForVerdicts(2));
         }
+        QTRY_COMPARE(lab.shownValues(), shown);
         QVERIFY(QFileInfo::exists(copy + QStringLiteral(".tvr")));
         QCOMPARE(lab->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - %1.tvr").arg(copy));
         QCOMPARE(gui::file::RecordFile(copy + QStringLiteral(".tvr")).numRows(), uint(rows));
@@ -135,6 +144,7 @@ private slots:
         QCOMPARE(embeddedApplianceModel(copy + QStringLiteral(".tvr")), QStringLiteral("Kettle K2"));
         QCOMPARE(lab->findChild<QLabel*>(QStringLiteral("deviceUnderTestLabel"))->text(), QStringLiteral("Kettle K2"));
         QCOMPARE(lab.shownRows(), rows);
+        QTRY_COMPARE(lab.shownValues(), shown);
 
         {
             ModalAnswer choose(chooseFile(lab.dataFile(QStringLiteral("kettle.csv"))));
@@ -491,7 +501,8 @@ private slots:
         }
     }
 
-    // With DIDARAD_SCREENSHOT_DIR set (tools/screenshot.sh): the window during and after a test.
+    // With DIDARAD_SCREENSHOT_DIR set (tools/screenshot.sh): the window during and after a test,
+    // and with its recording loaded.
     void screenshots()
     {
         const QString folder = qEnvironmentVariable("DIDARAD_SCREENSHOT_DIR");
@@ -507,6 +518,14 @@ private slots:
         QVERIFY(lab.waitForVerdicts(1));
         QTest::qWait(500);
         QVERIFY(lab->grab().save(folder + QStringLiteral("/test-finished.png")));
+        // Its recording loaded again.
+        {
+            ModalAnswer choose(chooseFile(lab.dataFile(recordingsIn(lab.dataFolder()).value(0))));
+            lab.trigger("actionLoad");
+            QVERIFY(lab.waitForVerdicts(2));
+        }
+        QTest::qWait(500);
+        QVERIFY(lab->grab().save(folder + QStringLiteral("/test-loaded.png")));
     }
 };
 
