@@ -505,6 +505,14 @@
         <source>version %1 (%2), from %3, build %4/%5</source>
         <translation>Version %1 (%2), vom %3, Build %4/%5</translation>
     </message>
+    <message>
+        <source>Test</source>
+        <translation>Prüfung</translation>
+    </message>
+    <message>
+        <source>n/a</source>
+        <translation>entfällt</translation>
+    </message>
 </context>
 <context>
     <name>RangesForm</name>
@@ -826,7 +834,7 @@
     </message>
     <message>
         <source>Ok</source>
-        <translation>Ok</translation>
+        <translation>In Ordnung</translation>
     </message>
     <message>
         <source>Unfinished</source>
@@ -1308,12 +1316,110 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
         <source>&amp;Start testing</source>
         <translation>Prüfung &amp;starten</translation>
     </message>
+    <message>
+        <source>Characters not printed</source>
+        <translation>Zeichen nicht gedruckt</translation>
+    </message>
+    <message>
+        <source>The certificate &apos;%1&apos; was created, but its fonts cannot print some characters, which are shown as &quot;?&quot; in:
+%2</source>
+        <translation>Das Zertifikat &apos;%1&apos; wurde erstellt, aber seine Schriften können einige Zeichen nicht drucken; sie erscheinen als &quot;?&quot; in:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>
     <message>
         <source>creating protocol...</source>
         <translation>Zertifikat wird erstellt...</translation>
+    </message>
+    <message>
+        <source>Appliance: Brand</source>
+        <translation>Prüfling: Marke</translation>
+    </message>
+    <message>
+        <source>Appliance: Model</source>
+        <translation>Prüfling: Modell</translation>
+    </message>
+    <message>
+        <source>Appliance: Type</source>
+        <translation>Prüfling: Typ</translation>
+    </message>
+    <message>
+        <source>Appliance: Serial number</source>
+        <translation>Prüfling: Seriennummer</translation>
+    </message>
+    <message>
+        <source>Appliance: Product description</source>
+        <translation>Prüfling: Produktbeschreibung</translation>
+    </message>
+    <message>
+        <source>Appliance: Manufacturer details</source>
+        <translation>Prüfling: Herstellerangaben</translation>
+    </message>
+    <message>
+        <source>Appliance: Source for product modes</source>
+        <translation>Prüfling: Quelle der Betriebsarten</translation>
+    </message>
+    <message>
+        <source>Product mode: Name of the mode</source>
+        <translation>Betriebsart: Bezeichnung der Betriebsart</translation>
+    </message>
+    <message>
+        <source>Product mode: Configuration</source>
+        <translation>Betriebsart: Konfiguration</translation>
+    </message>
+    <message>
+        <source>Laboratory: Laboratory</source>
+        <translation>Labor: Labor</translation>
+    </message>
+    <message>
+        <source>Laboratory: Address</source>
+        <translation>Labor: Anschrift</translation>
+    </message>
+    <message>
+        <source>Laboratory: Site of the test</source>
+        <translation>Labor: Ort der Prüfung</translation>
+    </message>
+    <message>
+        <source>Laboratory: Test officers</source>
+        <translation>Labor: Prüfer</translation>
+    </message>
+    <message>
+        <source>Report: Report reference</source>
+        <translation>Bericht: Berichtsnummer</translation>
+    </message>
+    <message>
+        <source>Instrumentation: Measurement setup</source>
+        <translation>Messausrüstung: Messaufbau</translation>
+    </message>
+    <message>
+        <source>Test equipment: Power analyzer</source>
+        <translation>Prüfmittel: Leistungsmessgerät</translation>
+    </message>
+    <message>
+        <source>Test equipment: Calibration due</source>
+        <translation>Prüfmittel: Kalibrierung fällig</translation>
+    </message>
+    <message>
+        <source>Test equipment: External current shunt</source>
+        <translation>Prüfmittel: Externer Stromshunt</translation>
+    </message>
+    <message>
+        <source>Test equipment: Shunt serial number</source>
+        <translation>Prüfmittel: Seriennummer des Shunts</translation>
+    </message>
+    <message>
+        <source>Test equipment: Shunt calibration due</source>
+        <translation>Prüfmittel: Kalibrierung des Shunts fällig</translation>
+    </message>
+    <message>
+        <source>Test equipment: Measuring software</source>
+        <translation>Prüfmittel: Messsoftware</translation>
+    </message>
+    <message>
+        <source>Individual tests</source>
+        <translation>Einzelprüfungen</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the program as an operator sees it, on a virtual screen (Xvfb, no window manager):
 #   mainwindow.png  the main window connected to the simulator, as tools/run-demo.sh starts it
-# and, when the end-to-end tests are built, the main window during and after a test.
+# and, when the end-to-end tests are built, the main window during and after a test and with its
+# recording loaded again.
 #   tools/screenshot.sh [mainwindow|all] [program options]    (default all; e.g. "mainwindow -lang de")
 # Environment: DIDARAD_BIN_DIR (default build/dev/bin), DIDARAD_SCREENSHOT_DIR (default
 # build/screenshots).

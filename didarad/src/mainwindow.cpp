@@ -31,13 +31,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QFileInfo>
 #include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
@@ -63,6 +65,9 @@ namespace {
 const QString saveAndRestoreKey = QStringLiteral("settings/user/saveandrestoreconfig");
 
 constexpr int treeColumnsIntervalMs = 200;
+
+// The object name of the desktop's opener while it runs.
+const QString pdfOpenerName = QStringLiteral("pdfOpener");
 
 bool saveAndRestoreConfiguration()
 {
@@ -143,6 +148,9 @@ MainWindow::~MainWindow()
     // must not reach what is no longer a MainWindow.
     if (auto* table = findChild<QTableView*>(QStringLiteral("tableValueView")))
         disconnect(table->verticalScrollBar(), nullptr, this, nullptr);
+    // An opener ended by its QProcess's destructor must report to no one.
+    for (QProcess* opener : findChildren<QProcess*>(pdfOpenerName, Qt::FindDirectChildrenOnly))
+        opener->disconnect(this);
     try {
         m_comController->tearDownCommunication();
     } catch (const std::exception& e) {
@@ -254,13 +262,48 @@ void MainWindow::showTarvoInfo()
 
 void MainWindow::showPdf(QString pdfFilename)
 {
-    // A file URL, not the quoted path: a quoted path names no file the desktop could open.
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(pdfFilename)))
+    // The desktop's opener runs as a process of ours: the desktop services report success as soon
+    // as it starts, and it may then fail alone ("no method available").
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        noPdfViewer(pdfFilename, QStringLiteral("there is no program 'xdg-open'"));
         return;
-    log(gui::common::Warning, QStringLiteral("no program opened '%1'").arg(pdfFilename));
-    QMessageBox::warning(this, tr("No PDF viewer"),
-                         tr("No program could open '%1'.\nPlease open the file with a PDF viewer.").arg(pdfFilename),
-                         QMessageBox::Ok);
+    }
+    auto* process = new QProcess(this);
+    process->setObjectName(pdfOpenerName);
+    // The viewer it starts may outlive the program: no pipe of ours may end under it.
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(process, &QProcess::finished, this, [this, process, pdfFilename](int exitCode, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit)
+            noPdfViewer(pdfFilename, QStringLiteral("'%1' crashed").arg(process->program()));
+        else if (exitCode != 0)
+            noPdfViewer(pdfFilename, QStringLiteral("'%1' ended with exit code %2").arg(process->program()).arg(exitCode));
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process, pdfFilename](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        noPdfViewer(pdfFilename, QStringLiteral("'%1' cannot be started: %2").arg(process->program(), process->errorString()));
+    });
+    log(gui::common::Info, QStringLiteral("opening '%1' with '%2'").arg(pdfFilename, opener));
+    process->start(opener, {QFileInfo(pdfFilename).absoluteFilePath()});
+}
+
+void MainWindow::noPdfViewer(const QString& pdfFilename, const QString& reason)
+{
+    log(gui::common::Warning, QStringLiteral("no program opened '%1': %2").arg(pdfFilename, reason));
+    // From the event loop: this may run inside the signal of a certificate or of the opener.
+    QMetaObject::invokeMethod(
+        this,
+        [this, pdfFilename] {
+            QMessageBox::warning(this, tr("No PDF viewer"),
+                                 tr("No program could open '%1'.\nPlease open the file with a PDF viewer.").arg(pdfFilename),
+                                 QMessageBox::Ok);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::changeAutoScroll(int value)

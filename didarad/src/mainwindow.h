@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -149,6 +150,13 @@ private:
     // a box that names the file.
     std::unique_ptr<QDialog> loadDialogForm(const QString& formFileName);
     void showFormError(const QString& formFileName, const QString& reason);
+    // The certificate was made, but these fields show "?" for characters its fonts lack.
+    void charactersNotPrinted(const QString& pdfFilename, const QStringList& fields);
+    // Logs why the PDF was not opened and tells the operator where it is, from the event loop.
+    void noPdfViewer(const QString& pdfFilename, const QString& reason);
+    // What a file dialog for another kind of file proposes: the shown recording's name with the
+    // extension, or the data folder.
+    QString proposedFileName(const QString& extension) const;
 
     // The test workflow.
     void beginConfiguration(Continuation continuation);

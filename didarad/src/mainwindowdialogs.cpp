@@ -150,8 +150,8 @@ void MainWindow::makeCertificate()
         return;
     }
 
-    QString pdf = QFileDialog::getSaveFileName(this, tr("Select/input file to save protocol to"), dataDirectory(),
-                                               tr("PDF files (*.pdf)"));
+    QString pdf = QFileDialog::getSaveFileName(this, tr("Select/input file to save protocol to"),
+                                               proposedFileName(QStringLiteral(".pdf")), tr("PDF files (*.pdf)"));
     if (pdf.isEmpty())
         return;
     // "X.PDF" is a PDF already.
@@ -160,7 +160,13 @@ void MainWindow::makeCertificate()
 
     auto* certificate = new TestCertificate(application().pathInApplicationDir(QStringLiteral("dist")), m_testDetails,
                                             m_testTree, QFileInfo(pdf), this);
-    connect(certificate, &TestCertificate::pdfCreated, this, &MainWindow::showPdf);
+    connect(certificate, &TestCertificate::pdfCreated, this, [this, certificate](QString pdfFilename) {
+        showPdf(pdfFilename);
+        const QStringList lost = certificate->fieldsWithLostCharacters();
+        if (!lost.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, pdfFilename, lost] { charactersNotPrinted(pdfFilename, lost); }, Qt::QueuedConnection);
+    });
     connect(certificate, &TestCertificate::pdfCreated, certificate, &QObject::deleteLater);
     // From the event loop: the box must not hold the certificate inside its own signal.
     connect(certificate, &TestCertificate::pdfCreationFailed, this, &MainWindow::certificateFailed, Qt::QueuedConnection);
@@ -173,6 +179,15 @@ void MainWindow::certificateFailed(QString error)
     log(gui::common::Error, QStringLiteral("the certificate was not created: %1").arg(error));
     QMessageBox::critical(this, tr("Certificate not created"), tr("The certificate could not be created:\n%1").arg(shownText(error)),
                           QMessageBox::Ok);
+}
+
+void MainWindow::charactersNotPrinted(const QString& pdfFilename, const QStringList& fields)
+{
+    QMessageBox::warning(this, tr("Characters not printed"),
+                         tr("The certificate '%1' was created, but its fonts cannot print some characters, which are "
+                            "shown as \"?\" in:\n%2")
+                             .arg(pdfFilename, fields.join(QLatin1Char('\n'))),
+                         QMessageBox::Ok);
 }
 
 void MainWindow::showLog()

@@ -76,6 +76,14 @@ void MainWindow::setDataDirectory(const QString& fileName)
     application().setSettingValue(dataDirKey, QFileInfo(fileName).absolutePath());
 }
 
+QString MainWindow::proposedFileName(const QString& extension) const
+{
+    if (m_fileName.isEmpty())
+        return dataDirectory();
+    const QFileInfo current(m_fileName);
+    return QFileInfo(QStringLiteral("%1/%2").arg(current.path(), current.completeBaseName() + extension)).absoluteFilePath();
+}
+
 void MainWindow::setCurrentFile(QString fileName)
 {
     m_fileName = fileName;
@@ -273,12 +281,7 @@ void MainWindow::exportData()
                                  tr("There are no measured values to export. Run a test or load a recording first."));
         return;
     }
-    QString proposal = dataDirectory();
-    if (!m_fileName.isEmpty()) {
-        const QFileInfo current(m_fileName);
-        proposal = QFileInfo(QStringLiteral("%1/%2").arg(current.path(), current.completeBaseName() + csvExtension)).absoluteFilePath();
-    }
-    QString name = QFileDialog::getSaveFileName(this, tr("Select/input file to export to"), proposal,
+    QString name = QFileDialog::getSaveFileName(this, tr("Select/input file to export to"), proposedFileName(csvExtension),
                                                 tr("comma-separated values files (*.csv)"));
     if (name.isEmpty())
         return;

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -236,11 +237,62 @@ private slots:
         ModalAnswer choose(testsupport::chooseFile(out + typed));
         trigger(window, "actionGenerateProtocol");
         QVERIFY(choose.answered());
-        QTRY_COMPARE(desktop.urls.size(), 1);
-        QCOMPARE(desktop.urls.first().toLocalFile(), out + written);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls().size(), 1, 30000);
+        QCOMPARE(desktop.urls().first().toLocalFile(), out + written);
         QCOMPARE(testsupport::fileContents(out + written), testsupport::FakePdfContent.toUtf8());
         QCOMPARE(testsupport::app()->settingValue(dataDirKey).toString(), dataFolder());
         QTRY_VERIFY(!window->findChild<didarad::certificate::TestCertificate*>());
+    }
+
+    // The PDF is made and opened; then the operator learns which fields show "?" for characters
+    // the certificate's fonts lack.
+    void certificateWithLostCharacters()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("out/lost.pdf"));
+        testsupport::FakePdflatex pdflatex(testsupport::WritePdf);
+        ShownWindow window;
+        QVERIFY(loadRecording(window, 23.0f, 0.1f));
+        didarad::model::TestDetails details = window->testDetails();
+        details.applianceDetails.brand = QString::fromUtf16(u"\u03b1 \u0142");
+        details.laboratoryDetails.labSite = QString::fromUtf16(u"\U0001F3ED");
+        window->setTestDetails(details);
+
+        UrlCatcher desktop;
+        ModalAnswer choose(testsupport::chooseFile(pdf));
+        ModalAnswer lost(QMessageBox::Ok);
+        trigger(window, "actionGenerateProtocol");
+        QVERIFY(lost.wait(30000));
+        QCOMPARE(lost.title(), QStringLiteral("Characters not printed"));
+        QCOMPARE(lost.text(), QStringLiteral("The certificate '%1' was created, but its fonts cannot print some characters, "
+                                             "which are shown as \"?\" in:\nAppliance: Brand\nLaboratory: Site of the test")
+                                  .arg(pdf));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(pdf)}, 30000);
+    }
+
+    // The certificate proposes the recording's name, as the export does.
+    void proposedNames_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("certificate") << "actionGenerateProtocol" << "bare.pdf";
+        QTest::newRow("export") << "actionExport" << "bare.csv";
+    }
+
+    void proposedNames()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, proposed);
+        ShownWindow window;
+        QVERIFY(loadRecording(window, 23.0f, 0.1f));
+        QStringList shown;
+        ModalAnswer dialog([&](QWidget* modal) {
+            if (auto* files = qobject_cast<QFileDialog*>(modal))
+                shown = files->selectedFiles();
+            closeIt(modal);
+        });
+        trigger(window, action.toLatin1().constData());
+        QVERIFY(dialog.answered());
+        QCOMPARE(shown, QStringList{m_dir.filePath(proposed)});
     }
 
     void certificateFailure()
@@ -258,7 +310,7 @@ private slots:
         QCOMPARE(failed.title(), QStringLiteral("Certificate not created"));
         QVERIFY2(failed.text().startsWith(QStringLiteral("The certificate could not be created:\nerror creating PDF '%1': ").arg(pdf)),
                  qPrintable(failed.text()));
-        QVERIFY(desktop.urls.isEmpty());
+        QVERIFY(desktop.urls().isEmpty());
         QVERIFY(!QFileInfo::exists(pdf));
         QTRY_VERIFY(!window->findChild<didarad::certificate::TestCertificate*>());
     }
@@ -409,7 +461,7 @@ private slots:
         QVERIFY(box.answered());
         QCOMPARE(box.title(), QStringLiteral("User manual missing"));
         QCOMPARE(box.text(), QStringLiteral("The user manual '%1' cannot be found.").arg(appPath(QStringLiteral("help/Kalmet_Didarad_manual.pdf"))));
-        QVERIFY(desktop.urls.isEmpty());
+        QVERIFY(desktop.urls().isEmpty());
     }
 };
 

@@ -182,7 +182,10 @@ private slots:
         // With no port to search the search ends at once; its dialog stays for the operator to close.
         QCOMPARE(search && search->isVisible(), action == QLatin1String("actionSearchDevices"));
         const QUrl manual = QUrl::fromLocalFile(testsupport::app()->pathInApplicationDir(QStringLiteral("help/Kalmet_Didarad_manual.pdf")));
-        QCOMPARE(desktop.urls, effect == QLatin1String("opens the manual") ? QList<QUrl>{manual} : QList<QUrl>{});
+        if (effect == QLatin1String("opens the manual"))
+            QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{manual}, 30000);
+        else
+            QCOMPARE(desktop.urls(), QList<QUrl>{});
         QCOMPARE(window->isVisible(), effect != QLatin1String("closes"));
         QVERIFY(!window->isConnected());
     }
@@ -216,22 +219,28 @@ private slots:
         ShownWindow window;
         UrlCatcher catcher;
         QMetaObject::invokeMethod(window.window.get(), "showPdf", Q_ARG(QString, path));
-        QCOMPARE(catcher.urls.size(), 1);
-        QCOMPARE(catcher.urls.first().toLocalFile(), path);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.urls().size(), 1, 30000);
+        QCOMPARE(catcher.urls().first().toLocalFile(), path);
     }
 
-    // Without a program for PDF files the operator is told which file to open.
+    // Without a program for PDF files the operator is told which file to open: the desktop's
+    // opener is missing, or it ends with an error of its own.
     void noPdfViewer_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::newRow("certificate") << "certificate";
-        QTest::newRow("manual") << "manual";
+        QTest::addColumn<int>("opener");
+        QTest::newRow("certificate, opener fails") << "certificate" << int(UrlCatcher::Fails);
+        QTest::newRow("certificate, no opener") << "certificate" << int(UrlCatcher::Missing);
+        QTest::newRow("manual, opener fails") << "manual" << int(UrlCatcher::Fails);
+        QTest::newRow("manual, no opener") << "manual" << int(UrlCatcher::Missing);
     }
 
     void noPdfViewer()
     {
         QFETCH(QString, what);
+        QFETCH(int, opener);
         ShownWindow window;
+        UrlCatcher desktop(static_cast<UrlCatcher::Opener>(opener));
         ModalAnswer box(QMessageBox::Ok);
         QString path = QStringLiteral("/tmp/a folder/certificate.pdf");
         if (what == QLatin1String("manual")) {
@@ -240,7 +249,7 @@ private slots:
         } else {
             QMetaObject::invokeMethod(window.window.get(), "showPdf", Q_ARG(QString, path));
         }
-        QVERIFY(box.answered());
+        QVERIFY(box.wait(30000));
         QCOMPARE(box.title(), QStringLiteral("No PDF viewer"));
         QCOMPARE(box.text(), QStringLiteral("No program could open '%1'.\nPlease open the file with a PDF viewer.").arg(path));
     }

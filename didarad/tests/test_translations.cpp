@@ -160,7 +160,8 @@ private slots:
         QVERIFY2(german.unfinished.isEmpty(), qPrintable(QStringLiteral("unfinished:\n") + german.unfinished.join(QLatin1Char('\n'))));
     }
 
-    // Views translate these texts at run time, out of lupdate's sight.
+    // Views and the certificate translate these texts at run time, out of lupdate's sight; in
+    // German each reads in German words.
     void testStatesTranslated_data()
     {
         QTest::addColumn<QString>("text");
@@ -173,7 +174,9 @@ private slots:
         QFETCH(QString, text);
         QTranslator german;
         QVERIFY(german.load(QStringLiteral("zirezer_uz"), testsupport::app()->pathInApplicationDir(QStringLiteral("lang"))));
-        QVERIFY(!german.translate("TestState", text.toUtf8().constData()).isEmpty());
+        const QString translated = german.translate("TestState", text.toUtf8().constData());
+        QVERIFY(!translated.isEmpty());
+        QVERIFY2(translated != text, qPrintable(translated));
     }
 
     // The window's actions come from the form: every one speaks German and keeps its shortcut.

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -214,6 +215,17 @@ public:
         const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, testName, 1,
                                                    Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? QStringLiteral("<no row>") : found.first().siblingAtColumn(1).data().toString();
+    }
+
+    // The live read-out as "symbol=value" of each measurand, in symbol order.
+    QStringList shownValues() const
+    {
+        QStringList values;
+        for (const QLabel* label : (*window)->findChild<QWidget*>(QStringLiteral("listValueView"))->findChildren<QLabel*>())
+            if (label->objectName().endsWith(QLatin1String("_value")))
+                values << QStringLiteral("%1=%2").arg(label->objectName().chopped(6), label->text());
+        values.sort();
+        return values;
     }
 
     int shownRows() const

@@ -73,8 +73,8 @@ private slots:
 
     void cleanup()
     {
-        QLocale::setDefault(QLocale::c());
         testsupport::app()->loadTranslation(QLocale::English);
+        QLocale::setDefault(QLocale::c());
     }
 
     // Each method and product mode as the dialog sets it up, tested live to its verdict. The
@@ -164,8 +164,8 @@ private slots:
         QFETCH(float, temperature);
         QFETCH(float, airspeed);
         const bool german = language == QLatin1String("de");
-        QLocale::setDefault(QLocale(german ? QLocale::German : QLocale::English, german ? QLocale::Germany : QLocale::UnitedStates));
         testsupport::app()->loadTranslation(german ? QLocale::German : QLocale::English);
+        QLocale::setDefault(QLocale(german ? QLocale::German : QLocale::English, german ? QLocale::Germany : QLocale::UnitedStates));
         Lab lab;
         QVERIFY(lab.open({"--power", "0.3"}));
         const didarad::model::TestParameters before = lab->testDetails().testParameters;

@@ -413,7 +413,8 @@ private slots:
     }
 
     // Of a live test, not reloaded: the descriptive details entered after it are printed with its
-    // verdict.
+    // verdict, in every character the fonts have; the operator learns which fields lost others,
+    // and where the PDF is when no program opens it.
     void certificateOfALiveTest()
     {
         Lab lab;
@@ -422,18 +423,40 @@ private slots:
         didarad::model::TestDetails details = lab->testDetails();
         details.testParameters.ambientTemperature = 24.5f;
         details.testParameters.airspeed = 0.2f;
-        details.applianceDetails.model = QStringLiteral("Kettle K2");
+        details.applianceDetails.model = QString::fromUtf16(u"\u201eKettle\u201c K2 \u2013 \u0141\u00f3d\u017a");
+        details.laboratoryDetails.labName = QString::fromUtf16(u"Labor \u6f22");
         lab->setTestDetails(details);
 
         const QString pdf = lab.dataFile(QStringLiteral("live.pdf"));
-        testsupport::UrlCatcher desktop;
-        ModalAnswer choose(chooseFile(pdf));
-        lab.trigger("actionGenerateProtocol");
-        QVERIFY(choose.answered());
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls.size(), 1, 120000);
+        {
+            testsupport::UrlCatcher desktop;
+            ModalAnswer choose(chooseFile(pdf));
+            ModalAnswer lost(QMessageBox::Ok);
+            lab.trigger("actionGenerateProtocol");
+            QVERIFY(choose.answered());
+            QVERIFY(lost.wait(120000));
+            QCOMPARE(lost.title(), QStringLiteral("Characters not printed"));
+            QCOMPARE(lost.text(), QStringLiteral("The certificate '%1' was created, but its fonts cannot print some "
+                                                 "characters, which are shown as \"?\" in:\nLaboratory: Laboratory")
+                                      .arg(pdf));
+            QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(pdf)}, 30000);
+        }
         const QString text = pdfText(pdf);
-        for (const char* part : {"Kettle K2", "24.5", "bestanden"})
-            QVERIFY2(text.contains(QLatin1String(part)), part);
+        for (const QString& part : {QString::fromUtf16(u"\u201eKettle\u201c K2 \u2013 \u0141\u00f3d\u017a"),
+                                    QStringLiteral("Labor ?"), QStringLiteral("24.5"), QStringLiteral("bestanden")})
+            QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" not in: ") + text));
+
+        details.laboratoryDetails.labName = QStringLiteral("Labor 2");
+        lab->setTestDetails(details);
+        const QString second = lab.dataFile(QStringLiteral("live 2.pdf"));
+        testsupport::UrlCatcher desktop(testsupport::UrlCatcher::Fails);
+        ModalAnswer choose(chooseFile(second));
+        ModalAnswer noViewer(QMessageBox::Ok);
+        lab.trigger("actionGenerateProtocol");
+        QVERIFY(noViewer.wait(120000));
+        QCOMPARE(noViewer.title(), QStringLiteral("No PDF viewer"));
+        QCOMPARE(noViewer.text(), QStringLiteral("No program could open '%1'.\nPlease open the file with a PDF viewer.").arg(second));
+        QCOMPARE(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(second)});
     }
 
     // The program as a user starts it, ended by a termination request (Ctrl+C, a time limit): it

@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDomDocument>
+#include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -91,6 +92,11 @@ private slots:
                 QCOMPARE(report.title(), box);
             }
         }
+        // The newest values as the test ended.
+        const QStringList shown = lab.shownValues();
+        QVERIFY(!shown.isEmpty());
+        for (const QString& value : shown)
+            QVERIFY2(!value.endsWith(QLatin1Char('=')), qPrintable(value));
         const QStringList files = recordingsIn(lab.dataFolder());
         QCOMPARE(files.size(), 1);
         QVERIFY(files.first().startsWith(QStringLiteral("Vurezuv_eridoreru_")));
@@ -106,6 +112,8 @@ private slots:
         QCOMPARE(lab.shownState(row), rowState);
         QCOMPARE(lab->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
         QCOMPARE(lab.shownRows(), recorded);
+        // The values of its last record, as when the test ended.
+        QTRY_COMPARE(lab.shownValues(), shown);
     }
 
     // Saved under a new name, then in place with other test details, then exported.
@@ -116,12 +124,14 @@ private slots:
         QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
         const int rows = int(gui::file::RecordFile(lab.dataFile(recordingsIn(lab.dataFolder()).value(0))).numRows());
         const QString copy = lab.dataFile(QStringLiteral("kettle"));
+        const QStringList shown = lab.shownValues();
 
         {
             ModalAnswer choose(chooseFile(copy));
             lab.trigger("actionSaveAs");
             QVERIFY(lab.waitForVerdicts(2));
         }
+        QTRY_COMPARE(lab.shownValues(), shown);
         QVERIFY(QFileInfo::exists(copy + QStringLiteral(".tvr")));
         QCOMPARE(lab->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - %1.tvr").arg(copy));
         QCOMPARE(gui::file::RecordFile(copy + QStringLiteral(".tvr")).numRows(), uint(rows));
@@ -134,6 +144,7 @@ private slots:
         QCOMPARE(embeddedApplianceModel(copy + QStringLiteral(".tvr")), QStringLiteral("Kettle K2"));
         QCOMPARE(lab->findChild<QLabel*>(QStringLiteral("deviceUnderTestLabel"))->text(), QStringLiteral("Kettle K2"));
         QCOMPARE(lab.shownRows(), rows);
+        QTRY_COMPARE(lab.shownValues(), shown);
 
         {
             ModalAnswer choose(chooseFile(lab.dataFile(QStringLiteral("kettle.csv"))));
@@ -419,9 +430,12 @@ private slots:
     void certificateOfARecording_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("method"); // as the certificate shows it
-        QTest::newRow("English") << "en" << "Measurement method sampling";
-        QTest::newRow("German") << "de" << "Messverfahren / Measurement method Abtastverfahren / sampling";
+        QTest::addColumn<QStringList>("shown"); // on the certificate
+        QTest::newRow("English") << "en" << QStringList{"Measurement method sampling", "Test Result Details"};
+        QTest::newRow("German") << "de"
+                                << QStringList{"Messverfahren / Measurement method Abtastverfahren / sampling",
+                                               "Pr\u00fcfung/Test Ergebnis/Result Details", "In Ordnung/Ok",
+                                               "Zyklusdauer / Cycle duration entf\u00e4llt / n/a"};
     }
 
     // A recording made, loaded and certified by the real pdflatex; the PDF goes to the desktop.
@@ -430,7 +444,7 @@ private slots:
     void certificateOfARecording()
     {
         QFETCH(QString, language);
-        QFETCH(QString, method);
+        QFETCH(QStringList, shown);
         testsupport::app()->applyLanguageOption({QStringLiteral("didarad"), QStringLiteral("-lang"), language});
         const auto english = qScopeGuard([] { testsupport::app()->loadTranslation(QLocale::English); });
         Lab lab;
@@ -457,19 +471,27 @@ private slots:
             QVERIFY(lab.waitForVerdicts(2));
         }
 
+        // The name of the recording is proposed, as for an export.
         const QString pdf = lab.dataFile(QStringLiteral("certificate of K1.pdf"));
         testsupport::UrlCatcher desktop;
-        ModalAnswer choose(chooseFile(pdf));
+        QStringList proposed;
+        ModalAnswer choose([&](QWidget* dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                proposed = files->selectedFiles();
+            chooseFile(pdf)(dialog);
+        });
         lab.trigger("actionGenerateProtocol");
         QVERIFY(choose.wait());
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls.size(), 1, 120000);
-        QCOMPARE(desktop.urls.first(), QUrl::fromLocalFile(pdf));
+        QCOMPARE(proposed, QStringList{QFileInfo(recording).absolutePath() + QLatin1Char('/')
+                                       + QFileInfo(recording).completeBaseName() + QStringLiteral(".pdf")});
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls().size(), 1, 120000);
+        QCOMPARE(desktop.urls().first(), QUrl::fromLocalFile(pdf));
         QProcess pdftotext;
         pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
         QVERIFY(pdftotext.waitForFinished(30000));
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
-        for (const QString& part : {QStringLiteral("Kettle K1"), QStringLiteral("23.5"), QStringLiteral("QVN"), method})
-            QVERIFY2(text.contains(part), qPrintable(part));
+        for (const QString& part : QStringList{"Kettle K1", "23.5", "QVN"} + shown)
+            QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" not in: ") + text));
         const QString keep = qEnvironmentVariable("DIDARAD_SCREENSHOT_DIR");
         if (!keep.isEmpty()) {
             const QString copy = keep + (language == QLatin1String("en") ? QStringLiteral("/certificate.pdf")
@@ -479,7 +501,8 @@ private slots:
         }
     }
 
-    // With DIDARAD_SCREENSHOT_DIR set (tools/screenshot.sh): the window during and after a test.
+    // With DIDARAD_SCREENSHOT_DIR set (tools/screenshot.sh): the window during and after a test,
+    // and with its recording loaded.
     void screenshots()
     {
         const QString folder = qEnvironmentVariable("DIDARAD_SCREENSHOT_DIR");
@@ -495,6 +518,14 @@ private slots:
         QVERIFY(lab.waitForVerdicts(1));
         QTest::qWait(500);
         QVERIFY(lab->grab().save(folder + QStringLiteral("/test-finished.png")));
+        // Its recording loaded again.
+        {
+            ModalAnswer choose(chooseFile(lab.dataFile(recordingsIn(lab.dataFolder()).value(0))));
+            lab.trigger("actionLoad");
+            QVERIFY(lab.waitForVerdicts(2));
+        }
+        QTest::qWait(500);
+        QVERIFY(lab->grab().save(folder + QStringLiteral("/test-loaded.png")));
     }
 };
 

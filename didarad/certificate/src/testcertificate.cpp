@@ -117,7 +117,7 @@ void TestCertificate::prepare()
 {
     if (!m_test)
         THROW_ERROR("there is no test to certify");
-    const QByteArray source = texSource(m_testDetails, *m_test);
+    const QByteArray source = texSource(m_testDetails, *m_test, &m_lostFields);
 
     m_folder = std::make_unique<QTemporaryDir>();
     if (!m_folder->isValid())
@@ -139,6 +139,13 @@ void TestCertificate::startRun()
     m_output.clear();
     m_process = new QProcess(this);
     m_process->setWorkingDirectory(m_folder->path());
+    // TeX writes what it makes at run time (fonts, formats, its settings) into its variable
+    // folders, by default in the home: here they lie in the folder removed at the end.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_folder->path());
+    environment.insert(QStringLiteral("TEXMFVAR"), m_folder->filePath(QStringLiteral("texmf-var")));
+    environment.insert(QStringLiteral("TEXMFCONFIG"), m_folder->filePath(QStringLiteral("texmf-config")));
+    m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_process, &QProcess::finished, this, &TestCertificate::runFinished);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -223,9 +230,20 @@ void TestCertificate::copyPdf()
     succeed();
 }
 
+QStringList TestCertificate::fieldsWithLostCharacters() const
+{
+    QStringList fields;
+    for (const QString& field : m_lostFields)
+        fields << tr(field.toUtf8().constData());
+    return fields;
+}
+
 void TestCertificate::succeed()
 {
     log(gui::common::Info, QStringLiteral("certificate written to '%1'").arg(m_pdfFile.absoluteFilePath()));
+    if (!m_lostFields.isEmpty())
+        log(gui::common::Warning, QStringLiteral("certificate '%1': characters its fonts cannot print are shown as '?' in: %2")
+                                      .arg(m_pdfFile.absoluteFilePath(), m_lostFields.join(QStringLiteral(", "))));
     endProduction();
     emit pdfCreated(m_pdfFile.absoluteFilePath());
 }

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -45,13 +46,19 @@ public:
     // The certificate's LaTeX source: ISO 8859-1 with line feeds, one macro line per value.
     // Throws base::ErrorMessage for a value that has no text (an invalid power meter
     // identification, an enumeration value outside its table) and for a root that is no
-    // measurement test.
+    // measurement test. With lostFields given, it is set to the fields in which characters
+    // became "?", in English and in the order of the page.
     static QByteArray texSource(const didarad::model::TestDetails& details,
-                                const didarad::common::ICompositeTest& root);
+                                const didarad::common::ICompositeTest& root, QStringList* lostFields = nullptr);
 
-    // The text as typed, for the body of a LaTeX document: every special character quoted,
-    // line breaks kept, control characters and characters outside ISO 8859-1 as "?".
-    static QString escapeLatex(const QString& text);
+    // The text as typed, for the body of a LaTeX document: every special character quoted, line
+    // breaks kept, a character beyond ISO 8859-1 set by the fonts' own LaTeX. Control characters
+    // and characters the fonts cannot print become "?", counted in lostCharacters when given.
+    static QString escapeLatex(const QString& text, int* lostCharacters = nullptr);
+
+    // After pdfCreated(): the fields in which characters the fonts cannot print show as "?", as
+    // the test information names them.
+    QStringList fieldsWithLostCharacters() const;
 
 signals:
     void pdfCreated(QString pdfFilename);
@@ -89,6 +96,7 @@ private:
     int m_run = 0;
     bool m_timedOut = false;
     QString m_output; // of the last run
+    QStringList m_lostFields; // in English
     QPointer<QProgressDialog> m_progress;
 };
 

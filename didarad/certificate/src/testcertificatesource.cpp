@@ -1,5 +1,6 @@
 #include "didarad/certificate/src/testcertificate.h"
 
+#include "didarad/certificate/src/latexcharacters.h"
 #include "didarad/common/src/regulations.h"
 #include "didarad/common/src/standardtypes.h"
 #include "didarad/common/src/teststate.h"
@@ -24,19 +25,84 @@ const char* const PassedVerdict = QT_TRANSLATE_NOOP(
 const char* const FailedVerdict = QT_TRANSLATE_NOOP(
     "CertificateVerdict", "Some requirements of the measurement standard as listed above were NOT satisfied by the test.");
 
+// What the test information calls the place of a value that may hold characters the fonts
+// cannot print.
+struct FieldName
+{
+    const char* macro;
+    const char* name;
+};
+
+const FieldName FieldNames[] = {
+    {"ApplianceBrand", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Appliance: Brand")},
+    {"ApplianceModel", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Appliance: Model")},
+    {"ApplianceType", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Appliance: Type")},
+    {"ApplianceSerialNumber", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Appliance: Serial number")},
+    {"ApplianceProductDescription",
+     QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Appliance: Product description")},
+    {"ApplianceManufacturerDetails",
+     QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Appliance: Manufacturer details")},
+    {"ApplianceSourceForProductModes",
+     QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Appliance: Source for product modes")},
+    {"ProductModeName", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Product mode: Name of the mode")},
+    {"ProductModeConfigurationDescription",
+     QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Product mode: Configuration")},
+    {"LabName", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Laboratory: Laboratory")},
+    {"LabAddress", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Laboratory: Address")},
+    {"LabSite", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Laboratory: Site of the test")},
+    {"TestOfficers", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Laboratory: Test officers")},
+    {"TestReportReference", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Report: Report reference")},
+    {"MeasurementSetup", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Instrumentation: Measurement setup")},
+    {"PowermeterManufacturer", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Test equipment: Power analyzer")},
+    {"PowermeterModel", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Test equipment: Power analyzer")},
+    {"PowermeterSerialNumber", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Test equipment: Power analyzer")},
+    {"PowermeterFirmwareVersion",
+     QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Test equipment: Power analyzer")},
+    {"PowermeterCalibrationDueDate",
+     QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Test equipment: Calibration due")},
+    {"ShuntValue", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Test equipment: External current shunt")},
+    {"ShuntSerialNumber", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Test equipment: Shunt serial number")},
+    {"ShuntCalibrationDueDate",
+     QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Test equipment: Shunt calibration due")},
+    {"SoftwareName", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Test equipment: Measuring software")},
+    {"SoftwareVersion", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Test equipment: Measuring software")},
+    {"ResultTable", QT_TRANSLATE_NOOP("didarad::certificate::TestCertificate", "Individual tests")},
+};
+
+QString fieldName(const char* macro)
+{
+    for (const FieldName& field : FieldNames)
+        if (qstrcmp(field.macro, macro) == 0)
+            return QLatin1String(field.name);
+    return QLatin1String(macro);
+}
+
 // Each macro stores its value in the class; the order is the class's.
 class MacroLines
 {
 public:
-    void add(const char* macro, const QString& value) { addRaw(macro, TestCertificate::escapeLatex(value)); }
+    void add(const char* macro, const QString& value)
+    {
+        int lost = 0;
+        addRaw(macro, TestCertificate::escapeLatex(value, &lost));
+        noteLost(macro, lost);
+    }
     void addRaw(const char* macro, const QString& value)
     {
         m_text += QStringLiteral("\\%1{%2}\n").arg(QLatin1String(macro), value);
     }
+    // Characters that became "?" in the macro's value.
+    void noteLost(const char* macro, int lost)
+    {
+        if (lost > 0 && !m_lostFields.contains(fieldName(macro)))
+            m_lostFields << fieldName(macro);
+    }
     const QString& text() const { return m_text; }
+    const QStringList& lostFields() const { return m_lostFields; }
 
 private:
     QString m_text;
+    QStringList m_lostFields;
 };
 
 QString utcText(int64_t ms)
@@ -62,39 +128,42 @@ QString choiceText(const QString& translated, const QString& english)
     return bilingual(translated, english, QStringLiteral(" / "));
 }
 
-QString tableRow(const QStringList& cells)
+// The characters of the cells that became "?" are added to lost.
+QString tableRow(const QStringList& cells, int& lost)
 {
     QStringList escaped;
-    for (const QString& cell : cells)
-        escaped << TestCertificate::escapeLatex(cell);
+    for (const QString& cell : cells) {
+        int lostInCell = 0;
+        escaped << TestCertificate::escapeLatex(cell, &lostInCell);
+        lost += lostInCell;
+    }
     return escaped.join(QStringLiteral(" & ")) + QStringLiteral("\\\\\n");
 }
 
 QString stateCell(didarad::common::TestState state)
 {
-    if (state == didarad::common::Ok)
-        return QStringLiteral("Ok");
     return bilingual(didarad::common::testStateDisplayText(state), didarad::common::testStateToString(state));
 }
 
 // The leaves below the test, depth first in list order.
-void appendResultRows(const ICompositeTest& test, QString& rows)
+void appendResultRows(const ICompositeTest& test, QString& rows, int& lost)
 {
     for (const ICompositeTest* child : test.children()) {
         if (child->children().isEmpty())
-            rows += tableRow({child->name(), stateCell(child->state()), child->details()});
+            rows += tableRow({child->name(), stateCell(child->state()), child->details()}, lost);
         else
-            appendResultRows(*child, rows);
+            appendResultRows(*child, rows, lost);
     }
 }
 
-QString resultTable(const ICompositeTest& root)
+QString resultTable(const ICompositeTest& root, int& lost)
 {
     QString table = QStringLiteral("\n%\\begin{center}\n\\begin{tabular}{lll}\n");
-    table += tableRow({QStringLiteral("Test"), bilingual(QObject::tr("Result"), QStringLiteral("Result")),
-                       QObject::tr("Details")});
+    table += tableRow({bilingual(QObject::tr("Test"), QStringLiteral("Test")),
+                       bilingual(QObject::tr("Result"), QStringLiteral("Result")), QObject::tr("Details")},
+                      lost);
     table += QStringLiteral("\\hline\n");
-    appendResultRows(root, table);
+    appendResultRows(root, table, lost);
     table += QStringLiteral("\\end{tabular}\n%\\end{center}\n");
     return table;
 }
@@ -111,8 +180,11 @@ QString regulationLimitText(int limit)
 
 } // namespace
 
-QString TestCertificate::escapeLatex(const QString& text)
+QString TestCertificate::escapeLatex(const QString& typed, int* lostCharacters)
 {
+    // A letter typed with a combining accent becomes the one character the fonts may have.
+    const QString text = typed.normalized(QString::NormalizationForm_C);
+    int lost = 0;
     QString escaped;
     escaped.reserve(text.size() + text.size() / 4);
     const QChar* c = text.constData();
@@ -146,20 +218,32 @@ QString TestCertificate::escapeLatex(const QString& text)
         case u'\n': escaped += QLatin1String("\\\\{}"); break;
         case u'\t': escaped += QLatin1Char(' '); break;
         default:
-            if (c->isHighSurrogate() && c + 1 != end && c[1].isLowSurrogate()) {
-                escaped += QLatin1Char('?');
-                ++c;
-            } else if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u > 0xff) {
-                escaped += QLatin1Char('?');
-            } else {
+            if ((u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u <= 0xff)) {
                 escaped += QChar(u);
+                break;
+            }
+            if (c->isHighSurrogate() && c + 1 != end && c[1].isLowSurrogate())
+                ++c;
+            const QLatin1StringView latex = c->isSurrogate() || u < 0xa0 ? QLatin1StringView() : latexOfCharacter(u);
+            if (latex.isNull()) {
+                escaped += QLatin1Char('?');
+                ++lost;
+            } else if (latex.isEmpty() || latex == QLatin1String(" ") || latex == QLatin1String("\xA0")) {
+                escaped += latex;
+            } else {
+                // A group is one character to the class, which marks what it stands for.
+                escaped += QStringLiteral("{\\qvnchar{%1}{%2}}")
+                               .arg(QString::number(u, 16).rightJustified(4, QLatin1Char('0')).toUpper(), latex);
             }
         }
     }
+    if (lostCharacters)
+        *lostCharacters = lost;
     return escaped;
 }
 
-QByteArray TestCertificate::texSource(const didarad::model::TestDetails& details, const ICompositeTest& root)
+QByteArray TestCertificate::texSource(const didarad::model::TestDetails& details, const ICompositeTest& root,
+                                      QStringList* lostFields)
 {
     using namespace didarad::common;
     const auto* measurementRoot = qobject_cast<const didarad::standards::ICompositeMeasurementTest*>(&root);
@@ -196,7 +280,7 @@ QByteArray TestCertificate::texSource(const didarad::model::TestDetails& details
         m.add("WarmUpDuration", clockText(parameters.warmUpDurationInMs));
     m.add("CycleDuration", sampling && parameters.productMode == CyclicMode
                                ? clockText(parameters.cycleDurationForCyclicModeInMs)
-                               : QStringLiteral("n/a"));
+                               : choiceText(QObject::tr("n/a"), QStringLiteral("n/a")));
     const model::PowerSupplyDetails& supply = parameters.powerSupplyDetails;
     m.add("PowerSupply", QStringLiteral("%1 V, %2 Hz (%3)")
                              .arg(QString::number(double(supply.ratedVoltage()), 'g', 6),
@@ -237,7 +321,9 @@ QByteArray TestCertificate::texSource(const didarad::model::TestDetails& details
     m.add("TestDuration", clockText(end - start));
     const QVariant power = root.result();
     m.add("PowerResult", power.isValid() ? QString::number(double(power.toFloat()), 'f', 2) : QStringLiteral("-.-"));
-    m.addRaw("ResultTable", resultTable(root));
+    int lostInTable = 0;
+    m.addRaw("ResultTable", resultTable(root, lostInTable));
+    m.noteLost("ResultTable", lostInTable);
     const char* verdict = root.state() == Ok ? PassedVerdict : FailedVerdict;
     m.add("VerdictDe", QCoreApplication::translate("CertificateVerdict", verdict));
     m.add("VerdictEn", QString::fromLatin1(verdict));
@@ -251,6 +337,8 @@ QByteArray TestCertificate::texSource(const didarad::model::TestDetails& details
                          + QStringLiteral("\\makefrontpage\n"
                                           "\\newpage\n"
                                           "\\end{document}\n");
+    if (lostFields)
+        *lostFields = m.lostFields();
     // Escaped, every character is in ISO 8859-1.
     return text.toLatin1();
 }

@@ -8,6 +8,7 @@
 #include "gui/uitools/tests/guitestmain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProgressDialog>
@@ -91,6 +92,17 @@ QString pdfText(const QString& pdf)
     return normalised(QString::fromUtf8(pdftotext.readAllStandardOutput()));
 }
 
+// pdffonts' line of each font the PDF uses.
+QStringList pdfFonts(const QString& pdf)
+{
+    QProcess pdffonts;
+    pdffonts.start(toolPath("pdffonts"), {pdf});
+    if (!pdffonts.waitForFinished(30000))
+        return {QStringLiteral("<pdffonts did not end>")};
+    // Two lines of head.
+    return QString::fromUtf8(pdffonts.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+}
+
 QString withoutBlanks(QString text)
 {
     text.remove(QRegularExpression(QStringLiteral("\\s")));
@@ -150,9 +162,19 @@ double headBottom(const PdfPage& page, qsizetype index)
     return index == 0 || page.words.isEmpty() ? 0.0 : page.words.first().box.bottom();
 }
 
+// What the footer shows of the reference: the whole, or the beginning of it and an ellipsis.
+bool footerShowsReference(const QString& shown, const QString& reference, bool shortened)
+{
+    if (!shortened)
+        return shown == reference;
+    const QChar ellipsis(0x2026);
+    return shown.size() > 1 && shown.endsWith(ellipsis) && reference.startsWith(shown.chopped(1))
+           && shown.size() - 1 < reference.size();
+}
+
 // Words off the paper, words printed over others, and anything in the head or the footer but
-// the title, the reference and the page number.
-QStringList layoutFaults(const QList<PdfPage>& pages, const QString& reference)
+// the title, the reference (shortened or whole) and the page number.
+QStringList layoutFaults(const QList<PdfPage>& pages, const QString& reference, bool shortened = false)
 {
     QStringList faults;
     for (qsizetype p = 0; p < pages.size(); ++p) {
@@ -178,21 +200,21 @@ QStringList layoutFaults(const QList<PdfPage>& pages, const QString& reference)
         }
         if (p > 0 && headText != QString::fromUtf8("Prüfbericht/Testcertificate"))
             faults << QStringLiteral("page %1: the head reads '%2'").arg(p + 1).arg(headText);
-        const QString expected = QStringLiteral("Berichtsnummer/Reportreference:%1Seite%2von%3/Page%2of%3")
-                                     .arg(withoutBlanks(reference))
-                                     .arg(p + 1)
-                                     .arg(pages.size());
-        if (footer < 0 || footerText != expected)
+        const QString label = QStringLiteral("Berichtsnummer/Reportreference:");
+        const QString number = QStringLiteral("Seite%1von%2/Page%1of%2").arg(p + 1).arg(pages.size());
+        if (footer < 0 || !footerText.startsWith(label) || !footerText.endsWith(number)
+            || !footerShowsReference(footerText.mid(label.size()).chopped(number.size()), withoutBlanks(reference), shortened))
             faults << QStringLiteral("page %1: the footer reads '%2'").arg(p + 1).arg(footerText);
     }
     return faults;
 }
 
-// The text between the head and the footer of all pages, without blanks and line ends.
-QString bodyText(const QList<PdfPage>& pages)
+// The text between the head and the footer of all pages, or of the first ones, without blanks
+// and line ends.
+QString bodyText(const QList<PdfPage>& pages, qsizetype count = -1)
 {
     QString text;
-    for (qsizetype p = 0; p < pages.size(); ++p) {
+    for (qsizetype p = 0; p < (count < 0 ? pages.size() : std::min(count, pages.size())); ++p) {
         const PdfPage& page = pages.at(p);
         const double head = headBottom(page, p);
         const double footer = footerTop(page);
@@ -228,7 +250,7 @@ const TypedText TypedTexts[] = {
      u"\u00e0\u00e1\u00e2\u00e3\u00e4\u00e5\u00e6\u00e7\u00e8\u00e9\u00ea\u00eb\u00ec\u00ed\u00ee\u00ef "
      u"\u00f0\u00f1\u00f2\u00f3\u00f4\u00f5\u00f6\u00f7\u00f8\u00f9\u00fa\u00fb\u00fc\u00fd\u00fe\u00ff"},
     {"control characters", u"a\u0001b\u007fc\u0085d\te", u"a?b?c?d e"},
-    {"outside Latin-1", u"\u03a9 \u20ac \U0001F600", u"? ? ?"},
+    {"beyond Latin-1", u"\u03a9 \u20ac \u0142 \U0001F600 \u03b1", u"\u03a9 \u20ac \u0142 ? ?"},
     {"line breaks", u"\nfirst\n\nsecond\r\nthird\rfourth\n", u"first second third fourth"},
     {"bracket and star after a break", u"x\n[1]\n*y", u"x [1] *y"},
     {"input of a file", u"\\input{SECRET}", u"\\input{SECRET}"},
@@ -236,6 +258,36 @@ const TypedText TypedTexts[] = {
     {"German shorthands", u"\"a \"| \"` \"- \"~", u"\"a \"| \"` \"- \"~"},
     {"ligatures", u"-- --- << >> ,, !` ?` '' `` fi ffl", u"-- --- << >> ,, !` ?` '' `` fi ffl"},
 };
+
+// Characters beyond ISO 8859-1 that the certificate's fonts print, by kind.
+struct Printable
+{
+    const char* name;
+    const char16_t* characters;
+};
+
+const Printable Printables[] = {
+    {"Latin Extended-A, 0100-011F", u"\u0100\u0101\u0102\u0103\u0104\u0105\u0106\u0107\u0108\u0109\u010a\u010b\u010c\u010d\u010e\u010f"
+                                    u"\u0110\u0111\u0112\u0113\u0114\u0115\u0116\u0117\u0118\u0119\u011a\u011b\u011c\u011d\u011e\u011f"},
+    {"Latin Extended-A, 0120-013F", u"\u0120\u0121\u0122\u0123\u0124\u0125\u0126\u0127\u0128\u0129\u012a\u012b\u012c\u012d\u012e\u012f"
+                                    u"\u0130\u0131\u0132\u0133\u0134\u0135\u0136\u0137\u0138\u0139\u013a\u013b\u013c\u013d\u013e\u013f"},
+    {"Latin Extended-A, 0140-015F", u"\u0140\u0141\u0142\u0143\u0144\u0145\u0146\u0147\u0148\u0149\u014a\u014b\u014c\u014d\u014e\u014f"
+                                    u"\u0150\u0151\u0152\u0153\u0154\u0155\u0156\u0157\u0158\u0159\u015a\u015b\u015c\u015d\u015e\u015f"},
+    {"Latin Extended-A, 0160-017F", u"\u0160\u0161\u0162\u0163\u0164\u0165\u0166\u0167\u0168\u0169\u016a\u016b\u016c\u016d\u016e\u016f"
+                                    u"\u0170\u0171\u0172\u0173\u0174\u0175\u0176\u0177\u0178\u0179\u017a\u017b\u017c\u017d\u017e\u017f"},
+    {"quotes", u"\u201e\u201c\u201d\u201a\u2018\u2019\u2039\u203a"},
+    {"dashes", u"\u2010\u2011\u2012\u2013\u2014\u2015\u2212"},
+    {"symbols", u"\u2026\u20ac\u2022\u2030\u2020\u2021\u2122\u03bc\u03a9\u1e9e"},
+};
+
+// Each character between two letters x: the text taken from the PDF shows no blank beside it.
+QString betweenLetters(const QString& characters)
+{
+    QStringList words;
+    for (const QChar c : characters)
+        words << QStringLiteral("x%1x").arg(c);
+    return words.join(QLatin1Char(' '));
+}
 
 // The text fields the typed texts go into, in the order of TypedTexts.
 QList<QString*> textFields(TestDetails& d)
@@ -294,6 +346,11 @@ class TestCertificatePdf : public QObject
     QTemporaryDir m_dir;
     QString m_realText;     // of the certificate with the typed texts
     QString m_realError;
+    QStringList m_realFonts; // of its PDF, as pdffonts lists them
+    QStringList m_homeFiles; // written below HOME while it was made
+    QString m_beyondText;   // of the certificate with characters beyond ISO 8859-1
+    QString m_beyondError;
+    QStringList m_beyondFonts;
     QString m_secret;       // a TeX file outside the certificate's folder
 
     QString target(const QString& name = QStringLiteral("report.pdf")) const { return m_dir.filePath(name); }
@@ -310,11 +367,35 @@ class TestCertificatePdf : public QObject
         tree->setResult(QVariant(0.6123f));
 
         const QString pdf = target(QStringLiteral("typed.pdf"));
-        Production p(pdf, appDirPath(QStringLiteral("dist")), details, tree);
-        QVERIFY(p.run(120000));
-        m_realError = p.error();
+        // A home of its own, watched: TeX may write nothing there, as a font it makes at run time.
+        QTemporaryDir home;
+        {
+            EnvironmentValue homeValue("HOME", QFile::encodeName(home.path()));
+            Production p(pdf, appDirPath(QStringLiteral("dist")), details, tree);
+            QVERIFY(p.run(120000));
+            m_realError = p.error();
+        }
         m_realText = pdfText(pdf);
+        m_realFonts = pdfFonts(pdf);
+        QDirIterator written(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (written.hasNext())
+            m_homeFiles << written.next();
+    }
 
+    void realCertificateBeyondLatin1()
+    {
+        TestDetails details = testsupport::fullDetails();
+        const QList<QString*> fields = allTextFields(details);
+        QVERIFY(fields.size() > qsizetype(std::size(Printables)));
+        for (qsizetype i = 0; i < qsizetype(std::size(Printables)); ++i)
+            *fields[i] = betweenLetters(QString::fromUtf16(Printables[i].characters));
+        const QString pdf = target(QStringLiteral("beyond.pdf"));
+        Production p(pdf, appDirPath(QStringLiteral("dist")), details);
+        QVERIFY(p.run(120000));
+        m_beyondError = p.error();
+        m_beyondText = pdfText(pdf);
+        m_beyondFonts = pdfFonts(pdf);
     }
 
 private slots:
@@ -326,6 +407,7 @@ private slots:
         m_secret = m_dir.filePath(QStringLiteral("secret.tex"));
         QVERIFY(writeFileContents(m_secret, "LEAKED\n"));
         realCertificateWithTypedTexts();
+        realCertificateBeyondLatin1();
     }
 
     void cleanup()
@@ -359,6 +441,38 @@ private slots:
         for (const char* label : {"Prüfbericht", "Test certificate", "PB-2024/017", "QVN TarvoP7", "0.61 W",
                                   "nicht bestanden / not passed"})
             QVERIFY2(m_realText.contains(QString::fromUtf8(label)), label);
+    }
+
+    void beyondLatin1_data()
+    {
+        QTest::addColumn<QString>("characters");
+        for (const Printable& p : Printables)
+            QTest::newRow(p.name) << QString::fromUtf16(p.characters);
+    }
+
+    // Every character of the T1 and TS1 fonts is printed, none as "?", and reads as typed.
+    void beyondLatin1()
+    {
+        QFETCH(QString, characters);
+        QVERIFY2(m_beyondError.isEmpty(), qPrintable(m_beyondError));
+        QVERIFY2(m_beyondText.contains(betweenLetters(characters)), qPrintable(m_beyondText));
+    }
+
+    // From the fonts embedded for the certificate, none made at run time as bitmaps.
+    void noFontMadeAtRunTime()
+    {
+        for (const QStringList& fonts : {m_realFonts, m_beyondFonts}) {
+            QVERIFY(!fonts.isEmpty());
+            for (const QString& font : fonts)
+                QVERIFY2(!font.contains(QLatin1String("Type 3")), qPrintable(fonts.join(QLatin1Char('\n'))));
+        }
+    }
+
+    // TeX writes nothing outside the certificate's folder and the target.
+    void nothingWrittenInHome()
+    {
+        QVERIFY2(m_realError.isEmpty(), qPrintable(m_realError));
+        QCOMPARE(m_homeFiles, QStringList());
     }
 
     void realVariants_data()
@@ -413,17 +527,22 @@ private slots:
         QTest::addColumn<int>("length");        // in characters or lines
         QTest::addColumn<QList<int>>("fields"); // indexes into allTextFields()
         QTest::addColumn<QString>("reference");
+        QTest::addColumn<bool>("shortened"); // in the footer
         TestDetails d;
         QList<int> all(allTextFields(d).size());
         std::iota(all.begin(), all.end(), 0);
         QString words;
         while (words.size() < 150)
             words += QStringLiteral("Auftrag 4711-B/%1 ").arg(words.size());
-        QTest::newRow("words of 300 characters") << "word" << 300 << all << longText(QStringLiteral("word"), 99, 150);
+        QTest::newRow("words of 300 characters") << "word" << 300 << all << longText(QStringLiteral("word"), 99, 150) << false;
         // Brand, product description, test officers (twice on the page), the last field.
-        QTest::newRow("fields of 200 lines") << "lines" << 200 << QList<int>{0, 4, 15, 16} << "PB-2024/017";
-        QTest::newRow("reference of 150 characters in words") << "word" << 0 << QList<int>{} << words.left(150).trimmed();
-        QTest::newRow("reference with an empty line") << "word" << 0 << QList<int>{} << "a\n\nb";
+        QTest::newRow("fields of 200 lines") << "lines" << 200 << QList<int>{0, 4, 15, 16} << "PB-2024/017" << false;
+        QTest::newRow("reference of 150 characters in words") << "word" << 0 << QList<int>{} << words.left(150).trimmed()
+                                                              << false;
+        QTest::newRow("reference with an empty line") << "word" << 0 << QList<int>{} << "a\n\nb" << false;
+        while (words.size() < 2000)
+            words += QStringLiteral("Auftrag 4711-B/%1 ").arg(words.size());
+        QTest::newRow("reference of 2000 characters") << "word" << 0 << QList<int>{} << words.left(2000).trimmed() << true;
     }
 
     // Long words break, long fields go on over pages, the reference wraps in the footer: every
@@ -434,6 +553,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(QList<int>, fields);
         QFETCH(QString, reference);
+        QFETCH(bool, shortened);
         TestDetails details = testsupport::fullDetails();
         details.reportReference = reference;
         const QList<QString*> all = allTextFields(details);
@@ -448,11 +568,12 @@ private slots:
         QVERIFY2(p.error().isEmpty(), qPrintable(p.error()));
         const QList<PdfPage> pages = pdfPages(pdf);
         QVERIFY(!pages.isEmpty());
-        const QStringList faults = layoutFaults(pages, reference);
+        const QStringList faults = layoutFaults(pages, reference, shortened);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join(QLatin1Char('\n'))));
         const QString body = bodyText(pages);
         for (const QString& text : typed)
             QVERIFY2(body.contains(withoutBlanks(text)), qPrintable(QStringLiteral("not on a page: ") + text.left(100)));
+        QVERIFY2(bodyText(pages, 1).contains(withoutBlanks(reference)), "the reference is not whole on page 1");
     }
 
     // pdflatex stops at a source line longer than its buffer and tells so only on the terminal,
@@ -592,6 +713,22 @@ private slots:
         QCOMPARE(run.at(2), QStringLiteral("certificate.tex lang_de.tex qvnlogo_trans.png rorezezevadozerove.cls "));
         QCOMPARE(runs.at(1).section(QLatin1Char('|'), 0, 0), folder);
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // TeX's own variable folders and the home it sees lie in the certificate's folder: a font or
+    // a format made at run time is removed with it.
+    void variableFoldersInItsFolder()
+    {
+        FakePdflatex fake(QStringLiteral("printf '%s\\n' \"$HOME\" \"$TEXMFVAR\" \"$TEXMFCONFIG\" > \"$RUNS.env\"\n") + WritePdf);
+        Production p(target());
+        QVERIFY(p.run());
+        QCOMPARE(p.created.size(), 1);
+        const QString folder = fake.runs().last().section(QLatin1Char('|'), 0, 0);
+        const QStringList seen = QString::fromUtf8(fileContents(QFileInfo(fake.path()).dir().filePath(QStringLiteral("runs.txt.env"))))
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(seen.size(), 3);
+        for (const QString& path : seen)
+            QVERIFY2(path == folder || path.startsWith(folder + QLatin1Char('/')), qPrintable(path));
     }
 
     void fileNames_data()

@@ -71,39 +71,99 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("escaped");
-        QTest::newRow("plain") << "Miele W1" << "Miele W1";
-        QTest::newRow("braces and underscore") << "A_B {x}" << "A\\_B \\{x\\}";
-        QTest::newRow("backslash before a letter") << "\\input" << "\\textbackslash{}input";
-        QTest::newRow("backslash then brace, one pass") << "\\{" << "\\textbackslash{}\\{";
-        QTest::newRow("quoted specials") << "% & # $" << "\\% \\& \\# \\$";
-        QTest::newRow("tilde and caret") << "~^^5c" << "\\textasciitilde{}\\textasciicircum{}\\textasciicircum{}5c";
-        QTest::newRow("German shorthand") << "\"a\"|" << "\\textquotedbl{}a\\textquotedbl{}\\textbar{}";
-        QTest::newRow("guillemet ligatures") << "<<>>" << "\\textless{}\\textless{}\\textgreater{}\\textgreater{}";
-        QTest::newRow("quotes") << "`x'" << "\\textasciigrave{}x\\textquotesingle{}";
-        QTest::newRow("dash and comma ligatures") << "A--B,,C" << "A-{}-{}B,{},{}C";
-        QTest::newRow("line feed") << "a\nb" << "a\\\\{}b";
-        QTest::newRow("CR LF is one break") << "a\r\nb" << "a\\\\{}b";
-        QTest::newRow("CR alone") << "a\rb" << "a\\\\{}b";
-        QTest::newRow("LF CR is two") << "a\n\rb" << "a\\\\{}\\\\{}b";
-        QTest::newRow("leading and trailing break") << "\na\n" << "\\\\{}a\\\\{}";
-        QTest::newRow("bracket after a break") << "a\n[1]" << "a\\\\{}[1]";
-        QTest::newRow("tab") << "a\tb" << "a b";
-        QTest::newRow("control characters") << QString::fromLatin1("a\x01" "b\x1f" "c\x7f" "d") << "a?b?c?d";
-        QTest::newRow("NUL") << QString(QChar(0)) << "?";
-        QTest::newRow("C1 controls") << QString::fromUtf16(u"\u0080\u009f") << "??";
+        QTest::addColumn<int>("lost"); // characters the fonts cannot print
+        QTest::newRow("plain") << "Miele W1" << "Miele W1" << 0;
+        QTest::newRow("braces and underscore") << "A_B {x}" << "A\\_B \\{x\\}" << 0;
+        QTest::newRow("backslash before a letter") << "\\input" << "\\textbackslash{}input" << 0;
+        QTest::newRow("backslash then brace, one pass") << "\\{" << "\\textbackslash{}\\{" << 0;
+        QTest::newRow("quoted specials") << "% & # $" << "\\% \\& \\# \\$" << 0;
+        QTest::newRow("tilde and caret") << "~^^5c" << "\\textasciitilde{}\\textasciicircum{}\\textasciicircum{}5c" << 0;
+        QTest::newRow("German shorthand") << "\"a\"|" << "\\textquotedbl{}a\\textquotedbl{}\\textbar{}" << 0;
+        QTest::newRow("guillemet ligatures") << "<<>>" << "\\textless{}\\textless{}\\textgreater{}\\textgreater{}" << 0;
+        QTest::newRow("quotes") << "`x'" << "\\textasciigrave{}x\\textquotesingle{}" << 0;
+        QTest::newRow("dash and comma ligatures") << "A--B,,C" << "A-{}-{}B,{},{}C" << 0;
+        QTest::newRow("line feed") << "a\nb" << "a\\\\{}b" << 0;
+        QTest::newRow("CR LF is one break") << "a\r\nb" << "a\\\\{}b" << 0;
+        QTest::newRow("CR alone") << "a\rb" << "a\\\\{}b" << 0;
+        QTest::newRow("LF CR is two") << "a\n\rb" << "a\\\\{}\\\\{}b" << 0;
+        QTest::newRow("leading and trailing break") << "\na\n" << "\\\\{}a\\\\{}" << 0;
+        QTest::newRow("bracket after a break") << "a\n[1]" << "a\\\\{}[1]" << 0;
+        QTest::newRow("tab") << "a\tb" << "a b" << 0;
+        QTest::newRow("control characters") << QString::fromLatin1("a\x01" "b\x1f" "c\x7f" "d") << "a?b?c?d" << 3;
+        QTest::newRow("NUL") << QString(QChar(0)) << "?" << 1;
+        QTest::newRow("C1 controls") << QString::fromUtf16(u"\u0080\u009f") << "??" << 2;
         QTest::newRow("Latin-1 kept") << QString::fromUtf16(u"\u00a0\u00b0\u00b1\u00b5\u00d7\u00df\u00ff")
-                                      << QString::fromUtf16(u"\u00a0\u00b0\u00b1\u00b5\u00d7\u00df\u00ff");
-        QTest::newRow("outside Latin-1") << QString::fromUtf16(u"\u03a9\u20ac") << "??";
-        QTest::newRow("one ? per character") << QString::fromUtf16(u"a\U0001F600b") << "a?b";
-        QTest::newRow("lone surrogate") << QString(QChar(0xd800)) << "?";
-        QTest::newRow("empty") << "" << "";
+                                      << QString::fromUtf16(u"\u00a0\u00b0\u00b1\u00b5\u00d7\u00df\u00ff") << 0;
+        QTest::newRow("German quotes") << QString::fromUtf16(u"\u201ePr\u00fcf\u201c")
+                                       << QString::fromUtf16(u"{\\qvnchar{201E}{\\quotedblbase}}Pr\u00fcf"
+                                                             u"{\\qvnchar{201C}{\\textquotedblleft}}") << 0;
+        QTest::newRow("Latin Extended-A") << QString::fromUtf16(u"\u0142\u0151\u010d")
+                                          << "{\\qvnchar{0142}{\\l}}{\\qvnchar{0151}{\\H{o}}}{\\qvnchar{010D}{\\v{c}}}" << 0;
+        QTest::newRow("letters the class composes") << QString::fromUtf16(u"\u0138\u017f")
+                                                    << "{\\qvnchar{0138}{\\kgreenlandic}}{\\qvnchar{017F}{\\longs}}" << 0;
+        QTest::newRow("euro, dash, ellipsis") << QString::fromUtf16(u"5\u20ac \u2013 \u2026")
+                                              << "5{\\qvnchar{20AC}{\\texteuro}} {\\qvnchar{2013}{\\textendash}} "
+                                                 "{\\qvnchar{2026}{\\textellipsis}}" << 0;
+        QTest::newRow("a hyphen sign forms no dash") << QString::fromUtf16(u"\u2010-") << "{\\qvnchar{2010}{-}}-{}" << 0;
+        QTest::newRow("ohm, sign or letter") << QString::fromUtf16(u"\u2126\u03a9")
+                                             << "{\\qvnchar{03A9}{$\\Omega$}}{\\qvnchar{03A9}{$\\Omega$}}" << 0;
+        QTest::newRow("a letter and its combining accent") << QString::fromUtf16(u"a\u0308\u0301") << QString::fromUtf16(u"\u00e4?") << 1;
+        QTest::newRow("spaces of other widths") << QString::fromUtf16(u"a\u2009b\u202fc\u200bd")
+                                                << QString::fromUtf16(u"a b\u00a0cd") << 0;
+        QTest::newRow("beyond the fonts") << QString::fromUtf16(u"\u03b1\u4e2d\u2190") << "???" << 3;
+        QTest::newRow("one ? per character") << QString::fromUtf16(u"a\U0001F600b") << "a?b" << 1;
+        QTest::newRow("lone surrogate") << QString(QChar(0xd800)) << "?" << 1;
+        QTest::newRow("empty") << "" << "" << 0;
     }
 
     void escape()
     {
         QFETCH(QString, typed);
         QFETCH(QString, escaped);
+        QFETCH(int, lost);
+        int counted = -1;
+        QCOMPARE(TestCertificate::escapeLatex(typed, &counted), escaped);
+        QCOMPARE(counted, lost);
         QCOMPARE(TestCertificate::escapeLatex(typed), escaped);
+    }
+
+    // The fields in which characters became "?", as the test information names them, once each.
+    void fieldsWithLostCharacters_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("notation");
+        QTest::addColumn<QStringList>("lost");
+        const QString alpha = QString::fromUtf16(u"\u03b1");
+        QTest::newRow("none") << "brand" << QString::fromUtf16(u"\u201eK\u0142\u201c \u20ac") << "a=O" << QStringList();
+        QTest::newRow("brand") << "brand" << alpha << "a=O" << QStringList{"Appliance: Brand"};
+        QTest::newRow("address and a test") << "address" << QStringLiteral("x\U0001F600") << QString(alpha + "=O")
+                                            << QStringList{"Laboratory: Address", "Individual tests"};
+        QTest::newRow("reference") << "reference" << alpha << "a=O" << QStringList{"Report: Report reference"};
+        QTest::newRow("shunt serial number") << "shunt" << alpha + alpha << "a=O"
+                                             << QStringList{"Test equipment: Shunt serial number"};
+    }
+
+    void fieldsWithLostCharacters()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, notation);
+        QFETCH(QStringList, lost);
+        TestDetails d = fullDetails();
+        if (field == QLatin1String("brand"))
+            d.applianceDetails.brand = typed;
+        else if (field == QLatin1String("address"))
+            d.laboratoryDetails.labAddress = typed;
+        else if (field == QLatin1String("reference"))
+            d.reportReference = typed;
+        else
+            d.instrumentationDetails.testEquipmentDetails.shuntSerialNumber = typed;
+        auto root = tree(notation);
+        testsupport::stamp(*root, {0});
+        QStringList found{QStringLiteral("not set")};
+        TestCertificate::texSource(d, *root, &found);
+        QCOMPARE(found, lost);
     }
 
     void textFieldsAreEscaped()
@@ -366,16 +426,22 @@ private slots:
         QCoreApplication::installTranslator(&german);
         TestDetails d = fullDetails();
         d.testParameters.regulationLimit = EuP2013WithDisplay;
-        const QByteArray source = sourceOf(d, QStringLiteral("a=F"));
+        const QByteArray source = sourceOf(d, QStringLiteral("a=F; b=O"));
+        d.testParameters.productMode = NonCyclicMode;
+        const QByteArray nonCyclic = sourceOf(d);
         QCoreApplication::removeTranslator(&german);
         compareLine(source, "Standard", QStringLiteral("IEC 62301:2011"));
         compareLine(source, "Method", QStringLiteral("Abtastverfahren / sampling"));
         compareLine(source, "ProductMode", QStringLiteral("zyklische Betriebsart / cyclic mode"));
         compareLine(source, "RegulationLimit", QStringLiteral("1.00 W (EuP 2013 mit Anzeige / EuP 2013 with display)"));
         compareLine(source, "PowerSupply", QStringLiteral("230 V,{} 50 Hz (Europa / Europe)"));
-        QVERIFY2(macroValue(source, QStringLiteral("ResultTable")).contains(QStringLiteral("a & Nicht bestanden!/Failed! &")),
-                 qPrintable(macroValue(source, QStringLiteral("ResultTable"))));
+        const QString table = macroValue(source, QStringLiteral("ResultTable"));
+        for (const QString& row : {QStringLiteral("\nPr\u00fcfung/Test & Ergebnis/Result & Details\\\\\n"),
+                                   QStringLiteral("\na & Nicht bestanden!/Failed! & \\\\\n"),
+                                   QStringLiteral("\nb & In Ordnung/Ok & \\\\\n")})
+            QVERIFY2(table.contains(row), qPrintable(table));
         compareLine(source, "TestState", QStringLiteral("Failed!"));
+        compareLine(nonCyclic, "CycleDuration", QStringLiteral("entf\u00e4llt / n/a"));
     }
 
     void resultTable_data()

@@ -51,6 +51,15 @@ bool isGerman(QLocale::Language language)
     return language == QLocale::German || language == QLocale::SwissGerman || language == QLocale::LowGerman;
 }
 
+// The system's own where it speaks the language; else standard German, in Switzerland's form
+// for Swiss German.
+QLocale germanLocale(QLocale::Language language)
+{
+    if (QLocale::system().language() == language)
+        return QLocale::system();
+    return QLocale(QLocale::German, language == QLocale::SwissGerman ? QLocale::Switzerland : QLocale::Germany);
+}
+
 // Values that help support without telling secrets of the user's environment.
 bool environmentValueShown(const QString& name)
 {
@@ -172,6 +181,9 @@ void GuiApplication::loadTranslation(QLocale::Language language)
         QCoreApplication::removeTranslator(translator.get());
     if (qtTranslator)
         QCoreApplication::removeTranslator(qtTranslator.get());
+    // What Qt formats by the default locale (numbers, the file types of its dialogs) follows the
+    // language of the texts.
+    QLocale::setDefault(isGerman(language) ? germanLocale(language) : QLocale::system());
     if (!isGerman(language))
         return;
     // German for every German language, as the program's own catalogue.

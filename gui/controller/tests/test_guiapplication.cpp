@@ -5,6 +5,7 @@
 
 #include <QtTest>
 #include <QDialogButtonBox>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -33,6 +34,12 @@ QString idnText()
 }
 
 // A text of Qt's own, as a standard button shows it.
+// The type of a PDF file as a file dialog lists it.
+QString pdfTypeText()
+{
+    return QMimeDatabase().mimeTypeForName(QStringLiteral("application/pdf")).comment();
+}
+
 QString cancelText()
 {
     QDialogButtonBox buttons(QDialogButtonBox::Cancel);
@@ -331,6 +338,9 @@ private slots:
         app.applyLanguageOption(QCoreApplication::arguments());
         QCOMPARE(idnText(), german ? germanIdn : englishIdn);
         QCOMPARE(cancelText(), german ? QStringLiteral("Abbrechen") : QStringLiteral("Cancel"));
+        // German numbers and file types for German texts; otherwise the system's as before.
+        QCOMPARE(QLocale().language(), german ? QLocale::German : QLocale::system().language());
+        QCOMPARE(pdfTypeText(), german ? QStringLiteral("PDF-Dokument") : QStringLiteral("PDF document"));
         QCOMPARE(lineOf(newLogLines(), QStringLiteral("[Error]")), -1);
         // The option does not change the setting.
         QCOMPARE(app.settingValue(QStringLiteral("settings/lang"), QVariant()), setting);
@@ -339,9 +349,11 @@ private slots:
         app.loadTranslation(QLocale::English);
         QCOMPARE(idnText(), englishIdn);
         QCOMPARE(cancelText(), QStringLiteral("Cancel"));
+        QCOMPARE(QLocale(), QLocale::system());
         app.loadTranslation(QLocale::German);
         QCOMPARE(idnText(), germanIdn);
         QCOMPARE(cancelText(), QStringLiteral("Abbrechen"));
+        QCOMPARE(pdfTypeText(), QStringLiteral("PDF-Dokument"));
     }
 
     void pathInApplicationDir_data()

@@ -47,6 +47,9 @@ void ListValueView::setValueSource(IMeasuringValueSource* source, const QList<Me
             qOverload<const IMeasuringValueSource&, size_t>(&ListValueView::update), Qt::UniqueConnection);
     for (const Measurand& measurand : measurands)
         addRow(measurand);
+    // A source with records already (a recording loaded or saved) shows its newest, as a test does.
+    if (source->valueCount() > 0)
+        update(*source, source->valueCount() - 1);
 }
 
 void ListValueView::clear()

@@ -73,6 +73,20 @@ private slots:
         QCOMPARE(valueOf(view, QStringLiteral("p")), QStringLiteral(" 700.000 mV"));
     }
 
+    // A source that holds records already, as a recording loaded or saved: its newest values
+    // are shown, as during a test.
+    void sourceWithRecords()
+    {
+        const auto list = testing::parseMeasurands("p=P huam[1-2]=U<sub>h</sub>");
+        RecordListSource source(list);
+        source.appendValues(1000, testing::bytesOf<float>({0.5f, 229.0f, 1.5f}));
+        source.appendValues(2000, testing::bytesOf<float>({0.7f, 231.0f, 0.25f}));
+        ListValueView view(nullptr);
+        view.setValueSource(&source, list);
+        QTRY_COMPARE(valueOf(view, QStringLiteral("p")), QStringLiteral(" 700.000 mV"));
+        QCOMPARE(valueOf(view, QStringLiteral("huam")), QStringLiteral(" 231.000  V\n 250.000 mV"));
+    }
+
     // Element numbers on the left stand beside the element values on the right.
     void listOfThree()
     {
