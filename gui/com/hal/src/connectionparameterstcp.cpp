@@ -24,11 +24,8 @@ void ConnectionParametersTCP::deserialize(const QDomElement& element)
     QHostAddress address;
     // Any other address in its place would reach another device. The text can be damaged to any
     // length: the message keeps its start.
-    if (!address.setAddress(hostText) || address.protocol() != QAbstractSocket::IPv4Protocol) {
-        constexpr qsizetype shown = 200;
-        const QString start = hostText.size() > shown ? hostText.left(shown - 3) + QStringLiteral("...") : hostText;
-        THROW_ERROR(QStringLiteral("TCP host address '%1' is not an IPv4 address").arg(start));
-    }
+    if (!address.setAddress(hostText) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        THROW_ERROR(QStringLiteral("TCP host address '%1' is not an IPv4 address").arg(shortenedForMessage(hostText)));
     const uint16_t port = gui::common::readUInt16Attribute(element, QStringLiteral("port"));
     m_hostAddress = address.toIPv4Address();
     m_port = port;

@@ -13,6 +13,8 @@ public:
 
     QString tagName() const override;
     void serialize(QDomElement& element) const override;
+    // Throws for a name that cannot name a local socket: empty, with a zero character, or longer
+    // than a socket path can be (107 bytes); the name shortened to 200 characters.
     void deserialize(const QDomElement& element) override;
     bool equals(const IConnectionParameters& other) const override;
     int connectionType() const override;

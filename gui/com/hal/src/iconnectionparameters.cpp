@@ -6,6 +6,12 @@ namespace gui::com {
 // wherever connection parameters are used.
 IConnectionParameters::~IConnectionParameters() = default;
 
+QString shortenedForMessage(const QString& text)
+{
+    constexpr qsizetype shown = 200;
+    return text.size() > shown ? text.left(shown - 3) + QStringLiteral("...") : text;
+}
+
 namespace {
 // Queued signals carry the shared pointer under this name; it must be known before main runs.
 const int registeredParametersType =

@@ -33,6 +33,10 @@ public:
 
 using PConnectionParameters = QSharedPointer<IConnectionParameters>;
 
+// A stored text as a message quotes it: a damaged one can be of any length, so only its first
+// 197 characters and "..." when it is longer than 200.
+QString shortenedForMessage(const QString& text);
+
 } // namespace gui::com
 
 Q_DECLARE_METATYPE(gui::com::PConnectionParameters)

@@ -93,6 +93,8 @@ private slots:
     void tcpHostAddress();
     void tcpBadPort_data();
     void tcpBadPort();
+    void localSocketName_data();
+    void localSocketName();
     void unreadableText_data();
     void unreadableText();
     void unwritableValues();
@@ -248,6 +250,38 @@ void TestParameters::tcpBadPort()
     ConnectionParametersTCP parameters;
     QVERIFY_ERROR_MESSAGE(parameters.deserializeChecked(parseElement(xml)),
                           QStringLiteral("error parsing xml text to uint16_t: '%1'").arg(portText));
+}
+
+void TestParameters::localSocketName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+
+    // Only a name that can reach a socket: a socket path holds at most 107 bytes.
+    const QString tooLong = QStringLiteral("local socket name '%1' is too long: %2 bytes, at most 107");
+    QTest::newRow("name") << "tarvo sim" << QString();
+    QTest::newRow("path") << "/run/tarvo/sim" << QString();
+    QTest::newRow("107 bytes") << QString(107, QLatin1Char('n')) << QString();
+    QTest::newRow("108 bytes") << QString(108, QLatin1Char('n')) << tooLong.arg(QString(108, QLatin1Char('n'))).arg(108);
+    QTest::newRow("54 characters of 108 bytes") << QString(54, QChar(0xE4)) << tooLong.arg(QString(54, QChar(0xE4))).arg(108);
+    QTest::newRow("empty") << "" << "local socket name is empty";
+    QTest::newRow("zero character") << QStringLiteral("tarvo") + QChar(0) + QStringLiteral("sim")
+                                    << "local socket name 'tarvo\\0sim' holds a zero character";
+    // Shortened to 200 characters.
+    QTest::newRow("10 MB") << QString(10 * 1024 * 1024, QLatin1Char('x'))
+                           << tooLong.arg(QString(197, QLatin1Char('x')) + QStringLiteral("...")).arg(10 * 1024 * 1024);
+}
+
+void TestParameters::localSocketName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+
+    ConnectionParametersUnix parameters;
+    QDomElement element = parseElement(QStringLiteral("<connectionParametersUnix/>"));
+    element.setAttribute(QStringLiteral("serverName"), name);
+    QCOMPARE(testsupport::errorOf([&] { parameters.deserializeChecked(element); }), error);
+    QCOMPARE(parameters.serverName(), error.isNull() ? name : QString());
 }
 
 void TestParameters::unreadableText_data()
