@@ -159,6 +159,19 @@ bool isIntegerText(const QByteArray& text)
 
 } // namespace
 
+QString quotedText(const QString& text)
+{
+    constexpr qsizetype kShown = 80;
+    return text.size() > kShown ? text.left(kShown - 3) + QStringLiteral("...") : text;
+}
+
+QString quotedText(const QByteArray& text)
+{
+    // Only what is shown is converted: the text may be a megabyte long.
+    constexpr qsizetype kShown = 80;
+    return quotedText(QString::fromLatin1(text.left(kShown + 1)));
+}
+
 bool scenarioFromName(const QString& name, Scenario& scenario)
 {
     for (const ScenarioName& entry : kScenarios) {
@@ -315,7 +328,7 @@ bool Instrument::parseQuery(const QByteArray& text, Query& query, QString& error
     }
     const auto found = symbols().constFind(name);
     if (found == symbols().constEnd()) {
-        error = QStringLiteral("unknown symbol '%1'").arg(name);
+        error = QStringLiteral("unknown symbol '%1'").arg(quotedText(name));
         return false;
     }
     query.symbol = *found;
@@ -353,7 +366,7 @@ bool Instrument::parseQuery(const QByteArray& text, Query& query, QString& error
     bool ok = false;
     query.group = argument.toInt(&ok);
     if (!ok || query.group < 0) {
-        error = QStringLiteral("bad query argument '%1'").arg(QString::fromLatin1(argument));
+        error = QStringLiteral("bad query argument '%1'").arg(quotedText(argument));
         return false;
     }
     return true;
@@ -374,7 +387,7 @@ bool Instrument::set(const QByteArray& command, QString& error, bool alter)
     }
     const auto found = symbols().constFind(name);
     if (found == symbols().constEnd()) {
-        error = QStringLiteral("unknown symbol '%1'").arg(name);
+        error = QStringLiteral("unknown symbol '%1'").arg(quotedText(name));
         return false;
     }
     if (!found->writable) {
@@ -415,7 +428,7 @@ bool Instrument::set(const QByteArray& command, QString& error, bool alter)
         const int64_t high = narrow ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int64_t>::max();
         const qlonglong number = text.toLongLong(&ok);
         if ((ok && (number < low || number > high)) || (!ok && isIntegerText(text))) {
-            error = QStringLiteral("value '%1' for '%2' out of range (%3 to %4)").arg(QString::fromLatin1(text), name).arg(low).arg(high);
+            error = QStringLiteral("value '%1' for '%2' out of range (%3 to %4)").arg(quotedText(text), name).arg(low).arg(high);
             return false;
         }
         value.integer = number;
@@ -440,7 +453,7 @@ bool Instrument::set(const QByteArray& command, QString& error, bool alter)
         break;
     }
     if (!ok) {
-        error = QStringLiteral("bad value '%1' for '%2'").arg(QString::fromLatin1(text), name);
+        error = QStringLiteral("bad value '%1' for '%2'").arg(quotedText(text), name);
         return false;
     }
     m_settings.insert(key(name, channel, group), value);

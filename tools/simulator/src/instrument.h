@@ -17,6 +17,11 @@ namespace tarvosim {
 
 class Profile;
 
+// A client's text as a message quotes it: at most 80 characters, the first 77 and "..." when it is
+// longer.
+QString quotedText(const QString& text);
+QString quotedText(const QByteArray& text);
+
 // What the instrument measures: named presets of the numbers of Conditions.
 enum class Scenario { Stable, Drift, Cyclic, OverLimit, VoltageHigh, FrequencyNan, CrestFactor, Thd };
 bool scenarioFromName(const QString& name, Scenario& scenario);

@@ -165,7 +165,9 @@ record. "actn;" defines the continuous query of a stream, "cont on"/"cont off" (
 "actnam", "actstr", "cont NAME on|off" (P9) start and stop it. "gtl" stops streaming and
 returns to unframed text. Set commands "sym value" (also "sym2 value", "sym value,group") are
 stored per symbol, channel and group and read back exactly (a range: the one it selects);
-"*rst" restores the defaults.
+"*rst" restores the defaults. A command line of more than 1 MiB (1048576 bytes, on any stream)
+is dropped whole, up to its line feed, and nothing of it is run; complaints on the standard
+error quote at most 80 characters of what the client sent.
 Timestamps: "*tst? 21" and "*tst? 20" (P7) give the low and high 32 bits, "tsus?" (P9) all 64
 bits of the instrument clock in microseconds (see --clock-zero); streamed records are stamped
 exactly one measuring interval apart. Integer settings read back exactly; a value outside the

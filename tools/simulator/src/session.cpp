@@ -95,16 +95,13 @@ void Session::processInput()
 {
     while (!m_dead && !m_input.isEmpty()) {
         if (m_framing == Framing::None) {
-            const int end = m_input.indexOf('\n');
-            if (end < 0) {
-                if (m_input.size() > kMaxLineLength) {
-                    complain(QStringLiteral("line too long, dropped"));
-                    m_input.clear();
-                }
+            LineInput input{std::move(m_input), m_droppingLine};
+            QByteArray line;
+            const bool taken = takeLine(input, line);
+            m_input = std::move(input.bytes);
+            m_droppingLine = input.dropping;
+            if (!taken)
                 return;
-            }
-            const QByteArray line = m_input.left(end);
-            m_input.remove(0, end + 1);
             handleLine(line, p9() ? 1 : 0);
             continue;
         }
@@ -139,18 +136,45 @@ void Session::processInput()
 
 void Session::feedStream(uint16_t stream, const QByteArray& data)
 {
-    m_streamInput[stream] += data;
+    m_streamInput[stream].bytes += data;
     // Looked up afresh for every line: a line may end the framing and drop the stream buffers.
     while (!m_dead) {
         const auto found = m_streamInput.find(stream);
         if (found == m_streamInput.end())
             return;
-        const int end = found->indexOf('\n');
-        if (end < 0)
+        QByteArray line;
+        if (!takeLine(*found, line))
             return;
-        const QByteArray line = found->left(end);
-        found->remove(0, end + 1);
         handleLine(line, stream);
+    }
+}
+
+bool Session::takeLine(LineInput& input, QByteArray& line) const
+{
+    for (;;) {
+        const qsizetype end = input.bytes.indexOf('\n');
+        if (input.dropping) {
+            // The tail of a line too long: none of it is a command.
+            if (end < 0) {
+                input.bytes.clear();
+                return false;
+            }
+            input.bytes.remove(0, end + 1);
+            input.dropping = false;
+            continue;
+        }
+        if (end < 0 && input.bytes.size() <= kMaxLineLength)
+            return false;
+        if (end < 0 || end > kMaxLineLength) {
+            complain(QStringLiteral("line too long, dropped: '%1'").arg(quotedText(input.bytes)));
+            // Whatever of it is still to come goes too, up to its line feed.
+            input.dropping = end < 0;
+            input.bytes.remove(0, end < 0 ? input.bytes.size() : end + 1);
+            continue;
+        }
+        line = input.bytes.left(end);
+        input.bytes.remove(0, end + 1);
+        return true;
     }
 }
 
@@ -166,7 +190,7 @@ void Session::handleLine(QByteArray line, uint16_t inStream)
         if (match.hasMatch()) {
             const uint stream = match.captured(1).toUInt();
             if (stream > 65534) {
-                complain(QStringLiteral("bad stream in '%1'").arg(QString::fromLatin1(line)));
+                complain(QStringLiteral("bad stream in '%1'").arg(quotedText(line)));
                 return;
             }
             replyStream = uint16_t(stream);
@@ -194,11 +218,11 @@ void Session::handleLine(QByteArray line, uint16_t inStream)
             item.kind = Item::Request;
             QString error;
             if (!m_qvn) {
-                complain(QStringLiteral("'%1' ignored: command language is not qvn").arg(QString::fromLatin1(line)));
+                complain(QStringLiteral("'%1' ignored: command language is not qvn").arg(quotedText(line)));
                 return;
             }
             if (!m_instrument.parseQuery(command, item.query, error)) {
-                complain(QStringLiteral("'%1' ignored: %2").arg(QString::fromLatin1(line), error));
+                complain(QStringLiteral("'%1' ignored: %2").arg(quotedText(line), error));
                 return;
             }
         }
@@ -209,7 +233,7 @@ void Session::handleLine(QByteArray line, uint16_t inStream)
         Action action;
         for (const Item& item : items) {
             if (item.kind != Item::Request) {
-                complain(QStringLiteral("'%1' ignored: a continuous query holds queries only").arg(QString::fromLatin1(line)));
+                complain(QStringLiteral("'%1' ignored: a continuous query holds queries only").arg(quotedText(line)));
                 return;
             }
             action.queries << item.query;
@@ -257,7 +281,7 @@ void Session::handleLine(QByteArray line, uint16_t inStream)
         case Item::Command:
             flush();
             if (!execute(item.text, replyStream))
-                complain(QStringLiteral("'%1' ignored").arg(QString::fromLatin1(item.text)));
+                complain(QStringLiteral("'%1' ignored").arg(quotedText(item.text)));
             break;
         }
     }

@@ -75,8 +75,17 @@ private:
     std::function<qint64()> m_backlog;
     int64_t m_startUs;
 
+    // What has arrived of a line; one over the length limit is dropped up to its line feed.
+    struct LineInput
+    {
+        QByteArray bytes;
+        bool dropping = false;
+    };
+    bool takeLine(LineInput& input, QByteArray& line) const;
+
     QByteArray m_input;
-    QHash<uint16_t, QByteArray> m_streamInput;
+    bool m_droppingLine = false;
+    QHash<uint16_t, LineInput> m_streamInput;
     bool m_qvn = false;
     bool m_binary = false;
     Framing m_framing = Framing::None;

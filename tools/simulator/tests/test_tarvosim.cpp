@@ -93,6 +93,13 @@ public:
         }, kWaitMs);
     }
 
+    // All that was written to the standard error so far.
+    QByteArray errors()
+    {
+        m_errors += m_process.readAllStandardError();
+        return m_errors;
+    }
+
     uint16_t port = 0;
     QString localName;
     QString ptyPath;
@@ -416,6 +423,8 @@ private slots:
     void recordFaults_data();
     void recordFaults();
     void faultIdnNoNewline();
+    void overlongLine_data();
+    void overlongLine();
     void clientGoneEndsTheSession_data();
     void clientGoneEndsTheSession();
     void clockStartsAtTheWallClock_data();
@@ -446,7 +455,7 @@ void TestTarvosim::helpListsTheCommandLine()
                                "--cycle", "--limited-duration", "--voltage-range", "--current-range", "--range-change",
                                "--profile", "--profile-end", "repeat", "stop", "idn-no-newline", "backward-timestamp",
                                "duplicate-record", "NAME[:N]", "simcount", "Profile format", "\"ts\"", "huam13",
-                               "--clock-zero"};
+                               "--clock-zero", "1 MiB"};
     for (const QString& word : expected)
         QVERIFY2(help.contains(word), qPrintable(word));
 }
@@ -1446,6 +1455,67 @@ void TestTarvosim::recordFaults()
         QCOMPARE(f32(record.at(2)), 0.5f);
         previous = record;
     }
+}
+
+void TestTarvosim::overlongLine_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("framed"); // the light framing of the P9 on a local socket
+    QTest::addColumn<bool>("tailLater");
+    QTest::newRow("one write") << "TarvoP7" << false << false;
+    QTest::newRow("tail written later") << "TarvoP7" << false << true;
+    QTest::newRow("light framing, tail written later") << "TarvoP9" << true << true;
+}
+
+// A line over the limit goes whole, up to its line feed; nothing of it is run, and no complaint
+// quotes more than 80 characters of it.
+void TestTarvosim::overlongLine()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, framed);
+    QFETCH(bool, tailLater);
+    Simulator simulator;
+    QVERIFY(simulator.start({framed ? "--local" : "--tcp", framed ? uniqueName() : "0", "--model", model}));
+    std::unique_ptr<SocketClient> client = framed ? localClient(simulator.localName) : tcpClient(simulator.port);
+    QVERIFY(client);
+    QVERIFY(client->open());
+    if (framed)
+        QVERIFY(client->write("*QMSD lineterm LF\n*QMSD multi le 0\n"));
+    const auto send = [&](const QByteArray& text) { return client->write(framed ? lightFrame(1, text) : text); };
+    const auto mode = [&]() -> int64_t {
+        QList<QByteArray> blocks;
+        if (framed) {
+            Packet packet;
+            int used = 0;
+            if (!client->lightPacket(packet) || BlockReader::take(packet.data, blocks, used) != BlockReader::Line)
+                return -1;
+        } else {
+            blocks = client->blocks();
+        }
+        if (blocks.size() != 1)
+            return -1;
+        return blocks.first().size() == 8 ? i64(blocks.first()) : i32(blocks.first());
+    };
+
+    const QByteArray blanks((1 << 20) + 1, ' ');
+    if (tailLater) {
+        QVERIFY(send(blanks));
+        QVERIFY(simulator.errorsContain("line too long"));
+        QVERIFY(send(";mode 7\nmode?\n"));
+    } else {
+        QVERIFY(send(blanks + ";mode 7\nmode?\n"));
+    }
+    QCOMPARE(mode(), int64_t(0));
+    QVERIFY(simulator.errorsContain("tarvosim: line too long, dropped: '" + QByteArray(77, ' ') + "...'\n"));
+
+    // A long line within the limit is run, and quoted shortened.
+    const QByteArray symbol(100000, 'x');
+    QVERIFY(send(symbol + "?;mode?\nmode 3\nmode?\n"));
+    QCOMPARE(mode(), int64_t(3));
+    const QByteArray shown = QByteArray(77, 'x') + "...";
+    QVERIFY(simulator.errorsContain("tarvosim: '" + shown + "' ignored: unknown symbol '" + shown + "'\n"));
+    for (const QByteArray& line : simulator.errors().split('\n'))
+        QVERIFY2(line.size() < 200, line.left(200).constData());
 }
 
 void TestTarvosim::faultIdnNoNewline()
