@@ -1858,6 +1858,21 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
     </message>
 </context>
 <context>
+    <name>gui::view::ListValueView</name>
+    <message>
+        <source>… %L1 more</source>
+        <translation>… %L1 weitere</translation>
+    </message>
+    <message>
+        <source>Elements %L1 to %L2; the first %L3 are shown.</source>
+        <translation>Elemente %L1 bis %L2; die ersten %L3 werden angezeigt.</translation>
+    </message>
+    <message>
+        <source>… %L1 more quantities</source>
+        <translation>… %L1 weitere Messgrößen</translation>
+    </message>
+</context>
+<context>
     <name>gui::view::LogDialog</name>
     <message>
         <source>Replace file</source>

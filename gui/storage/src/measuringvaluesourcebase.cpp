@@ -211,6 +211,11 @@ bool MeasuringValueSourceBase::resolveByText(const PMeasurandRequest& request, R
         out = part.value();
         return true;
     }
+    // Only list requests, fixed or variable, equal requests of another query text: a search for
+    // any other would cost a pass over every measurand, and a recording may hold 100,000.
+    if (!dynamic_cast<const ListMeasurandRequest*>(request.data())
+        && !dynamic_cast<const gui::measurand::VarListMeasurandRequestBase*>(request.data()))
+        return false;
     for (qsizetype i = 0; i < m_measurands.size(); ++i) {
         const IMeasurandRequest* candidate = m_measurands.at(i).request().data();
         if (!candidate || !candidate->equals(*request))

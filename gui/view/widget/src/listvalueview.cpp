@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace gui::view {
 
@@ -45,8 +46,11 @@ void ListValueView::setValueSource(IMeasuringValueSource* source, const QList<Me
     m_formatter = formatter;
     connect(source, &IMeasuringValueSource::newValues, this,
             qOverload<const IMeasuringValueSource&, size_t>(&ListValueView::update), Qt::UniqueConnection);
-    for (const Measurand& measurand : measurands)
-        addRow(measurand);
+    const qsizetype shown = std::min(measurands.size(), shownRows);
+    for (qsizetype i = 0; i < shown; ++i)
+        addRow(measurands.at(i));
+    if (measurands.size() > shown)
+        addMoreRow(measurands.size() - shown);
     // A source with records already (a recording loaded or saved) shows its newest, as a test does.
     if (source->valueCount() > 0)
         update(*source, source->valueCount() - 1);
@@ -68,13 +72,20 @@ void ListValueView::addRow(const Measurand& measurand)
 {
     QString text = measurand.displayName();
     const uint32_t count = measurand.valueCount(nullptr);
+    uint32_t shown = 0;
+    QString toolTip;
     if (count > 1) {
         const auto* list = dynamic_cast<const ListMeasurandRequest*>(measurand.request().data());
         if (!list)
             THROW_ERROR("");
-        for (uint i = list->listMin(); i <= list->listMax(); ++i)
-            text += QStringLiteral(" :%1\n").arg(i, 3, 10, QLatin1Char(' '));
+        shown = std::min(count, shownElements);
+        for (uint32_t k = 0; k < shown; ++k)
+            text += QStringLiteral(" :%1\n").arg(list->listMin() + k, 3, 10, QLatin1Char(' '));
         text.chop(1);
+        if (count > shown) {
+            text += QLatin1Char('\n') + tr("\u2026 %L1 more").arg(count - shown);
+            toolTip = tr("Elements %L1 to %L2; the first %L3 are shown.").arg(list->listMin()).arg(list->listMax()).arg(shown);
+        }
     }
 
     auto* name = new QLabel(this);
@@ -90,13 +101,25 @@ void ListValueView::addRow(const Measurand& measurand)
     value->setObjectName(measurand.symbol() + QStringLiteral("_value"));
     value->setFont(m_valueFont);
 
+    name->setToolTip(toolTip);
+    value->setToolTip(toolTip);
+
     m_grid->addWidget(name, m_rows, 0);
     m_grid->addWidget(value, m_rows, 1);
     ++m_rows;
 
     const MeasurandRequestKey key(measurand.request());
     if (!m_valueLabels.contains(key))
-        m_valueLabels.insert(key, ValueLabel{value, count > 1});
+        m_valueLabels.insert(key, ValueLabel{value, shown, count > shown && shown > 0});
+}
+
+void ListValueView::addMoreRow(qsizetype more)
+{
+    auto* label = new QLabel(tr("\u2026 %L1 more quantities").arg(more), this);
+    label->setObjectName(QStringLiteral("moreQuantities"));
+    label->setFont(m_nameFont);
+    m_grid->addWidget(label, m_rows, 0, 1, 2);
+    ++m_rows;
 }
 
 void ListValueView::update(const IMeasuringValueSource&, size_t valueIndex)
@@ -111,9 +134,18 @@ void ListValueView::refresh()
 {
     for (auto it = m_valueLabels.cbegin(); it != m_valueLabels.cend(); ++it) {
         try {
-            const QString text = it->list
-                ? m_formatter->joinedValueText(QStringLiteral("\n"), it.key().request(), m_newestIndex)
-                : m_formatter->valueText(it.key().request(), m_newestIndex);
+            QString text;
+            if (it->shown == 0) {
+                text = m_formatter->valueText(it.key().request(), m_newestIndex);
+            } else {
+                // Element by element: the whole list's texts would cost as much as the list is long.
+                QStringList lines;
+                for (uint32_t k = 0; k < it->shown; ++k)
+                    lines << m_formatter->listValueText(it.key().request(), k, m_newestIndex);
+                if (it->more)
+                    lines << QStringLiteral("\u2026");
+                text = lines.join(QLatin1Char('\n'));
+            }
             it->label->setText(text);
         } catch (const std::exception& e) {
             // Run from the event loop, an exception would end the program for a display fault.

@@ -10,6 +10,7 @@
 #include <QSharedPointer>
 #include <QWidget>
 #include <cstddef>
+#include <cstdint>
 
 class QGridLayout;
 class QLabel;
@@ -17,14 +18,21 @@ class QLabel;
 namespace gui::view {
 
 // The newest values of a source in large print: a row per measurand, its name on the left and its
-// value on the right; a list shows one line per element on both sides. Labels are built once per
-// source; records only set the value texts, a few times a second (see RefreshThrottle).
+// value on the right; a list shows one line per element on both sides. However many measurands
+// and elements a recording holds (a list may hold 65,536 elements, a header 100,000 columns),
+// only the first shownRows rows and shownElements elements are built, followed by how many more
+// there are. Labels are built once per source; records only set the value texts, a few times a
+// second (see RefreshThrottle).
 class ListValueView : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit ListValueView(QWidget* parent);
+
+    // The measurands and the elements of a list that are shown.
+    static constexpr qsizetype shownRows = 100;
+    static constexpr uint32_t shownElements = 32;
 
     // Replaces the rows by those of the measurands; the source is not owned. Throws with an empty
     // message for a measurand of several values whose request is no list; the rows before it stay.
@@ -41,10 +49,13 @@ private:
     struct ValueLabel
     {
         QLabel* label;
-        bool list;
+        // The elements shown; 0 for a single value.
+        uint32_t shown;
+        bool more;
     };
 
     void addRow(const gui::measurand::Measurand& measurand);
+    void addMoreRow(qsizetype more);
     void refresh();
 
     QSharedPointer<gui::storage::FormattedValueSource> m_formatter;

@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -103,6 +104,97 @@ private slots:
         auto* value = view.findChild<QLabel*>(QStringLiteral("huam_value"));
         QVERIFY2(name->sizeHint().height() >= value->sizeHint().height() * 9 / 10,
                  qPrintable(QStringLiteral("name %1 px, value %2 px high").arg(name->sizeHint().height()).arg(value->sizeHint().height())));
+    }
+
+    // However long a list, its labels show the first 32 elements and how many more there are.
+    void longList_data()
+    {
+        QTest::addColumn<QString>("measurands");
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<QString>("nameTail");   // after the 32nd element's line
+        QTest::addColumn<QString>("valueTail");
+        QTest::addColumn<QString>("toolTip");
+
+        QTest::newRow("32") << "h[1-32]=Uh" << 32 << "" << "" << "";
+        QTest::newRow("33") << "h[1-33]=Uh" << 33 << "\n\u2026 1 more" << "\n\u2026" << "Elements 1 to 33; the first 32 are shown.";
+        QTest::newRow("65,536") << "h[0-65535]=Uh" << 65536 << "\n\u2026 65,504 more" << "\n\u2026"
+                                << "Elements 0 to 65,535; the first 32 are shown.";
+        // A row of 16 MiB.
+        QStringList lists;
+        for (int n = 0; n < 64; ++n)
+            lists << QStringLiteral("h%1[0-65535]=Uh").arg(n == 0 ? QString() : QString::number(n));
+        QTest::newRow("64 lists of 65,536") << lists.join(QLatin1Char(' ')) << 65536
+                                            << "\n\u2026 65,504 more" << "\n\u2026" << "Elements 0 to 65,535; the first 32 are shown.";
+    }
+
+    void longList()
+    {
+        QFETCH(QString, measurands);
+        QFETCH(int, elements);
+        QFETCH(QString, nameTail);
+        QFETCH(QString, valueTail);
+        QFETCH(QString, toolTip);
+
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        const auto list = testing::parseMeasurands(measurands);
+        RecordListSource source(list);
+        ListValueView view(nullptr);
+        view.setValueSource(&source, list);
+        QByteArray record;
+        for (int n = 0; n < list.size(); ++n)
+            for (int i = 0; i < elements; ++i)
+                record += testing::bytesOf<float>({float(i)});
+        source.appendValues(1000, record);
+
+        auto* name = view.findChild<QLabel*>(QStringLiteral("h"));
+        auto* value = view.findChild<QLabel*>(QStringLiteral("h_value"));
+        const int first = elements == 65536 ? 0 : 1;
+        QStringList nameLines;
+        for (int k = 0; k < 32; ++k)
+            nameLines << QStringLiteral("%1 :%2").arg(k == 0 ? "Uh" : "").arg(first + k, 3);
+        QCOMPARE(shownText(name), nameLines.join(QLatin1Char('\n')) + nameTail);
+        QTRY_VERIFY(!value->text().isEmpty());
+        QCOMPARE(value->text().count(QLatin1Char('\n')), 31 + (valueTail.isEmpty() ? 0 : 1));
+        QVERIFY2(value->text().endsWith(valueTail), qPrintable(value->text().right(40)));
+        QCOMPARE(name->toolTip(), toolTip);
+        QCOMPARE(value->toolTip(), toolTip);
+        // Two labels per list, whatever its length.
+        QCOMPARE(view.findChildren<QLabel*>().size(), 2 * list.size());
+    }
+
+    // However many measurands a recording holds, the first 100 get rows, then how many more there are.
+    void manyQuantities_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("more");
+        QTest::newRow("100") << 100 << "";
+        QTest::newRow("101") << 101 << "\u2026 1 more quantities";
+        QTest::newRow("100,000") << 100000 << "\u2026 99,900 more quantities";
+    }
+
+    void manyQuantities()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, more);
+
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        QStringList symbols;
+        for (int i = 0; i < count; ++i)
+            symbols << QStringLiteral("q%1").arg(i);
+        const auto list = testing::parseMeasurands(symbols.join(QLatin1Char(' ')));
+        RecordListSource source(list);
+        ListValueView view(nullptr);
+        view.setValueSource(&source, list);
+        source.appendValues(1000, QByteArray(4 * count, '\0'));
+        QTRY_VERIFY(!valueOf(view, QStringLiteral("q99")).isEmpty());
+        QCOMPARE(valueOf(view, QStringLiteral("q100")), QStringLiteral("<none>"));
+        auto* moreLabel = view.findChild<QLabel*>(QStringLiteral("moreQuantities"));
+        QCOMPARE(moreLabel ? moreLabel->text() : QString(), more);
+        QCOMPARE(view.findChildren<QLabel*>().size(), 200 + (more.isEmpty() ? 0 : 1));
     }
 
     void duplicateRequestShowsNoValue()
