@@ -408,10 +408,29 @@ private slots:
         QCOMPARE(settings() != settingsBefore, settingsChange);
     }
 
-    // A remembered device that cannot be read starts a normal, disconnected window.
+    void damagedRememberedDevice_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("not XML") << "<connectionParameters><nonsense"
+                                 << "error parsing XML from setting (last used device): line 1, column 31: Premature end of document.";
+        QTest::newRow("nested 200,000 levels deep")
+            << testsupport::deviceSetting(QStringLiteral("<a>").repeated(200000) + QStringLiteral("</a>").repeated(200000))
+            << "error parsing XML from setting (last used device): line 3, column 191: elements nested deeper than 64 levels";
+        QTest::newRow("local socket name of 10 MB")
+            << testsupport::deviceSetting(QStringLiteral("<connectionParametersUnix serverName=\"%1\"/>").arg(QString(10 * 1024 * 1024, QLatin1Char('s'))))
+            << QStringLiteral("local socket name '%1...' is too long: 10485760 bytes, at most 107")
+                   .arg(QString(197, QLatin1Char('s')));
+    }
+
+    // A remembered device that cannot be read starts a normal, disconnected window, and is told
+    // once, shortened.
     void damagedRememberedDevice()
     {
-        testsupport::setSetting(QStringLiteral("lastUsedDevice"), QStringLiteral("<connectionParameters><nonsense"));
+        QFETCH(QString, setting);
+        QFETCH(QString, logged);
+        LogLines lines;
+        testsupport::setSetting(QStringLiteral("lastUsedDevice"), setting);
         ModalAnswer noBox(QMessageBox::Ok);
         ShownWindow window;
         QVERIFY(window.formLoaded);
@@ -419,6 +438,10 @@ private slots:
         QVERIFY(!noBox.answered());
         QVERIFY(!window->isConnected());
         QVERIFY(connectionLabel(*window)->text().contains(QStringLiteral("tarvo://search")));
+        QCOMPARE(lines.count(QStringLiteral("last used device")), 1);
+        QCOMPARE(lines.count(logged), 1);
+        for (const QList<QVariant>& line : lines.spy)
+            QVERIFY(line.first().toString().size() < 1000);
     }
 };
 

@@ -3,15 +3,68 @@
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/tpolymorphfactory.h"
 
+#include <QByteArray>
 #include <QDate>
+#include <QDomDocument>
 #include <QDomElement>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <cstdint>
 
 namespace gui::common {
+
+// The deepest nesting of elements, and the most attributes of one element, that a stored document
+// may have; what this program writes stays far below both.
+constexpr int maxXmlDepth = 64;
+constexpr int maxXmlAttributes = 64;
+
+// Reads a whole document into `document`, in time linear in the text's length. Besides text that
+// is not well-formed XML it refuses elements nested deeper than maxXmlDepth and elements of more
+// than maxXmlAttributes attributes (the DOM parser takes time quadratic in both, and frees its
+// nodes recursively), element and attribute names that are no XML names (the DOM parser lets some
+// through, a damaged byte among them) and a document type declaration with declarations of its own
+// (its entities could hide any of these). False, with the reason and where it was found
+// ("line 3, column 7: ..."), for a text that is refused; the document is then empty.
+bool parseXmlDocument(QDomDocument& document, const QString& text, QString* reason);
+// The same for UTF-8 text; a byte sequence that is no UTF-8 is refused too.
+bool parseXmlDocument(QDomDocument& document, const QByteArray& utf8, QString* reason);
+
+// A document read with the children of one element held out of it, to be read in batches: the
+// DOM takes some kilobytes per element, too much for a hundred thousand of them at once.
+class XmlDocumentParts
+{
+public:
+    // Holds the element that held the children, empty.
+    QDomDocument document;
+
+    int batchCount() const;
+    // Reads the children of one batch (about 64 KiB of text) as the children of the root
+    // element of `batch`, named like the element that held them. False, with the reason and its
+    // place in the whole text, for a batch that is not well-formed.
+    bool readBatch(int index, QDomDocument& batch, QString* reason) const;
+
+private:
+    friend bool parseXmlDocument(XmlDocumentParts&, const QByteArray&, const QStringList&, QString*);
+
+    struct Batch
+    {
+        qsizetype begin;
+        qsizetype end;
+        qsizetype line;
+        qsizetype column;
+    };
+
+    QString m_text;
+    QString m_tag;
+    QList<Batch> m_batches;
+};
+
+// Reads a document as parseXmlDocument does, but the children of the first element at `path` (tag
+// names from the root element down) are held out of `parts.document`, for parts.readBatch().
+bool parseXmlDocument(XmlDocumentParts& parts, const QByteArray& utf8, const QStringList& path, QString* reason);
 
 // Typed attribute readers. A missing attribute reads as empty text; text that does not
 // convert throws base::ErrorMessage "error parsing xml text to <type>: '<text>'".
@@ -46,6 +99,20 @@ void writeFloatAttribute(QDomElement& element, const QString& name, float value)
     THROW_ERROR("error parsing polymorph xml nodes");
 }
 
+// Appends the objects held by the collection element, in document order, each recreated by
+// `factory` (which also reads its fields). Throws "error parsing polymorph xml nodes" at a child
+// that is not an element.
+template <typename Base>
+void readPolymorphElements(const QDomElement& collection, QList<QSharedPointer<Base>>& list,
+                           const TPolymorphFactory<Base>& factory)
+{
+    for (QDomNode node = collection.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (!node.isElement())
+            throwPolymorphNodeInvalid();
+        list.append(QSharedPointer<Base>(factory.create(node.toElement())));
+    }
+}
+
 // Reads the objects held by the child element `collectionName` of `parent`, in document
 // order, each recreated by `factory` (which also reads its fields). The list is emptied first.
 // Throws "error parsing polymorph collection node %1" when the collection element is missing
@@ -58,11 +125,7 @@ void readPolymorphCollection(const QDomElement& parent, const QString& collectio
     const QDomElement collection = parent.firstChildElement(collectionName);
     if (collection.isNull())
         throwPolymorphCollectionMissing(collectionName);
-    for (QDomNode node = collection.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement())
-            throwPolymorphNodeInvalid();
-        list.append(QSharedPointer<Base>(factory.create(node.toElement())));
-    }
+    readPolymorphElements(collection, list, factory);
 }
 
 // The same with the base class's own factory: `static const TPolymorphFactory<Base>& factory()`.

@@ -246,6 +246,157 @@ private slots:
         QCOMPARE(errorOf([&] { delete factory.create(unnamed); }), QStringLiteral("unregistered type: "));
     }
 
+    // What is read, as "root:<tag>", or why not.
+    void readDocument_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("outcome");
+
+        const auto nested = [](int levels, const QByteArray& inner = QByteArray()) {
+            return QByteArray("<a>").repeated(levels) + inner + QByteArray("</a>").repeated(levels);
+        };
+        const auto attributes = [](int count) {
+            QByteArray text = "<a";
+            for (int i = 0; i < count; ++i)
+                text += " v" + QByteArray::number(i) + "=\"1\"";
+            return text + "/>";
+        };
+        const QString tooDeep = QStringLiteral("elements nested deeper than 64 levels");
+        QTest::newRow("declaration and root")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<recordHeader idn=\"x\"/>\n") << "root:recordHeader";
+        QTest::newRow("type without declarations") << QByteArray("<!DOCTYPE device>\n<connectionParameters/>")
+                                                   << "root:connectionParameters";
+        QTest::newRow("64 levels") << nested(64) << "root:a";
+        QTest::newRow("64 levels, the last empty") << nested(63, "<b/>") << "root:a";
+        QTest::newRow("65 levels") << nested(65) << "line 1, column 193: " + tooDeep;
+        QTest::newRow("65 levels, the last empty") << nested(64, "<b/>") << "line 1, column 193: " + tooDeep;
+        QTest::newRow("100,000 levels") << nested(100000) << "line 1, column 193: " + tooDeep;
+        QTest::newRow("200,000 levels, unclosed") << QByteArray("<a>").repeated(200000) << "line 1, column 193: " + tooDeep;
+        QTest::newRow("deep after a line") << "<r>\n" + nested(64) + "</r>" << "line 2, column 190: " + tooDeep;
+        QTest::newRow("levels closed again") << "<r>" + nested(63).repeated(3) + "</r>" << "root:r";
+        QTest::newRow("markup in comments, values and text sections")
+            << nested(63, "<!-- <a><a> --><![CDATA[<a><a>]]><?pi <a> ?><b v=\"&gt;>\" w='\"'/>") << "root:a";
+        QTest::newRow("64 attributes") << attributes(64) << "root:a";
+        QTest::newRow("65 attributes") << attributes(65) << "line 1, column 506: more than 64 attributes in one element";
+        QTest::newRow("a million attributes") << attributes(1000000) << "line 1, column 506: more than 64 attributes in one element";
+        QTest::newRow("names with colon, dot, dash, digit") << QByteArray("<a:b c.d-1=\"1\" e:f=\"2\"/>") << "root:a:b";
+        QTest::newRow("name of letters beyond ASCII") << QByteArray("<\xc3\xa4 \xc3\xb6=\"1\"/>") << "root:\u00e4";
+        // One bit flipped in "idn": 'd' (0x64) to '$' (0x24), to 0x44 'D', to 0xe4.
+        QTest::newRow("attribute name with '$'") << QByteArray("<h idn=\"1\" i$n=\"1\"/>") << "line 1, column 12: invalid attribute name";
+        QTest::newRow("attribute name of another letter") << QByteArray("<h iDn=\"1\"/>") << "root:h";
+        QTest::newRow("attribute name with a control character")
+            << QByteArray("<h i\x04n=\"1\"/>") << "line 1, column 4: invalid attribute name";
+        QTest::newRow("attribute name with DEL") << QByteArray("<h i\x7fn=\"1\"/>") << "line 1, column 4: invalid attribute name";
+        QTest::newRow("attribute name with a multiplication sign")
+            << QByteArray("<h i\xc3\x97n=\"1\"/>") << "line 1, column 4: invalid attribute name";
+        QTest::newRow("attribute name with a byte that is no UTF-8")
+            << QByteArray("<h\n i\xe4n=\"1\"/>") << "line 2, column 3: invalid UTF-8";
+        QTest::newRow("element name with a control character") << QByteArray("<h\x01 v=\"1\"/>") << "line 1, column 2: invalid element name";
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf<a/>") << "root:a";
+        QTest::newRow("own entity declarations")
+            << QByteArray("<!DOCTYPE a [<!ENTITY e \"<a><a>\">]><a>&e;</a>")
+            << "line 1, column 13: internal document type declarations are not read";
+        QTest::newRow("not well-formed") << QByteArray("<a><b></a>") << "line 1, column 10: Opening and ending tag mismatch.";
+        QTest::newRow("empty") << QByteArray() << "line 1, column 0: Premature end of document.";
+    }
+
+    void readDocument()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, outcome);
+        QDomDocument document;
+        QString reason;
+        const bool read = parseXmlDocument(document, xml, &reason);
+        QCOMPARE(read ? QStringLiteral("root:") + document.documentElement().tagName() : reason, outcome);
+        QCOMPARE(document.isNull() || document.documentElement().isNull(), !read);
+    }
+
+    // Text from a setting holds UTF-16, where a name may hold half of a character.
+    void readDocumentFromText()
+    {
+        QDomDocument document;
+        QString reason;
+        QVERIFY(parseXmlDocument(document, QStringLiteral("<a \U00010000=\"1\"/>"), &reason));
+        QString halved = QStringLiteral("<a x=\"1\"/>");
+        halved[3] = QChar(0xD800);
+        QVERIFY(!parseXmlDocument(document, halved, &reason));
+        QCOMPARE(reason, QStringLiteral("line 1, column 4: invalid attribute name"));
+        QVERIFY(document.documentElement().isNull());
+    }
+
+    // Read with the children of one element held out and read back in batches, a text gives the
+    // same document as read whole, or fails with the same reason at the same place.
+    void readDocumentInParts_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<int>("batches"); // at least
+
+        const auto children = [](int count, const char* separator, int bad = -1, const char* badAttributes = "") {
+            QByteArray text;
+            for (int i = 0; i < count; ++i)
+                text += "<c i=\"" + QByteArray::number(i) + "\"" + (i == bad ? QByteArray(badAttributes) : QByteArray()) + "/>" + separator;
+            return text;
+        };
+        const QStringList path{"r", "h"};
+        QTest::newRow("one child") << QByteArray("<r><a/><h><c i=\"1\"/></h><z/></r>") << path << 1;
+        QTest::newRow("12,000 children on lines") << "<r>\n<a/>\n<h>\n" + children(12000, "\n") + "</h>\n<z/>\n</r>\n" << path << 2;
+        QTest::newRow("12,000 children on one line") << "<r><a/><h>" + children(12000, "") + "</h><z/></r>" << path << 2;
+        QTest::newRow("text and comments among them")
+            << "<r><h>t<!-- x -->" + children(6000, "\n<!-- x -->t") + "</h></r>" << path << 2;
+        QTest::newRow("empty, then another") << QByteArray("<r><h/><h><c/></h></r>") << path << 0;
+        QTest::newRow("only the first held out") << "<r><h>" + children(3, "") + "</h><h>" + children(3, "") + "</h></r>" << path << 1;
+        QTest::newRow("not on the path") << "<r><x><h>" + children(3, "") + "</h></x></r>" << path << 0;
+        QTest::newRow("path of another root") << "<q><h>" + children(3, "") + "</h></q>" << path << 0;
+        // Refused where the whole text is refused.
+        QTest::newRow("attribute twice in a late child, on lines")
+            << "<r>\n<h>\n" + children(12000, "\n", 9000, " i=\"2\"") + "</h>\n</r>" << path << -1;
+        QTest::newRow("attribute twice in a late child, on one line")
+            << "<r><h>" + children(12000, "", 9000, " i=\"2\"") + "</h></r>" << path << -1;
+        QTest::newRow("unknown entity in a late child") << "<r><h>\n" + children(12000, "\n", 10345, " e=\"&x;\"") + "</h></r>" << path << -1;
+        QTest::newRow("unknown entity behind")
+            << "<r><h>\n" + children(12000, "\n") + "</h>\n<z e=\"&x;\"/></r>" << path << -1;
+        QTest::newRow("tag mismatch in a late child") << "<r><h>" + children(12000, "\n") + "<c></d></h></r>" << path << -1;
+        QTest::newRow("nested too deep in a child")
+            << "<r><h>" + children(100, "\n") + QByteArray("<c>").repeated(70) + QByteArray("</c>").repeated(70) + "</h></r>" << path << -1;
+    }
+
+    void readDocumentInParts()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QStringList, path);
+        QFETCH(int, batches);
+
+        QDomDocument whole;
+        QString wholeReason;
+        const bool read = parseXmlDocument(whole, xml, &wholeReason);
+        XmlDocumentParts parts;
+        QString reason;
+        bool partsRead = parseXmlDocument(parts, xml, path, &reason);
+        // The held element, to which the batches give back its children.
+        QDomElement held = parts.document.documentElement();
+        if (held.tagName() != path.first())
+            held = QDomElement();
+        for (qsizetype k = 1; k < path.size() && !held.isNull(); ++k)
+            held = held.firstChildElement(path.at(k));
+        if (partsRead) {
+            QVERIFY2(parts.batchCount() >= batches, qPrintable(QString::number(parts.batchCount())));
+            QVERIFY(parts.batchCount() == 0 || !held.hasChildNodes());
+        }
+        for (int b = 0; partsRead && b < parts.batchCount(); ++b) {
+            QDomDocument batch;
+            partsRead = parts.readBatch(b, batch, &reason);
+            QVERIFY(!partsRead || !held.isNull());
+            for (QDomNode node = batch.documentElement().firstChild(); !node.isNull(); node = node.nextSibling())
+                held.appendChild(parts.document.importNode(node, true));
+        }
+        QCOMPARE(partsRead, read);
+        if (read)
+            QCOMPARE(testsupport::canonical(parts.document.documentElement()), testsupport::canonical(whole.documentElement()));
+        else
+            QCOMPARE(reason, wholeReason);
+    }
+
     void floatAttributeForm_data()
     {
         QTest::addColumn<float>("value");

@@ -4,6 +4,7 @@
 #include "gui/com/hal/src/icomhal.h"
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/logger.h"
+#include "gui/common/src/xmlhelper.h"
 #include "gui/controller/src/guiapplication.h"
 #include "gui/searchcom/src/connectionparameterfactory.h"
 
@@ -138,8 +139,9 @@ PConnectionParameters ComConnector::loadLastUsedDevice() const
         if (text.isEmpty())
             return damaged(QStringLiteral("error loading from setting (last used device): empty"));
         QDomDocument document;
-        if (!document.setContent(text))
-            return damaged(QStringLiteral("error parsing XML from setting (last used device)"));
+        QString reason;
+        if (!gui::common::parseXmlDocument(document, text, &reason))
+            return damaged(QStringLiteral("error parsing XML from setting (last used device): ") + reason);
         const QDomElement element = document.documentElement().firstChildElement();
         PConnectionParameters parameters(gui::com::connectionParameterFactory().create(element));
         m_reportedDamage.reset();

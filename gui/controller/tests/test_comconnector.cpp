@@ -410,7 +410,14 @@ void TestComConnector::damagedSetting_data()
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("error");
     QTest::newRow("empty") << "" << "error loading from setting (last used device): empty";
-    QTest::newRow("no XML") << "x" << "error parsing XML from setting (last used device)";
+    QTest::newRow("no XML") << "x" << "error parsing XML from setting (last used device): line 1, column 1: Start tag expected.";
+    // Read in moments, not in minutes, and never given to the DOM parser.
+    QTest::newRow("nested 200,000 levels deep")
+        << deviceSetting(QStringLiteral("<a>").repeated(200000) + QStringLiteral("</a>").repeated(200000))
+        << "error parsing XML from setting (last used device): line 3, column 191: elements nested deeper than 64 levels";
+    QTest::newRow("attribute name with a flipped bit")
+        << deviceSetting(QStringLiteral("<connectionParametersUnix serverN`me=\"tarvosim\"/>"))
+        << "error parsing XML from setting (last used device): line 3, column 28: invalid attribute name";
     QTest::newRow("unknown tag") << deviceSetting(QStringLiteral("<connectionparametersrs232 interface=\"ttyS0\"/>"))
                                  << "unregistered type: connectionparametersrs232";
     QTest::newRow("no element") << deviceSetting(QString()) << "unregistered type:";
@@ -425,6 +432,9 @@ void TestComConnector::damagedSetting_data()
         << deviceSetting(QStringLiteral("<connectionParametersTCP hostAddress=\"%1\" port=\"5025\"/>")
                              .arg(QString(10 * 1024 * 1024, QLatin1Char('1'))))
         << QStringLiteral("TCP host address '%1...' is not an IPv4 address").arg(QString(197, QLatin1Char('1')));
+    QTest::newRow("local socket name of 10 MB")
+        << deviceSetting(QStringLiteral("<connectionParametersUnix serverName=\"%1\"/>").arg(QString(10 * 1024 * 1024, QLatin1Char('s'))))
+        << QStringLiteral("local socket name '%1...' is too long: 10485760 bytes, at most 107").arg(QString(197, QLatin1Char('s')));
 }
 
 // At every start: nothing remembered is read, nothing is connected, nothing is thrown.

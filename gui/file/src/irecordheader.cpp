@@ -79,12 +79,31 @@ QByteArray IRecordHeader::toXml() const
     return document.toByteArray(0);
 }
 
+const QStringList& IRecordHeader::columnsPath()
+{
+    static const QStringList path{QStringLiteral("recordHeader"), QStringLiteral("table"), QStringLiteral("columns")};
+    return path;
+}
+
 void IRecordHeader::fromXml(const QByteArray& xml)
 {
-    QDomDocument document;
-    const auto parsed = document.setContent(xml);
-    Q_UNUSED(parsed);
-    deserializeChecked(document.documentElement());
+    gui::common::XmlDocumentParts parts;
+    QString reason;
+    if (!gui::common::parseXmlDocument(parts, xml, columnsPath(), &reason))
+        THROW_ERROR(QStringLiteral("error parsing record header xml: ") + reason);
+    fromParts(parts);
+}
+
+void IRecordHeader::fromParts(const gui::common::XmlDocumentParts& parts)
+{
+    deserializeChecked(parts.document.documentElement());
+    for (int i = 0; i < parts.batchCount(); ++i) {
+        QDomDocument batch;
+        QString reason;
+        if (!parts.readBatch(i, batch, &reason))
+            THROW_ERROR(QStringLiteral("error parsing record header xml: ") + reason);
+        m_table.appendColumns(batch.documentElement());
+    }
 }
 
 QDomElement IRecordHeader::embeddedElement() const

@@ -3,6 +3,7 @@
 #include "gui/common/src/applicationinfo.h"
 #include "gui/common/src/ixmlserializable.h"
 #include "gui/common/src/scpiidn.h"
+#include "gui/common/src/xmlhelper.h"
 #include "gui/file/src/tablemodel.h"
 
 #include <QByteArray>
@@ -34,7 +35,13 @@ public:
     // The header as UTF-8 text, a declaration line first, one element per line, ending in a line
     // feed. Throws "invalid idn string" before an instrument identification is set.
     virtual QByteArray toXml() const;
+    // Throws "error parsing record header xml: " with the reason for a text that is no XML or
+    // that no header can hold (see gui::common::parseXmlDocument).
     virtual void fromXml(const QByteArray& xml);
+    // The same from a header text read with the children of columnsPath() held out: a header may
+    // hold a hundred thousand columns, which are read a batch at a time.
+    void fromParts(const gui::common::XmlDocumentParts& parts);
+    static const QStringList& columnsPath();
 
     // Seconds since 1970-01-01 00:00 UTC; the file keeps the local date and time of day.
     void setCreationTime(int64_t seconds) { m_creationTime = seconds; }

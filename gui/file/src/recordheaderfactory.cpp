@@ -1,6 +1,7 @@
 #include "gui/file/src/recordheaderfactory.h"
 
 #include "gui/common/src/errormessage.h"
+#include "gui/common/src/xmlhelper.h"
 
 #include <memory>
 
@@ -17,13 +18,15 @@ IRecordHeader* RecordHeaderFactory::create(int type, const EmbeddedObjects& embe
 
 IRecordHeader* RecordHeaderFactory::parse(const QByteArray& xml)
 {
-    QDomDocument document;
-    if (!document.setContent(xml))
-        THROW_ERROR("error parsing record header xml");
-    if (document.documentElement().tagName() != QLatin1String("recordHeader"))
+    gui::common::XmlDocumentParts parts;
+    QString reason;
+    if (!gui::common::parseXmlDocument(parts, xml, IRecordHeader::columnsPath(), &reason))
+        THROW_ERROR(QStringLiteral("error parsing record header xml: ") + reason);
+    if (parts.document.documentElement().tagName() != QLatin1String("recordHeader"))
         THROW_ERROR("error parsing record header contents");
     auto header = std::make_unique<IRecordHeader>(EmbeddedObjects());
-    header->fromXml(xml);
+    // Read once: a header of many columns takes a while to parse.
+    header->fromParts(parts);
     return header.release();
 }
 

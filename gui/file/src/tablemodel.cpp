@@ -81,17 +81,36 @@ void TableModel::deserialize(const QDomElement& element)
     recomputeLayout();
     m_numRows = gui::common::readUIntAttribute(element, QStringLiteral("numRows"));
     gui::common::readPolymorphCollection(element, QStringLiteral("columns"), m_columns);
-    int64_t total = 0;
-    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+    layOutReadColumns(0);
+}
+
+void TableModel::appendColumns(const QDomElement& columns)
+{
+    const qsizetype first = m_columns.size();
+    gui::common::readPolymorphElements(columns, m_columns, ITableColumn::factory());
+    layOutReadColumns(first);
+}
+
+void TableModel::layOutReadColumns(qsizetype first)
+{
+    // Those before `first` keep their offsets: columns are read a batch at a time.
+    int64_t total = first == 0 ? 0 : m_rowDataSize;
+    m_offsets.resize(first);
+    m_offsets.reserve(m_columns.size());
+    for (qsizetype i = first; i < m_columns.size(); ++i) {
+        m_offsets.append(int(total));
         total += m_columns.at(i)->byteSize();
-        if (total > maxRowDataSize)
+        if (total > maxRowDataSize) {
+            m_offsets.clear();
+            m_rowDataSize = 0;
             THROW_ERROR(QStringLiteral("row data too large: %1 bytes up to column %2 '%3', at most %4 bytes are allowed")
                             .arg(total)
                             .arg(i)
                             .arg(m_columns.at(i)->title())
                             .arg(maxRowDataSize));
+        }
     }
-    recomputeLayout();
+    m_rowDataSize = int(total);
 }
 
 } // namespace gui::file

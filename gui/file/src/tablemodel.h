@@ -47,10 +47,16 @@ public:
     QString tagName() const override;
     void serialize(QDomElement& element) const override;
     void deserialize(const QDomElement& element) override;
+    // Reads more columns, behind those read, from the children of a "columns" element: the
+    // columns of a large header are read a batch at a time.
+    void appendColumns(const QDomElement& columns);
 
 private:
     void checkIndex(uint index) const;
     void recomputeLayout();
+    // The layout from column `first` on, for columns read from a file, whose rows may not exceed
+    // maxRowDataSize.
+    void layOutReadColumns(qsizetype first);
 
     QList<QSharedPointer<ITableColumn>> m_columns;
     int m_rowDataSize = 0;

@@ -192,6 +192,12 @@ private slots:
                 qFatal("fixture lacks %s", before);
             return bytes.replace(before, after);
         };
+        // "line L, column C: " of a place in a header text, `shift` characters behind the text.
+        auto positionIn = [](const QByteArray& bytes, const char* text, qsizetype shift = 0) {
+            const qsizetype at = bytes.indexOf(text) + shift;
+            const qsizetype lineStart = bytes.lastIndexOf('\n', at - 1) + 1;
+            return QStringLiteral("line %1, column %2: ").arg(bytes.left(at).count('\n') + 1).arg(at - lineStart + 1);
+        };
         const QString noEnd = QStringLiteral("open: no end of header found in file: '%F'");
         QTest::newRow("empty") << QByteArray() << "open: error mapping file: '%F' (0 bytes)";
         QTest::newRow("cut in the header") << source.left(100) << noEnd;
@@ -236,7 +242,20 @@ private slots:
                                             << "open: error parsing xml text to uint: '00000000x3'";
         QTest::newRow("count beyond 32 bits") << replaced("numRows=\"0000000003\"", "numRows=\"4294967296\"")
                                               << "open: error parsing xml text to uint: '4294967296'";
-        QTest::newRow("broken XML") << replaced("<table ", "<table <") << "open: error parsing record header xml";
+        const QByteArray broken = replaced("<table ", "<table <");
+        QTest::newRow("broken XML") << broken << "open: error parsing record header xml: " + positionIn(broken, "<table <", 7) + "Expected '>' or '/', but got '<'.";
+        const QByteArray deep =
+            replaced("<embedded>\n", "<embedded>\n" + QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) + "\n");
+        QTest::newRow("nested 100,000 levels deep")
+            << deep << "open: error parsing record header xml: " + positionIn(deep, "<embedded>\n", 11 + 62 * 3) + "elements nested deeper than 64 levels";
+        // One bit flipped in "comment", which may be missing: 'o' (0x6f) to DEL (0x7f), or 'e' (0x65)
+        // to 0xe5, which is no UTF-8.
+        const QByteArray flipped = replaced("comment=\"", "c\x7fmment=\"");
+        QTest::newRow("attribute name with a flipped bit")
+            << flipped << "open: error parsing record header xml: " + positionIn(flipped, "c\x7fmment") + "invalid attribute name";
+        const QByteArray highBit = replaced("comment=\"", "comm\xe5nt=\"");
+        QTest::newRow("attribute name with a flipped high bit")
+            << highBit << "open: error parsing record header xml: " + positionIn(highBit, "comm\xe5nt", 4) + "invalid UTF-8";
         QTest::newRow("root renamed") << replaced("recordHeader", "recordFooter").replace("recordHeader", "recordFooter")
                                       << "open: error parsing record header contents";
         QTest::newRow("table renamed") << replaced("<table ", "<tablx ").replace("</table>", "</tablx>")

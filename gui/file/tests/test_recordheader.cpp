@@ -1,6 +1,8 @@
 #include "gui/common/tests/errorcheck.h"
 #include "gui/file/tests/recordtestsupport.h"
 
+#include "gui/common/src/xmlhelper.h"
+
 #include <QtTest>
 
 using gui::file::EmbeddedObjects;
@@ -186,8 +188,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<QString>("error");
-        QTest::newRow("not well-formed") << QByteArray("<recordHeader>") << "error parsing record header xml";
-        QTest::newRow("empty") << QByteArray() << "error parsing record header xml";
+        QTest::newRow("not well-formed") << QByteArray("<recordHeader>")
+                                         << "error parsing record header xml: line 1, column 14: Premature end of document.";
+        QTest::newRow("empty") << QByteArray() << "error parsing record header xml: line 1, column 0: Premature end of document.";
+        QTest::newRow("nested 100,000 levels deep")
+            << "<recordHeader>" + QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) + "</recordHeader>"
+            << "error parsing record header xml: line 1, column 204: elements nested deeper than 64 levels";
+        QTest::newRow("attribute name with a flipped bit") << QByteArray("<recordHeader i$n=\"QVN,TarvoP7,000123,4.160\"/>")
+                                                           << "error parsing record header xml: line 1, column 15: invalid attribute name";
         QTest::newRow("other root") << QByteArray("<header idn=\"QVN,TarvoP7,000123,4.160\"/>")
                                     << "error parsing record header contents";
     }
@@ -197,6 +205,63 @@ private slots:
         QFETCH(QByteArray, xml);
         QFETCH(QString, error);
         QVERIFY_ERROR_MESSAGE(delete parsed(xml), error);
+    }
+
+    // The columns of a large header are read a batch at a time: with the same outcome as read
+    // whole, and errors told at their place in the whole text.
+    void manyColumns_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("none") << "" << "";
+        QTest::newRow("unknown tag in a late column") << "tag" << "unregistered type: measuredColumn";
+        QTest::newRow("comment among late columns") << "comment" << "error parsing polymorph xml nodes";
+        QTest::newRow("attribute twice in a late column") << "attribute" << "whole";
+        QTest::newRow("unknown entity in a late column") << "entity" << "whole";
+        QTest::newRow("row data beyond 16 MiB in a late column")
+            << "lists" << "row data too large: 16797216 bytes up to column 3063 'huam (0:65535)', at most 16777216 bytes are allowed";
+    }
+
+    void manyColumns()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, error);
+
+        QString tokens = QStringLiteral("p utrms2 huam1(1:3) ").repeated(1000);
+        if (damage == QLatin1String("lists"))
+            tokens += QStringLiteral("huam(0:65535) ").repeated(70);
+        std::unique_ptr<IRecordHeader> header(testsupport::recordHeader(testsupport::measurands(tokens)));
+        QByteArray xml = header->toXml();
+        QVERIFY(xml.size() > 5 * 64 * 1024);
+        // The 2500th column.
+        qsizetype late = -1;
+        for (int k = 0; k < 2500; ++k)
+            late = xml.indexOf("<measurandColumn>", late + 1);
+        if (damage == QLatin1String("tag"))
+            xml.replace(late, 17, "<measuredColumn>").replace(xml.indexOf("</measurandColumn>", late), 18, "</measuredColumn>");
+        else if (damage == QLatin1String("comment"))
+            xml.insert(late, "<!-- x -->\n");
+        else if (damage == QLatin1String("attribute"))
+            xml.insert(xml.indexOf("channel=", late), "channel=\"3\" ");
+        else if (damage == QLatin1String("entity"))
+            xml.insert(xml.indexOf("channel=", late), "e=\"&x;\" ");
+        if (error == QLatin1String("whole")) {
+            QDomDocument whole;
+            QString reason;
+            QVERIFY(!gui::common::parseXmlDocument(whole, xml, &reason));
+            error = QStringLiteral("error parsing record header xml: ") + reason;
+        }
+
+        std::unique_ptr<IRecordHeader> read;
+        QCOMPARE(errorOf([&] { read.reset(parsed(xml)); }), error.isEmpty() ? QString() : error);
+        if (!error.isEmpty())
+            return;
+        QCOMPARE(read->toXml(), xml);
+        QCOMPARE(read->columnCount(), 3000);
+        QCOMPARE(read->rowDataSize(), 1000 * (4 + 4 + 12));
+        QCOMPARE(read->columnOffset(2999), read->rowDataSize() - 12);
+        QCOMPARE(read->column(2998)->title(), QStringLiteral("utrms2"));
     }
 
     void noLineBeginsWithEndMarker()

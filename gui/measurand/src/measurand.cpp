@@ -9,8 +9,10 @@
 #include "gui/measurand/src/listmeasurandrequest.h"
 #include "gui/measurand/src/measurandvalidatorfactory.h"
 
+#include <QMutex>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace gui::measurand {
@@ -151,6 +153,20 @@ const RequestFactory& requestFactory()
     return factory;
 }
 
+// The symbol table of an instrument type, built once for every measurand read: a recording's
+// header holds one measurand per column, and may hold a hundred thousand columns. Tables are only
+// read once built.
+IMeasurandValidator& sharedValidator(gui::common::TarvoType type)
+{
+    static QMutex mutex;
+    static std::map<int, std::unique_ptr<IMeasurandValidator>> validators;
+    const QMutexLocker lock(&mutex);
+    std::unique_ptr<IMeasurandValidator>& validator = validators[int(type)];
+    if (!validator)
+        validator.reset(MeasurandValidatorFactory::create(type));
+    return *validator;
+}
+
 } // namespace
 
 Measurand::Measurand() = default;
@@ -283,8 +299,7 @@ void Measurand::deserialize(const QDomElement& element)
     m_data.tarvoType = gui::common::tarvoTypeFromString(element.attribute(QStringLiteral("tarvotype")));
     const QDomElement child = element.firstChildElement();
     const PMeasurandRequest request(requestFactory().create(child));
-    const std::unique_ptr<IMeasurandValidator> validator(MeasurandValidatorFactory::create(m_data.tarvoType));
-    const Measurand made = validator->createMeasurand(request);
+    const Measurand made = sharedValidator(m_data.tarvoType).createMeasurand(request);
     m_request = made.m_request;
     m_data = made.m_data;
 }

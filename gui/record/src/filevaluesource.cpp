@@ -23,6 +23,8 @@ QList<Measurand> FileValueSource::measurandsOf(const gui::file::RecordFile& file
 {
     const gui::file::IRecordHeader& header = *file.header();
     QList<Measurand> measurands;
+    // Growing would copy every measurand again and again: a header may hold a hundred thousand.
+    measurands.reserve(header.columnCount());
     for (int i = 0; i < header.columnCount(); ++i) {
         const auto* column = dynamic_cast<const gui::file::MeasurandTableColumn*>(header.column(uint(i)));
         if (!column)
