@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace gui::file {
@@ -111,6 +112,12 @@ void RecordFile::openReadOnly()
     m_dataOffset = lineFeed ? static_cast<const char*>(lineFeed) - bytes + 1 : size;
 
     m_header.reset(RecordHeaderFactory::parse(QByteArray::fromRawData(bytes, qsizetype(headerLength))));
+    // Views count rows in an int. No recording comes near that many rows: the count is damaged.
+    if (m_header->numRows() > uint(std::numeric_limits<int>::max()))
+        THROW_ERROR(QStringLiteral("too many rows in file: '%1' (%2 rows, at most %3)")
+                        .arg(fileName())
+                        .arg(m_header->numRows())
+                        .arg(std::numeric_limits<int>::max()));
     m_rowSize = m_header->rowDataSize() + 8;
 }
 

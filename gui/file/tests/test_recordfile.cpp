@@ -242,6 +242,13 @@ private slots:
                                             << "open: error parsing xml text to uint: '00000000x3'";
         QTest::newRow("count beyond 32 bits") << replaced("numRows=\"0000000003\"", "numRows=\"4294967296\"")
                                               << "open: error parsing xml text to uint: '4294967296'";
+        QTest::newRow("count of an int") << replaced("numRows=\"0000000003\"", "numRows=\"2147483647\"")
+            << "3 of 2147483647 rows; row 3: error accessing timestamp in row 3: offset {D+84}-{D+112} > {D+84} (filesize)"
+               " | error accessing row 3: offset {D+92} > {D+84} (filesize)"
+               " | error accessing cell [3, 0]: offset {D+92}-{D+96} > {D+84} (filesize)";
+        // Views count rows in an int.
+        QTest::newRow("count beyond an int") << replaced("numRows=\"0000000003\"", "numRows=\"2147483648\"")
+                                             << "open: too many rows in file: '%F' (2147483648 rows, at most 2147483647)";
         const QByteArray broken = replaced("<table ", "<table <");
         QTest::newRow("broken XML") << broken << "open: error parsing record header xml: " + positionIn(broken, "<table <", 7) + "Expected '>' or '/', but got '<'.";
         const QByteArray deep =
