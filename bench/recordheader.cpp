@@ -1,8 +1,8 @@
 // Opening a recording whose header is as large as a header may be (the end-of-header line is
 // looked for in the first 16 MiB) and holds nothing but plain measurand columns, all different:
-// parsing it, building its columns, a file value source over them and the display texts' source
-// the views build over that. Beside the time, the most memory the process held while opening,
-// above what it held before. Goal: under 2 s and 200 MB.
+// parsing it, building its columns and a file value source over them; then also the display
+// texts' source the views build over that. Beside the time, the most memory the process held
+// while opening, above what it held before. Goal: under 2 s and 200 MB.
 #include "bench/dayrecording.h"
 
 #include "gui/record/src/filevaluesource.h"
@@ -82,7 +82,8 @@ bool resetPeakMemory()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
-void BM_OpenLargestHeader(benchmark::State& state)
+// With `texts`, also the display texts' source that the views build over the value source.
+void openLargestHeader(benchmark::State& state, bool texts)
 {
     const LargestHeader& largest = largestHeader();
     if (largest.path.isEmpty()) {
@@ -99,9 +100,12 @@ void BM_OpenLargestHeader(benchmark::State& state)
         {
             gui::file::RecordFile file(largest.path);
             gui::record::FileValueSource source(&file);
-            gui::storage::FormattedValueSource texts(&source);
             columns = file.header()->columnCount();
-            benchmark::DoNotOptimize(texts.valueCount());
+            benchmark::DoNotOptimize(source.valueCount());
+            if (texts) {
+                gui::storage::FormattedValueSource formatted(&source);
+                benchmark::DoNotOptimize(formatted.valueCount());
+            }
         }
         state.PauseTiming();
         if (peakKnown)
@@ -112,7 +116,18 @@ void BM_OpenLargestHeader(benchmark::State& state)
     state.counters["header MiB"] = double(largest.headerBytes) / (1024.0 * 1024.0);
     state.counters["peak MB above start"] = double(peakAbove) * 1024.0 / 1e6;
 }
+
+void BM_OpenLargestHeader(benchmark::State& state)
+{
+    openLargestHeader(state, false);
+}
 BENCHMARK(BM_OpenLargestHeader)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLargestHeader_WithDisplayTexts(benchmark::State& state)
+{
+    openLargestHeader(state, true);
+}
+BENCHMARK(BM_OpenLargestHeader_WithDisplayTexts)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "gui/common/src/xmlhelper.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
 #include <QVarLengthArray>
@@ -281,8 +282,12 @@ qsizetype firstNonUtf8(const QByteArray& bytes)
 // The text of UTF-8 bytes, or where they are no UTF-8.
 std::optional<Failure> decodeUtf8(const QByteArray& utf8, QString& text)
 {
-    const qsizetype bad = firstNonUtf8(utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text = decoder.decode(utf8);
+    // Where it went wrong is looked for only when it did.
+    const qsizetype bad = decoder.hasError() ? firstNonUtf8(utf8) : -1;
     if (bad >= 0) {
+        text.clear();
         const QByteArray before = utf8.left(bad);
         const qsizetype lineStart = before.lastIndexOf('\n') + 1;
         qsizetype column = 1;
@@ -290,7 +295,6 @@ std::optional<Failure> decodeUtf8(const QByteArray& utf8, QString& text)
             column += (uchar(before.at(k)) & 0xC0) != 0x80 ? 1 : 0;
         return Failure{Place{before.count('\n') + 1, column}, QStringLiteral("invalid UTF-8")};
     }
-    text = QString::fromUtf8(utf8);
     // A byte order mark is no character of the document.
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
