@@ -18,6 +18,11 @@ namespace {
 
 const QByteArray opcQuery = QByteArrayLiteral("*opc?");
 
+void logError(const QString& message)
+{
+    gui::common::Logger::instance()->log(gui::common::Error, message);
+}
+
 QString modelAddress(const IModel* model)
 {
     return QString::number(reinterpret_cast<qintptr>(model));
@@ -198,15 +203,16 @@ uint16_t ComAdapter::acquireStreamId()
         if (left <= 0)
             break;
         if (!waitForFreedStreams(this, int(left), [] { return true; }))
-            THROW_ERROR("connection closed while waiting for a stream id");
+            THROW_INSTRUMENT_UNAVAILABLE("connection closed while waiting for a stream id");
         streamId = m_idManager->newStreamId();
         if (streamId != gui::com::IStreamIdManager::noStreamId)
             return streamId;
     }
-    if (!m_releasePending.isEmpty())
-        gui::common::Logger::instance()->log(
-            gui::common::Error, QStringLiteral("no stream was given back within %1 ms").arg(m_releaseTimeoutMs));
-    THROW_ERROR("could not retrieve unused stream id");
+    if (m_releasePending.isEmpty())
+        THROW_ERROR("could not retrieve unused stream id");
+    // The instrument has not answered the "*opc?" that gives a stream back.
+    logError(QStringLiteral("no stream was given back within %1 ms").arg(m_releaseTimeoutMs));
+    THROW_INSTRUMENT_UNAVAILABLE("could not retrieve unused stream id");
 }
 
 void ComAdapter::release(uint16_t streamId)
@@ -257,8 +263,11 @@ void ComAdapter::writeQuery(uint16_t streamId, const Query& query)
         sendLine(opcQuery, streamId);
         break;
     case Query::StartFetching:
-        if (m_releasePending.contains(streamId))
-            THROW_ERROR(QStringLiteral("sending startFetching with stream %1, but waiting for deregister!?").arg(streamId));
+        // Queued before its model went: nobody would take what it starts.
+        if (m_releasePending.contains(streamId)) {
+            logError(QStringLiteral("not sending startFetching with stream %1: waiting for deregister").arg(streamId));
+            break;
+        }
         for (const QByteArray& line : query.lines)
             sendLine(line, streamId);
         break;
@@ -283,8 +292,11 @@ void ComAdapter::queueDeregistrationOpc(IModel* model, uint16_t streamId)
 
 void ComAdapter::completeOpc(uint16_t streamId)
 {
-    if (m_queries.isEmpty(streamId))
-        THROW_ERROR(QStringLiteral("stream %1 sent us an OPC, but we didn't expect one!").arg(streamId));
+    // What the instrument says out of turn must not end the program; it is dropped.
+    if (m_queries.isEmpty(streamId)) {
+        logError(QStringLiteral("stream %1 sent us an OPC, but we didn't expect one!").arg(streamId));
+        return;
+    }
     const QList<Query> next = m_queries.dequeue(streamId);
     for (const Query& query : next)
         writeQuery(streamId, query);
@@ -305,7 +317,8 @@ bool ComAdapter::checkStream(uint16_t streamId, const char* what) const
             QStringLiteral("dropping a late %1 for stream %2, which was already given back").arg(QLatin1String(what)).arg(streamId));
         return false;
     }
-    THROW_ERROR(QStringLiteral("unknown stream id %1").arg(streamId));
+    logError(QStringLiteral("dropping a %1 on unknown stream id %2").arg(QLatin1String(what)).arg(streamId));
+    return false;
 }
 
 void ComAdapter::processLine(uint16_t streamId, QByteArray reply)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/com/multistream/src/streamidmanager.h"
+#include "gui/common/src/errormessage.h"
 #include "gui/model/src/opcblockstate.h"
 #include "gui/model/src/queryqueue.h"
 
@@ -15,6 +16,18 @@
 namespace gui::model {
 
 class IModel;
+
+// The instrument cannot take a request now: a stream it was to give back did not come within the
+// time limit (it hangs), or the connection closed while waiting. The operation that needed it
+// fails; it can be tried again once the instrument answers.
+class InstrumentUnavailable : public base::ErrorMessage
+{
+public:
+    using base::ErrorMessage::ErrorMessage;
+};
+
+#define THROW_INSTRUMENT_UNAVAILABLE(message)                                                                    \
+    throw ::gui::model::InstrumentUnavailable(::base::shortFileName(__FILE__), __LINE__, ::base::messageText(message))
 
 // The GUI-thread half of one open connection. Each model gets a stream of its own on its first
 // request; requests that must wait for the instrument's "*opc?" answer hold their stream, and
@@ -85,7 +98,8 @@ private:
     void queueDeregistrationOpc(IModel* model, uint16_t streamId);
     void completeOpc(uint16_t streamId);
     void release(uint16_t streamId);
-    // False when the reply is to be dropped: a late one for a stream already given back.
+    // False when the reply is to be dropped: a late one for a stream already given back, or one on
+    // a stream that was never set up (logged as an error of the instrument).
     bool checkStream(uint16_t streamId, const char* what) const;
 
     QSharedPointer<gui::com::IStreamIdManager> m_idManager;

@@ -83,7 +83,7 @@ void IModel::suspendComAdapter()
     m_suspendedAdapter = m_comAdapter;
     m_comAdapter = nullptr;
     if (!freed)
-        THROW_ERROR(QStringLiteral("stream %1 was not given back within %2 ms")
+        THROW_INSTRUMENT_UNAVAILABLE(QStringLiteral("stream %1 was not given back within %2 ms")
                         .arg(streamId)
                         .arg(m_suspendedAdapter ? m_suspendedAdapter->releaseTimeout() : 0));
 }

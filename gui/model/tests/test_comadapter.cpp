@@ -36,8 +36,9 @@ private slots:
     void stopFetchingAsksForOpc();
     void stopFetchingForFreezing();
     void deregisterReleasesStream();
+    void startQueuedBeforeDeregistrationIsDropped();
     void lateLineAfterReleaseIsDropped();
-    void unknownStreamStillFails();
+    void unknownStreamIsDropped();
     void waitsForPendingRelease();
     void pendingReleaseWaitIsLimited();
     void noStreamFreeWithoutPendingRelease();
@@ -194,6 +195,25 @@ void TestComAdapter::deregisterReleasesStream()
     QCOMPARE(ids->newStreamId(), uint16_t(0));
 }
 
+// A model that asked to start fetching behind a query that holds its stream, and then went: the
+// instrument answers the held query late, and the start is not sent for nobody.
+void TestComAdapter::startQueuedBeforeDeregistrationIsDropped()
+{
+    TestAdapter adapter(manager(true));
+    RecordingModel model;
+    QSignalSpy sent(&adapter, &ComAdapter::sendQuery);
+    QSignalSpy freed(&adapter, &ComAdapter::streamFreed);
+    adapter.sendCopyQuery(&model, "copy;p?");
+    adapter.startFetching(&model, "actn;p?");
+    QCOMPARE(adapter.deregisterModel(&model), uint16_t(3));
+    sent.clear();
+
+    QCOMPARE(testsupport::errorOf([&] { adapter.processLine(3, "1"); }), QString());
+    QCOMPARE(sentLines(sent), QList<QByteArray>{"*opc? @> 3\n"});
+    adapter.processLine(3, "1");
+    QCOMPARE(freed.size(), 1);
+}
+
 void TestComAdapter::lateLineAfterReleaseIsDropped()
 {
     TestAdapter adapter(manager(true));
@@ -211,11 +231,22 @@ void TestComAdapter::lateLineAfterReleaseIsDropped()
     QVERIFY(model.replies.isEmpty());
 }
 
-void TestComAdapter::unknownStreamStillFails()
+// A stream that was never set up: what the instrument says on it reaches nobody, and is no
+// reason to end the program.
+void TestComAdapter::unknownStreamIsDropped()
 {
     TestAdapter adapter(manager(true));
-    QCOMPARE(testsupport::errorOf([&] { adapter.processLine(9, "x"); }), QStringLiteral("unknown stream id 9"));
-    QCOMPARE(testsupport::errorOf([&] { adapter.processBlockLine(9); }), QStringLiteral("unknown stream id 9"));
+    RecordingModel model;
+    adapter.sendReadQuery(&model, "p?");
+    QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+    QCOMPARE(testsupport::errorOf([&] { adapter.processLine(9, "x"); }), QString());
+    QCOMPARE(testsupport::errorOf([&] { adapter.processBlock(9, "x"); }), QString());
+    QCOMPARE(testsupport::errorOf([&] { adapter.processBlockLine(9); }), QString());
+    QCOMPARE(logged.size(), 3);
+    QVERIFY(logged.first().first().toString().contains(QLatin1String("[Error] dropping a reply on unknown stream id 9")));
+    QVERIFY(model.replies.isEmpty());
+    adapter.processLine(3, "reply");
+    QCOMPARE(model.replies, QList<QByteArray>{"reply"});
 }
 
 void TestComAdapter::waitsForPendingRelease()
@@ -247,8 +278,14 @@ void TestComAdapter::pendingReleaseWaitIsLimited()
 
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(testsupport::errorOf([&] { adapter.sendReadQuery(&second, "q?"); }),
-             QStringLiteral("could not retrieve unused stream id"));
+    // The instrument's doing: told apart from a program that asks for more streams than there are.
+    bool unavailable = false;
+    try {
+        adapter.sendReadQuery(&second, "q?");
+    } catch (const InstrumentUnavailable& e) {
+        unavailable = testsupport::messageOf(e) == QLatin1String("could not retrieve unused stream id");
+    }
+    QVERIFY(unavailable);
     QVERIFY(timer.elapsed() >= 140);
     QVERIFY(timer.elapsed() < 3000);
 }
@@ -261,8 +298,17 @@ void TestComAdapter::noStreamFreeWithoutPendingRelease()
     adapter.sendReadQuery(&first, "p?");
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(testsupport::errorOf([&] { adapter.sendReadQuery(&second, "q?"); }),
-             QStringLiteral("could not retrieve unused stream id"));
+    bool unavailable = false;
+    QString message;
+    try {
+        adapter.sendReadQuery(&second, "q?");
+    } catch (const InstrumentUnavailable&) {
+        unavailable = true;
+    } catch (const base::ErrorMessage& e) {
+        message = testsupport::messageOf(e);
+    }
+    QVERIFY(!unavailable);
+    QCOMPARE(message, QStringLiteral("could not retrieve unused stream id"));
     QVERIFY(timer.elapsed() < 100);
 }
 
@@ -291,11 +337,19 @@ void TestComAdapter::blockLineOpc()
     adapter.processBlock(3, "1");
     adapter.processBlockLine(3);
     QCOMPARE(model.blockLines, 1);
+    // An answer out of turn is logged and dropped.
+    QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
     QCOMPARE(testsupport::errorOf([&] {
                  adapter.processBlock(3, "1");
                  adapter.processBlockLine(3);
              }),
-             QStringLiteral("stream 3 sent us an OPC, but we didn't expect one!"));
+             QString());
+    QVERIFY(logged.last().first().toString().contains(QLatin1String("[Error] stream 3 sent us an OPC, but we didn't expect one!")));
+    QCOMPARE(model.blockLines, 1);
+    adapter.sendCopyQuery(&model, "copy;p?");
+    adapter.processBlock(3, "data");
+    adapter.processBlockLine(3);
+    QCOMPARE(model.blockLines, 2);
 }
 
 QTEST_GUILESS_MAIN(TestComAdapter)
