@@ -80,12 +80,12 @@ void ComConnector::connectDevice(const IConnectionParameters& connParams)
 
 void ComConnector::openDevice(const IConnectionParameters& connParams, bool silent)
 {
-    if (m_switchGuard && m_controller->isConnected() && !m_controller->connectionParameters().equals(connParams)
-        && !m_switchGuard(connParams)) {
-        log(gui::common::Info, QStringLiteral("not connecting '%1': the open connection stays").arg(connParams.describe()));
-        return;
-    }
     try {
+        if (m_switchGuard && m_controller->isConnected() && !m_controller->connectionParameters().equals(connParams)
+            && !m_switchGuard(connParams)) {
+            log(gui::common::Info, QStringLiteral("not connecting '%1': the open connection stays").arg(connParams.describe()));
+            return;
+        }
         m_controller->setupCommunication(connParams);
         const IConnectionParameters& open = m_controller->connectionParameters();
         const gui::common::ScpiIdn idn = m_controller->deviceIdn();
@@ -93,7 +93,11 @@ void ComConnector::openDevice(const IConnectionParameters& connParams, bool sile
         // A copy: the open parameters go with the connection.
         emit deviceConnected(ConnectableDevice(PConnectionParameters(gui::com::cloneConnectionParameters(open)), idn));
     } catch (const std::exception& e) {
-        m_controller->tearDownCommunication();
+        try {
+            m_controller->tearDownCommunication();
+        } catch (const std::exception& down) {
+            log(gui::common::Error, QStringLiteral("closing the failed connection: %1").arg(textOf(down)));
+        }
         if (silent)
             log(gui::common::Info, QStringLiteral("reconnecting the last used device failed: %1").arg(textOf(e)));
         else

@@ -44,7 +44,9 @@ public:
 
     // Asked before a connection to other parameters replaces the open one, whoever asked for it
     // (search list, reconnection, another part of the program); false keeps the open connection
-    // and connects nothing. Without a guard any device may replace it.
+    // and connects nothing. The guard may close the open connection itself first (what a
+    // disconnection does besides closing it is the guard's). Without a guard any device may
+    // replace it.
     using SwitchGuard = std::function<bool(const gui::com::IConnectionParameters& next)>;
     void setSwitchGuard(SwitchGuard guard) { m_switchGuard = std::move(guard); }
 

@@ -104,9 +104,17 @@ void ComController::tearDownCommunication()
     if (!m_comThread)
         THROW_ERROR("a valid IDN but no com thread running!?");
 
+    // The connection goes whatever a model's stop meets.
     const QHash<QString, model::PModel> models = m_models;
-    for (const model::PModel& model : models)
-        model->stopFetching(false);
+    for (const model::PModel& model : models) {
+        try {
+            model->stopFetching(false);
+        } catch (const std::exception& e) {
+            gui::common::Logger::instance()->log(gui::common::Error,
+                                                 QStringLiteral("stopping a model before the connection closes failed: %1")
+                                                     .arg(QString::fromStdString(e.what()).trimmed()));
+        }
+    }
     dropConnection();
 }
 
