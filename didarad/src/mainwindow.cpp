@@ -18,6 +18,7 @@
 #include "gui/file/src/recordfile.h"
 #include "gui/measurand/src/imeasurandvalidator.h"
 #include "gui/measurand/src/measurandvalidatorfactory.h"
+#include "gui/model/src/comadapter.h"
 #include "gui/model/src/configurationmodel.h"
 #include "gui/model/src/timestamphandlerfactory.h"
 #include "gui/record/src/recording.h"
@@ -31,6 +32,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -39,12 +41,14 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTreeView>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -115,6 +119,7 @@ MainWindow::MainWindow(QWidget* parent)
     // Whoever asks for another device (the search list, a reconnection), a running test is not
     // torn from its instrument unasked.
     connector->setSwitchGuard([this](const gui::com::IConnectionParameters& next) { return mayReplaceDevice(next); });
+    connect(this, &MainWindow::startConfiguration, this, &MainWindow::configureInstrument, Qt::QueuedConnection);
 
     m_testDetails = didarad::model::TestDetails();
     m_testDetails.date = QDate::currentDate();
@@ -129,6 +134,17 @@ MainWindow::MainWindow(QWidget* parent)
     parameters.warmUpDurationInMs = didarad::standards::defaultWarmUpDuration(didarad::common::SamplingMethod,
                                                                                didarad::common::NonCyclicMode);
     parameters.maximumMeasurementDurationInMs = 10800000;
+
+    m_configurationTimer.setSingleShot(true);
+    m_configurationTimer.setInterval(configurationWaitMs);
+    connect(&m_configurationTimer, &QTimer::timeout, this, [this] {
+        if (m_continuation == Continuation::None || m_configured)
+            return;
+        log(gui::common::Error, QStringLiteral("the instrument did not take the settings within %1 ms").arg(configurationWaitMs));
+        // Ended before the box: an answer that comes while it is open starts nothing.
+        endConfiguration();
+        QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(noAnswerText()));
+    });
 
     m_treeColumnsTimer.setSingleShot(true);
     m_treeColumnsTimer.setInterval(treeColumnsIntervalMs);
@@ -410,7 +426,7 @@ void MainWindow::onDeviceConnected(ConnectableDevice device)
             return;
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("setting up the instrument failed: %1").arg(textOf(e)));
-        rejectDevice(tr("Device set-up error"), tr("The instrument could not be set up for a test:\n%1").arg(shownText(e)));
+        rejectDevice(tr("Device set-up error"), tr("The instrument could not be set up for a test:\n%1").arg(operatorText(e)));
         return;
     }
     connected = true;
@@ -430,13 +446,14 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
 
     if (m_comController->containsModel(configModelName))
         m_comController->removeModel(configModelName);
+    // The former instrument's model goes later; nothing it still says reaches the window.
+    if (m_configurationModel)
+        disconnect(m_configurationModel.data(), nullptr, this, nullptr);
     m_configurationModel = QSharedPointer<gui::model::ConfigurationModel>(new gui::model::ConfigurationModel(m_timestampHandler),
                                                                           &QObject::deleteLater);
     prepareConfiguration(true);
 
     gui::model::ConfigurationModel* model = m_configurationModel.data();
-    connect(this, &MainWindow::startConfiguration, model, qOverload<>(&gui::model::ConfigurationModel::configureDevice),
-            Qt::QueuedConnection);
     connect(model, &gui::model::ConfigurationModel::configFailed, this, &MainWindow::configurationFailed, Qt::QueuedConnection);
     connect(model, &gui::model::ConfigurationModel::configComplete, this, &MainWindow::configurationFinished,
             Qt::QueuedConnection);
@@ -444,14 +461,18 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
 
     if (!saveAndRestoreConfiguration())
         return true;
-    if (!saveInstrumentConfiguration())
-        return m_comController->isConnected();
+    const bool saved = saveInstrumentConfiguration();
     try {
+        // A save that got no answer is given up: an answer that comes late must not be taken
+        // for the next operation's.
+        if (!saved)
+            model->abandonOperation();
         // The configuration stream is not kept open while no test runs.
         model->suspendComAdapter();
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
-        QMessageBox::critical(this, tr("Device communication error"), shownText(e));
+        if (saved && m_comController->isConnected())
+            QMessageBox::critical(this, tr("Device communication error"), operatorText(e));
     }
     return m_comController->isConnected();
 }
@@ -482,25 +503,47 @@ bool MainWindow::saveInstrumentConfiguration()
 void MainWindow::restoreInstrumentConfiguration()
 {
     try {
+        // Given back without waiting: the restore waits for the stream within its own limit.
         if (m_comController->containsModel(testModelName))
-            m_comController->model(testModelName)->suspendComAdapter();
+            m_comController->model(testModelName)->releaseStream();
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("releasing the test stream failed: %1").arg(textOf(e)));
     }
 
     gui::model::ConfigurationModel* model = m_configurationModel.data();
     QPointer<QWidget> notice = new gui::view::BusyInfo(this, tr("Restoring configuration..."), model, SIGNAL(restoreComplete()));
-    SignalWait wait(configurationWaitMs);
-    wait.succeedOn(model, &gui::model::ConfigurationModel::restoreComplete);
-    wait.abortOn(m_comController.data(), &ComController::connectionLost, tr("the connection to the instrument was lost"));
+    QElapsedTimer elapsed;
+    elapsed.start();
     QString failure;
+    bool noAnswer = false;
+    bool lost = false;
     try {
         model->resumeComAdapter();
+        // A stream that a test or a configuration phase gave back to a hanging instrument is
+        // awaited within the restore's limit, not the shorter one of a single request.
+        const QPointer<gui::model::ComAdapter> adapter = model->comAdapter();
+        const int requestLimit = adapter ? adapter->releaseTimeout() : 0;
+        if (adapter)
+            adapter->setReleaseTimeout(configurationWaitMs);
+        const auto resetLimit = qScopeGuard([adapter, requestLimit] {
+            if (adapter)
+                adapter->setReleaseTimeout(requestLimit);
+        });
         model->restoreConfiguration();
-        if (!wait.wait())
+        SignalWait wait(int(std::max<qint64>(1, configurationWaitMs - elapsed.elapsed())));
+        wait.succeedOn(model, &gui::model::ConfigurationModel::restoreComplete);
+        wait.abortOn(m_comController.data(), &ComController::connectionLost, tr("the connection to the instrument was lost"));
+        if (!wait.wait()) {
             failure = wait.reason();
-        else if (model->lastConfigFailed())
+            noAnswer = wait.outcome() == SignalWait::TimedOut;
+            lost = wait.outcome() == SignalWait::Aborted;
+        } else if (model->lastConfigFailed()) {
             failure = tr("the instrument did not take every setting");
+        }
+    } catch (const gui::model::InstrumentUnavailable& e) {
+        failure = textOf(e);
+        lost = !m_comController->isConnected();
+        noAnswer = !lost;
     } catch (const std::exception& e) {
         failure = textOf(e);
     }
@@ -508,7 +551,19 @@ void MainWindow::restoreInstrumentConfiguration()
         return;
     delete notice.data();
     log(gui::common::Error, QStringLiteral("restoring the instrument configuration failed: %1").arg(failure));
-    if (wait.outcome() != SignalWait::Aborted)
+    try {
+        model->abandonOperation();
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("giving up the restore failed: %1").arg(textOf(e)));
+    }
+    // A lost connection is reported on its own.
+    if (lost)
+        return;
+    if (noAnswer)
+        QMessageBox::critical(this, tr("Restoring configuration failed"),
+                              tr("The instrument did not answer within %1 s. Its former settings were not restored.")
+                                  .arg(configurationWaitMs / 1000));
+    else
         QMessageBox::critical(this, tr("Restoring configuration failed"),
                               tr("The instrument's former configuration could not be restored: %1.").arg(shownText(failure)));
 }
@@ -555,11 +610,12 @@ void MainWindow::onConnectionLost(QString reason)
 
 bool MainWindow::mayReplaceDevice(const gui::com::IConnectionParameters& next)
 {
-    if (!testUnderWay())
-        return true;
-    if (!askToStopTest(tr("A test is running. Do you want to stop it and connect to '%1'?").arg(next.describe())))
+    if (testUnderWay()
+        && !askToStopTest(tr("A test is running. Do you want to stop it and connect to '%1'?").arg(next.describe())))
         return false;
-    endTestOrConfiguration();
+    // The instrument that goes is let go of as by Disconnect: its test or configuration ends,
+    // it gets its own settings back, then the link closes.
+    onDeviceDisconnect();
     return true;
 }
 
@@ -577,6 +633,19 @@ void MainWindow::onDeviceDisconnect()
 void MainWindow::tryReconnectDevice()
 {
     m_comConnector->reconnectLastUsedDevice(true);
+}
+
+QString MainWindow::noAnswerText() const
+{
+    return tr("The instrument does not answer. Please check that it is switched on and connected; it can be used "
+              "again as soon as it answers.");
+}
+
+QString MainWindow::operatorText(const std::exception& error) const
+{
+    if (dynamic_cast<const gui::model::InstrumentUnavailable*>(&error))
+        return noAnswerText();
+    return shownText(error);
 }
 
 void MainWindow::prepareConfiguration(bool setMeasurands)

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <exception>
 #include <memory>
 
 class QCloseEvent;
@@ -123,6 +124,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
+    // The configuration phase's request to the instrument (startConfiguration, queued): what keeps
+    // the instrument from taking it ends the phase with a box.
+    void configureInstrument();
     // The link broke and the controller has closed it.
     void onConnectionLost(QString reason);
     void certificateFailed(QString error);
@@ -162,6 +166,8 @@ private:
     void beginConfiguration(Continuation continuation);
     // Resumes or releases the configuration model's stream; a failure is shown and ends the phase.
     bool switchConfigurationStream(bool resume);
+    // Logs and shows why the phase cannot go on, then ends it.
+    void failConfiguration(const QString& what, const std::exception& error);
     // Undoes what the phase's start did: the controls of a test, the notice of the ranges dialog.
     void endConfiguration();
     // Whether the continuation that arrives belongs to a phase that has completed and still runs.
@@ -184,6 +190,11 @@ private:
     didarad::standards::ICompositeMeasurementTest* createTestTree(const gui::storage::IMeasuringValueSource& source) const;
     // Stops the test and then shows the text, filled with the recording's file and the reason.
     void stopTestAfterError(const QString& title, const QString& text, const QString& reason);
+    // The recording the window shows, as the operator knows it: the file loaded or being written.
+    QString recordingName() const;
+    // An error as a box shows it; an instrument that does not answer is said so in plain words.
+    QString operatorText(const std::exception& error) const;
+    QString noAnswerText() const;
 
     // Recording files.
     void setCurrentFile(QString fileName);
@@ -217,6 +228,12 @@ private:
     bool m_configured = false;
     // Since the operator started the test that runs or is being configured.
     QElapsedTimer m_testStarted;
+    // How long the configuration phase waits for the instrument to take its settings.
+    QTimer m_configurationTimer;
+    // "Test running" asks whether to stop: nothing new starts meanwhile. What would have followed
+    // a configuration phase that completed under the question waits for the answer.
+    bool m_questionOpen = false;
+    bool m_continuationHeld = false;
     bool m_closingUnattended = false;
     // Fitting the tree's columns measures the whole tree: done at most once per interval.
     QTimer m_treeColumnsTimer;

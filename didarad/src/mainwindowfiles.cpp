@@ -170,9 +170,9 @@ void MainWindow::retest()
     } catch (const std::exception& e) {
         // The former tree judged with other parameters: neither shown nor certified any more.
         m_testTree.reset();
-        log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(m_fileName, textOf(e)));
+        log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(recordingName(), textOf(e)));
         QMessageBox::critical(this, tr("Recording cannot be tested"),
-                              tr("The recording '%1' cannot be tested:\n%2").arg(m_fileName, shownText(e)));
+                              tr("The recording '%1' cannot be tested:\n%2").arg(recordingName(), shownText(e)));
         return;
     }
     if (!m_testTree)

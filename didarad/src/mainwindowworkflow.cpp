@@ -100,12 +100,33 @@ bool MainWindow::switchConfigurationStream(bool resume)
             m_configurationModel->suspendComAdapter();
         return true;
     } catch (const std::exception& e) {
-        log(gui::common::Error, QStringLiteral("%1 the configuration stream failed: %2")
-                                    .arg(resume ? QStringLiteral("resuming") : QStringLiteral("releasing"), textOf(e)));
-        QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(shownText(e)));
-        endConfiguration();
+        failConfiguration(resume ? QStringLiteral("resuming the configuration stream failed")
+                                 : QStringLiteral("releasing the configuration stream failed"),
+                          e);
         return false;
     }
+}
+
+void MainWindow::configureInstrument()
+{
+    // A phase that ended before its request came (stopped, the link lost) sends nothing.
+    if (m_continuation == Continuation::None || !m_configurationModel)
+        return;
+    try {
+        m_configurationModel->configureDevice();
+    } catch (const std::exception& e) {
+        failConfiguration(QStringLiteral("configuring the instrument failed"), e);
+        return;
+    }
+    m_configurationTimer.start();
+}
+
+void MainWindow::failConfiguration(const QString& what, const std::exception& error)
+{
+    log(gui::common::Error, QStringLiteral("%1: %2").arg(what, textOf(error)));
+    // Ended before the box: nothing of the phase goes on while it is open.
+    endConfiguration();
+    QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(operatorText(error)));
 }
 
 void MainWindow::endConfiguration()
@@ -113,6 +134,8 @@ void MainWindow::endConfiguration()
     const Continuation continuation = m_continuation;
     m_continuation = Continuation::None;
     m_configured = false;
+    m_continuationHeld = false;
+    m_configurationTimer.stop();
     disconnect(this, &MainWindow::continueAfterConfiguration, nullptr, nullptr);
     if (m_configurationModel && m_configurationModel->comAdapter()) {
         try {
@@ -144,6 +167,7 @@ void MainWindow::configurationFinished()
     // The model completes a failed configuration as well; its failure is being reported.
     if (m_continuation == Continuation::None || m_configurationModel->lastConfigFailed())
         return;
+    m_configurationTimer.stop();
     // The wait for the stream lets the phase be ended meanwhile (the window closed, the link lost).
     if (!switchConfigurationStream(false) || m_continuation == Continuation::None)
         return;
@@ -153,6 +177,11 @@ void MainWindow::configurationFinished()
 
 bool MainWindow::takeContinuation(Continuation continuation)
 {
+    // Asked whether to stop: the answer decides whether it goes on (askToStopTest).
+    if (m_questionOpen && m_continuation == continuation && m_configured) {
+        m_continuationHeld = true;
+        return false;
+    }
     disconnect(this, &MainWindow::continueAfterConfiguration, nullptr, nullptr);
     // A continuation is queued: the phase it follows may have been ended before it arrives.
     if (m_continuation != continuation || !m_configured) {
@@ -170,6 +199,8 @@ void MainWindow::configurationFailed(QString errorMessage)
     // Saving and restoring at connection and disconnection report their own failures.
     if (m_continuation == Continuation::None)
         return;
+    // It has answered.
+    m_configurationTimer.stop();
     const QMessageBox::StandardButton answer =
         QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(shownText(errorMessage)),
                               QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
@@ -289,9 +320,23 @@ void MainWindow::performTest()
     m_valueSource = recording->valueSource();
     showValueSource(m_valueSource.data());
     log(gui::common::Info, QStringLiteral("Recording (and testing) is beginning. File='%1'.").arg(recording->fileName()));
-    recording->start();
     if (m_connectionLabel)
         m_connectionLabel->setRecording(true);
+    try {
+        recording->start();
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("starting the recording failed: %1").arg(textOf(e)));
+        stopTestAfterError(tr("Test cannot start"), tr("Recording to '%1' is not possible:\n%2"), operatorText(e));
+    }
+}
+
+QString MainWindow::recordingName() const
+{
+    if (!m_fileName.isEmpty())
+        return m_fileName;
+    if (m_recordFile)
+        return m_recordFile->fileName();
+    return m_recording ? m_recording->fileName() : QString();
 }
 
 void MainWindow::stopTestAfterError(const QString& title, const QString& text, const QString& reason)
@@ -317,10 +362,19 @@ bool MainWindow::testUnderWay() const
 
 bool MainWindow::askToStopTest(const QString& question)
 {
-    return QMessageBox::question(this, tr("Test running"),
-                                 question + QLatin1Char('\n') + tr("What was recorded so far is kept."),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    m_questionOpen = true;
+    const bool stop = QMessageBox::question(this, tr("Test running"),
+                                            question + QLatin1Char('\n') + tr("What was recorded so far is kept."),
+                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
+    m_questionOpen = false;
+    // A configuration that completed meanwhile goes on where it was, unless the caller now ends it.
+    if (m_continuationHeld) {
+        m_continuationHeld = false;
+        if (!stop)
+            emit continueAfterConfiguration();
+    }
+    return stop;
 }
 
 void MainWindow::endTestOrConfiguration()
@@ -516,7 +570,7 @@ void MainWindow::startConfigurationDialog()
         handler->start();
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the measuring ranges dialog cannot start: %1").arg(textOf(e)));
-        QMessageBox::critical(this, tr("Configure measuring ranges"), shownText(e));
+        QMessageBox::critical(this, tr("Configure measuring ranges"), operatorText(e));
     }
     if (m_comController->containsModel(rangesModelName)) {
         dialog->exec();
