@@ -1326,6 +1326,14 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
         <translation>Das Zertifikat &apos;%1&apos; wurde erstellt, aber seine Schriften können einige Zeichen nicht drucken; sie erscheinen als &quot;?&quot; in:
 %2</translation>
     </message>
+    <message>
+        <source>The instrument did not answer within %1 s. Its former settings were not restored.</source>
+        <translation>Das Messgerät hat nicht innerhalb von %1 s geantwortet. Seine früheren Einstellungen wurden nicht wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>The instrument does not answer. Please check that it is switched on and connected; it can be used again as soon as it answers.</source>
+        <translation>Das Messgerät antwortet nicht. Bitte prüfen Sie, ob es eingeschaltet und angeschlossen ist; sobald es antwortet, kann es wieder verwendet werden.</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>
