@@ -1,0 +1,304 @@
+// The instrument hangs, is replaced or goes while the operator works: the window stays up, says
+// what happened in the operator's words, returns to idle, and gives an instrument it lets go of
+// its own settings back. In the lab of lab.h; boxes are answered as an operator would.
+#include "didarad/tests/instrumentprobe.h"
+#include "didarad/tests/mainwindowtestsupport.h"
+#include "tests/e2e/lab.h"
+#include "gui/com/tests/simulatorprocess.h"
+#include "gui/uitools/tests/guitestmain.h"
+
+#include "didarad/model/src/testdetails.h"
+#include "didarad/src/buildinfo.h"
+#include "gui/com/hal/src/connectionparametersrs232.h"
+#include "gui/controller/src/comconnector.h"
+#include "gui/controller/src/comcontroller.h"
+#include "gui/model/src/configurationmodel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QtTest>
+
+using e2e::Lab;
+using e2e::recordingsIn;
+using gui::common::ConfigVariant;
+using testsupport::ModalAnswer;
+using testsupport::Probe;
+
+namespace {
+
+const QString testModel = QStringLiteral("didaradTest");
+
+bool idle(const Lab& lab)
+{
+    return lab.actionText("actionTest") == QLatin1String("Start testing") && lab.enabled("actionLoad")
+        && !lab->comController()->containsModel(testModel);
+}
+
+// Past the double click that started the test.
+void waitPastTheStart()
+{
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+}
+
+// Settings unlike those of a test and unlike the simulator's own defaults.
+const QList<ConfigVariant> ownSettings{ConfigVariant(int64_t(2)), ConfigVariant(int64_t(1)), ConfigVariant(int64_t(1)),
+                                       ConfigVariant(2.5f)};
+
+// The instrument of the lab holds its own settings, and the window saves and restores them.
+QStringList giveOwnSettings(Lab& lab)
+{
+    Probe probe(*lab.simulator().parameters());
+    if (!probe.write(ownSettings))
+        return {QStringLiteral("not written")};
+    testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), true);
+    return probe.read();
+}
+
+int configurationMode(const Lab& lab)
+{
+    const auto model = qSharedPointerDynamicCast<gui::model::ConfigurationModel>(
+        lab->comController()->model(QStringLiteral("didaradConfig")));
+    return model ? model->mode() : -1;
+}
+
+} // namespace
+
+class TestInstrumentRoads : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!SimulatorProcess::available())
+            QSKIP("the simulator tarvosim is not built");
+    }
+
+    void init() { e2e::resetSettings(); }
+
+    // The instrument hangs while it is configured for a test or while it records; the operator
+    // stops, and within the time a stream takes to come back asks it again for a test or for
+    // its measuring ranges. The window says that the instrument does not answer and is idle;
+    // once it answers again, a test runs.
+    void hungInstrumentAskedAgain_data()
+    {
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("configuring, start") << false << "start";
+        QTest::newRow("configuring, ranges") << false << "ranges";
+        QTest::newRow("recording, start") << true << "start";
+        QTest::newRow("recording, ranges") << true << "ranges";
+    }
+
+    void hungInstrumentAskedAgain()
+    {
+        QFETCH(bool, recording);
+        QFETCH(QString, then);
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3", "--speed", "60"}));
+        if (recording) {
+            lab.trigger("actionTest");
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+            QVERIFY(lab.simulator().freeze());
+        } else {
+            QVERIFY(lab.simulator().freeze());
+            lab.trigger("actionTest");
+        }
+        const auto thaw = qScopeGuard([&lab] { lab.simulator().thaw(); });
+        QTest::qWait(1000);
+        waitPastTheStart();
+        lab.trigger("actionTest");
+        QVERIFY(idle(lab));
+        QTest::qWait(500);
+
+        // Asked first whether to test the recording again, or whether to configure a shunt.
+        std::unique_ptr<ModalAnswer> question;
+        if (then == QLatin1String("ranges"))
+            question = std::make_unique<ModalAnswer>(QMessageBox::No);
+        else if (recording)
+            question = std::make_unique<ModalAnswer>(QStringLiteral("New recording"));
+        ModalAnswer refused(QMessageBox::Ok);
+        lab.trigger(then == QLatin1String("start") ? "actionTest" : "actionConfigure");
+        QVERIFY(!question || question->answered());
+        QVERIFY(refused.wait(20000));
+        QCOMPARE(refused.title(), QStringLiteral("Device configuration error"));
+        QVERIFY2(refused.text().contains(QLatin1String("The instrument does not answer.")), qPrintable(refused.text()));
+        QVERIFY(idle(lab));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(lab.logged(QStringLiteral("[Fatal]")), 0);
+
+        QVERIFY(lab.simulator().thaw());
+        ModalAnswer fresh(QStringLiteral("New recording"));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+    }
+
+    // With save and restore on, another instrument chosen in the search list, with or without a
+    // test: the first one is let go of as by Disconnect and holds its own settings again.
+    void replacedInstrumentGetsItsSettingsBack_data()
+    {
+        QTest::addColumn<bool>("testing");
+        QTest::newRow("after a test") << false;
+        QTest::newRow("during a test") << true;
+    }
+
+    void replacedInstrumentGetsItsSettingsBack()
+    {
+        QFETCH(bool, testing);
+        SimulatorProcess other;
+        QVERIFY(other.start(QStringLiteral("pty"), {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,99077,4.2"}));
+        const QString port = dynamic_cast<const gui::com::ConnectionParametersRS232&>(*other.parameters()).interface();
+        const QByteArray ports = qgetenv("QVN_SERIAL_PORTS");
+        const auto restore = qScopeGuard([&] { qputenv("QVN_SERIAL_PORTS", ports); });
+        qputenv("QVN_SERIAL_PORTS", QFile::encodeName(port));
+        Lab lab;
+        QVERIFY(lab.startInstrument({"--power", "0.3", "--speed", "60"}));
+        const QStringList own = giveOwnSettings(lab);
+        QCOMPARE(own, Probe::texts(ownSettings));
+        QVERIFY(lab.openWindow());
+
+        if (testing) {
+            lab.trigger("actionTest");
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        } else {
+            lab.trigger("actionTest");
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+            waitPastTheStart();
+            lab.trigger("actionTest");
+            QVERIFY(idle(lab));
+        }
+
+        // The search runs while the test goes on; its list offers the other instrument.
+        QSignalSpy searched(lab->comConnector(), &gui::controller::ComConnector::searchFinished);
+        auto* label = lab->findChild<QLabel*>(QStringLiteral("deviceConnectionLabel"));
+        QVERIFY(label);
+        emit label->linkActivated(QStringLiteral("tarvo://search"));
+        QVERIFY(searched.wait(30000));
+        QCOMPARE(lab->findChild<QListView*>(QStringLiteral("deviceListView"))->model()->rowCount(), 1);
+        ModalAnswer stop(QMessageBox::Yes);
+        lab->findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
+        QCOMPARE(stop.answered(), testing);
+        QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected(), 10000);
+        QVERIFY(lab->comController()->connectionParameters().describe().contains(port));
+        QVERIFY(idle(lab));
+        QCOMPARE(lab.logged(QStringLiteral("restoring the instrument configuration failed")), 0);
+        Probe probe(*lab.simulator().parameters());
+        QCOMPARE(probe.read(), own);
+    }
+
+    // The window closes during a test while the instrument hangs: the restore waits for the
+    // stream the test gives back within its own limit of 10 s. Within it the instrument gets its
+    // settings back; beyond it the operator is told, in plain words, that they were not restored.
+    void restoreWaitsWithinItsLimit_data()
+    {
+        QTest::addColumn<int>("hangMs");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("7 s") << 7000 << true;
+        QTest::newRow("13 s") << 13000 << false;
+    }
+
+    void restoreWaitsWithinItsLimit()
+    {
+        QFETCH(int, hangMs);
+        QFETCH(bool, restored);
+        Lab lab;
+        QVERIFY(lab.startInstrument({"--power", "0.3", "--speed", "60"}));
+        const QStringList own = giveOwnSettings(lab);
+        QCOMPARE(own, Probe::texts(ownSettings));
+        QVERIFY(lab.openWindow());
+        lab.trigger("actionTest");
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+
+        QVERIFY(lab.simulator().freeze());
+        bool thawed = false;
+        QTimer::singleShot(hangMs, &*lab, [&lab, &thawed] { thawed = lab.simulator().thaw(); });
+        ModalAnswer stop(QMessageBox::Yes);
+        ModalAnswer failed(QMessageBox::Ok);
+        QVERIFY(lab->close());
+        QVERIFY(stop.answered());
+        QCOMPARE(failed.answered(), !restored);
+        if (!restored) {
+            QCOMPARE(failed.title(), QStringLiteral("Restoring configuration failed"));
+            QCOMPARE(failed.text(), QStringLiteral("The instrument did not answer within 10 s. Its former settings were not restored."));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(thawed, hangMs + 5000);
+        QVERIFY(!lab->comController()->isConnected());
+        Probe probe(*lab.simulator().parameters());
+        const QStringList held = probe.read();
+        if (restored)
+            QCOMPARE(held, own);
+        else
+            QCOMPARE(held, Probe::texts(testsupport::testSettings(gui::common::TarvoP7)));
+    }
+
+    // The window is closed while the instrument is configured for a test, and the instrument
+    // takes the settings while the question is open: nothing starts under it. Yes ends the
+    // configuration with nothing recorded; No goes on with the test.
+    void closeDuringConfiguration_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void closeDuringConfiguration()
+    {
+        QFETCH(bool, yes);
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3", "--speed", "60"}));
+        QVERIFY(lab.simulator().freeze());
+        lab.trigger("actionTest");
+        QTest::qWait(300);
+        QCOMPARE(configurationMode(lab), int(gui::model::ConfigurationModel::Configuring));
+
+        bool configured = false;
+        ModalAnswer question([&](QWidget* box) {
+            lab.simulator().thaw();
+            configured = QTest::qWaitFor([&lab] { return configurationMode(lab) == gui::model::ConfigurationModel::Idle; }, 10000);
+            // What would follow the configuration has had time to start.
+            QTest::qWait(1500);
+            testsupport::modaldetail::pressStandardButton(box, yes ? QMessageBox::Yes : QMessageBox::No);
+        });
+        QCOMPARE(lab->close(), yes);
+        QVERIFY(question.answered());
+        QCOMPARE(question.title(), QStringLiteral("Test running"));
+        QVERIFY(configured);
+        if (yes) {
+            QTest::qWait(500);
+            QCOMPARE(lab.logged(QStringLiteral("Recording (and testing) is beginning")), 0);
+            QCOMPARE(recordingsIn(lab.dataFolder()), QStringList());
+            QVERIFY(!lab->comController()->isConnected());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+            QCOMPARE(recordingsIn(lab.dataFolder()).size(), 1);
+            QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Stop test"));
+            waitPastTheStart();
+            lab.trigger("actionTest");
+            QVERIFY(idle(lab));
+        }
+    }
+
+    // "Test again" of a live recording that the current details cannot test: the box names the
+    // recording's file.
+    void refusedTestAgainNamesTheRecording()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        didarad::model::TestDetails details = lab->testDetails();
+        details.testParameters.regulationLimit = didarad::common::CustomLimit;
+        lab->setTestDetails(details);
+
+        ModalAnswer again(QStringLiteral("Test again"));
+        ModalAnswer refused(QMessageBox::Ok);
+        lab.trigger("actionTest");
+        QVERIFY(refused.wait());
+        QCOMPARE(refused.title(), QStringLiteral("Recording cannot be tested"));
+        const QString file = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+        QVERIFY2(refused.text().startsWith(QStringLiteral("The recording '%1' cannot be tested:").arg(file)), qPrintable(refused.text()));
+    }
+};
+
+QVN_GUITEST_MAIN_AS(TestInstrumentRoads, didarad::applicationInfo())
+#include "test_instrumentroads.moc"
