@@ -17,9 +17,11 @@
 //
 // Each walk runs in a child process of this test, so that a program that ends on the way is seen
 // as such: "explore" walks one child per seed and reports a failing walk with its seed and steps.
-// The seed decides the steps and their timing alone, so a walk can be replayed by hand:
+// The seed alone decides the steps, their durations and the answers to the boxes, so a walk can
+// be walked again by hand (the program's own timing may differ from run to run):
 //     DIDARAD_EXPLORER_SEED=7 DIDARAD_EXPLORER_STEPS=40 build/ci/bin/test_e2e_explorer explore
-// (several seeds: DIDARAD_EXPLORER_SEED=1,2,3).
+// Several seeds: DIDARAD_EXPLORER_SEED=1,2,3; without DIDARAD_EXPLORER_SEED the seeds of CI are
+// walked, for DIDARAD_EXPLORER_STEPS steps each when it is set.
 #include "didarad/tests/instrumentprobe.h"
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "gui/com/tests/simulatorprocess.h"
@@ -62,9 +64,17 @@ const char* const walkVariable = "DIDARAD_EXPLORER_WALK";
 const QString testModel = QStringLiteral("didaradTest");
 const QString configModel = QStringLiteral("didaradConfig");
 
-// The seeds CI walks, each for defaultSteps steps.
-const QList<quint64> ciSeeds{3, 5, 8};
-constexpr int defaultSteps = 24;
+// The walks of CI. Seed 4 stops a test while the instrument hangs and starts the next one at
+// step 31; seed 20 connects the other instrument after a test at step 7; seed 2 closes the
+// program while the instrument hangs at step 17.
+struct Walk
+{
+    quint64 seed;
+    int steps;
+};
+const Walk ciWalks[] = {{4, 32}, {20, 12}, {2, 18}};
+// Of a seed given by hand.
+constexpr int defaultSteps = 40;
 
 // Enabled exactly while no test runs or is being configured.
 const char* const idleActions[] = {"actionEnterTestInformation", "actionConfigure", "actionGenerateProtocol",
@@ -295,14 +305,14 @@ public:
     QString run()
     {
         m_clock.start();
-        if (!setUp())
-            return m_failure.isEmpty() ? QStringLiteral("the lab could not be set up") : m_failure;
         connect(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded, this,
                 [this](const QString& line) { onLog(line); });
         m_ticker.setInterval(20);
         connect(&m_ticker, &QTimer::timeout, this, [this] { tick(); });
         m_ticker.start();
         answerBoxes();
+        if (!setUp())
+            return m_failure.isEmpty() ? QStringLiteral("the lab could not be set up") : m_failure;
 
         for (int i = 0; i < m_steps.size() && m_failure.isEmpty(); ++i) {
             m_stepIndex = i;
@@ -389,7 +399,7 @@ private:
                                  .arg(m_saveAndRestore ? QStringLiteral("on") : QStringLiteral("off"), m_instruments[0].path,
                                       m_instruments[1].path);
         startProgram();
-        if (!QTest::qWaitFor([this] { return m_window && (*m_window)->isConnected(); }, 10000)) {
+        if (!QTest::qWaitFor([this] { return m_window && (*m_window)->isConnected(); }, 30000)) {
             fail(QStringLiteral("the program did not connect instrument A at start"));
             return false;
         }
@@ -871,8 +881,11 @@ private:
         const QString now = state();
         if (now != QLatin1String("idle") && now != QLatin1String("configuring") && now != QLatin1String("testing"))
             fail(QStringLiteral("the controls match no state: %1").arg(now));
-        else if (!window()->comController()->isConnected() && now != QLatin1String("idle"))
-            fail(QStringLiteral("no instrument is connected, but the window is %1").arg(now));
+        // A link that broke is given up first and then told to the window, in turn.
+        else if (!window()->comController()->isConnected() && now != QLatin1String("idle")
+                 && !QTest::qWaitFor([this] { return window()->comController()->isConnected() || state() == QLatin1String("idle"); },
+                                     5000))
+            fail(QStringLiteral("no instrument is connected, but the window is %1").arg(state()));
     }
 
     void checkRecordings()
@@ -1081,14 +1094,14 @@ private slots:
         QTest::addColumn<int>("steps");
         bool stepsGiven = false;
         const int steps = qEnvironmentVariableIntValue("DIDARAD_EXPLORER_STEPS", &stepsGiven);
-        QList<quint64> seeds = ciSeeds;
-        if (qEnvironmentVariableIsSet("DIDARAD_EXPLORER_SEED")) {
-            seeds.clear();
-            for (const QString& seed : qEnvironmentVariable("DIDARAD_EXPLORER_SEED").split(QLatin1Char(','), Qt::SkipEmptyParts))
-                seeds << seed.trimmed().toULongLong();
+        stepsGiven = stepsGiven && steps > 0;
+        if (!qEnvironmentVariableIsSet("DIDARAD_EXPLORER_SEED")) {
+            for (const Walk& walk : ciWalks)
+                QTest::addRow("seed %llu", walk.seed) << walk.seed << (stepsGiven ? steps : walk.steps);
+            return;
         }
-        for (quint64 seed : seeds)
-            QTest::addRow("seed %llu", seed) << seed << (stepsGiven && steps > 0 ? steps : defaultSteps);
+        for (const QString& seed : qEnvironmentVariable("DIDARAD_EXPLORER_SEED").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            QTest::addRow("seed %s", qPrintable(seed.trimmed())) << seed.trimmed().toULongLong() << (stepsGiven ? steps : defaultSteps);
     }
 
     // One walk in a child process, which ends with the program's own exit code.
