@@ -53,6 +53,7 @@
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using testsupport::ModalAnswer;
@@ -326,8 +327,9 @@ public:
                     checkAfterStep();
                 if (window()) {
                     const int held = heldInstrument();
-                    qInfo().noquote() << QStringLiteral("  now %1, %2").arg(state(), held < 0 ? QStringLiteral("no instrument")
-                                                                                         : QStringLiteral("instrument %1").arg(m_instruments[held].name));
+                    const QString instrument = held < 0 ? QStringLiteral("no instrument")
+                                                        : QStringLiteral("instrument %1").arg(m_instruments[held].name);
+                    qInfo().noquote() << QStringLiteral("  now %1, %2").arg(state(), instrument);
                 }
             } catch (const std::exception& e) {
                 fail(QStringLiteral("the explorer failed: %1").arg(QString::fromUtf8(e.what()).trimmed()));
@@ -786,7 +788,8 @@ private:
             QStringList found;
             for (int row = 0; row < list->model()->rowCount(); ++row)
                 found << list->model()->index(row, 0).data().toString().simplified();
-            qInfo().noquote() << QStringLiteral("  found: %1").arg(found.isEmpty() ? QStringLiteral("nothing") : found.join(QStringLiteral(", ")));
+            qInfo().noquote() << QStringLiteral("  found: %1")
+                                     .arg(found.isEmpty() ? QStringLiteral("nothing") : found.join(QStringLiteral(", ")));
         }
         auto* connectButton = dialog->findChild<QPushButton*>(QStringLiteral("connectButton"));
         auto* abortButton = dialog->findChild<QPushButton*>(QStringLiteral("abortButton"));
@@ -946,7 +949,8 @@ private:
             Probe probe(*instrument.simulator.parameters());
             settings = probe.read();
         } catch (const std::exception& e) {
-            qInfo().noquote() << QStringLiteral("  instrument %1 cannot be read back yet: %2").arg(instrument.name, QString::fromUtf8(e.what()).trimmed());
+            qInfo().noquote() << QStringLiteral("  instrument %1 cannot be read back yet: %2")
+                                     .arg(instrument.name, QString::fromUtf8(e.what()).trimmed());
             return;
         }
         if (settings == QStringList{QStringLiteral("read failed")} || settings == QStringList{QStringLiteral("not connected")})
@@ -1117,12 +1121,17 @@ private slots:
         environment.insert(QStringLiteral("TMPDIR"), folder.path());
         walk.setProcessEnvironment(environment);
         walk.setProcessChannelMode(QProcess::MergedChannels);
-        // Its own process group: simulators it leaves behind when it ends abruptly go with it.
-        walk.setChildProcessModifier([] { ::setpgid(0, 0); });
+        // Its own process group: simulators it leaves behind when it ends abruptly go with it. It
+        // does not outlive this test either.
+        walk.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
         walk.start(QCoreApplication::applicationFilePath(), {QStringLiteral("walk")});
         QVERIFY(walk.waitForStarted(30000));
         const qint64 group = walk.processId();
-        const bool ended = walk.waitForFinished(120000 + steps * 40000);
+        // Far more than a walk takes on a busy machine, and less than CI gives the test.
+        const bool ended = walk.waitForFinished(60000 + steps * 15000);
         ::kill(pid_t(-group), SIGKILL);
         if (!ended)
             walk.waitForFinished(10000);

@@ -15,7 +15,6 @@
 #include "gui/model/src/configurationmodel.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -158,24 +157,23 @@ private slots:
         QCOMPARE(own, Probe::texts(ownSettings));
         QVERIFY(lab.openWindow());
 
-        if (testing) {
-            lab.trigger("actionTest");
-            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
-        } else {
-            lab.trigger("actionTest");
-            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
-            waitPastTheStart();
-            lab.trigger("actionTest");
-            QVERIFY(idle(lab));
-        }
+        lab.trigger("actionTest");
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        waitPastTheStart();
+        lab.trigger("actionTest");
+        QVERIFY(idle(lab));
 
-        // The search runs while the test goes on; its list offers the other instrument.
+        // The list stays open, its search over; the other instrument is in it.
         QSignalSpy searched(lab->comConnector(), &gui::controller::ComConnector::searchFinished);
-        auto* label = lab->findChild<QLabel*>(QStringLiteral("deviceConnectionLabel"));
-        QVERIFY(label);
-        emit label->linkActivated(QStringLiteral("tarvo://search"));
+        lab.trigger("actionSearchDevices");
         QVERIFY(searched.wait(30000));
         QCOMPARE(lab->findChild<QListView*>(QStringLiteral("deviceListView"))->model()->rowCount(), 1);
+        if (testing) {
+            ModalAnswer fresh(QStringLiteral("New recording"));
+            lab.trigger("actionTest");
+            QVERIFY(fresh.answered());
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        }
         ModalAnswer stop(QMessageBox::Yes);
         lab->findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
         QCOMPARE(stop.answered(), testing);
