@@ -1147,13 +1147,16 @@ private slots:
                            : walk.exitStatus() != QProcess::NormalExit ? QStringLiteral("the program crashed")
                                                                       : QStringLiteral("exit code %1").arg(walk.exitCode()));
         int lastStep = 0;
+        // The walk's own lines: its steps, the boxes it answered and the window's state after each.
+        const QString walkLine = QStringLiteral("TestExplorer::walk() ");
         for (const QString& line : output.split(QLatin1Char('\n'))) {
-            const qsizetype at = line.indexOf(QLatin1String("step "));
-            if (line.contains(QLatin1String("QINFO")) && at >= 0) {
-                report << QStringLiteral("  ") + line.mid(at);
-                lastStep = qMax(lastStep, line.mid(at + 5).section(QLatin1Char(':'), 0, 0).toInt());
+            const qsizetype at = line.indexOf(walkLine);
+            if (line.startsWith(QLatin1String("QINFO")) && at >= 0) {
+                const QString text = line.mid(at + walkLine.size());
+                report << QStringLiteral("  ") + text;
+                if (text.startsWith(QLatin1String("step ")))
+                    lastStep = qMax(lastStep, text.mid(5).section(QLatin1Char(':'), 0, 0).toInt());
             } else if (line.contains(QLatin1String("FAIL!")) || line.contains(QLatin1String("  Loc:"))
-                       || line.contains(QLatin1String("seed ")) || line.contains(QLatin1String("end: "))
                        || line.contains(QLatin1String("ERROR: ")) || line.contains(QLatin1String("SUMMARY: "))) {
                 report << QStringLiteral("  ") + line.trimmed();
             }
