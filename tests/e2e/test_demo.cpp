@@ -1,6 +1,7 @@
 // tools/run-demo.sh and tools/screenshot.sh as a user runs them, with the programs of this build,
 // and a first test with the demo's appliance.
 #include "tests/e2e/lab.h"
+#include "gui/common/tests/helperprocess.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include "didarad/src/buildinfo.h"
@@ -43,10 +44,10 @@ QString run(const QString& program, const QStringList& arguments, const QProcess
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
+    // The script's simulator and window go with it, also when this test is killed.
+    testsupport::startTree(process, program, arguments);
     if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+        testsupport::endTree(process);
         return QStringLiteral("timed out: ") + QString::fromLocal8Bit(process.readAll());
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
