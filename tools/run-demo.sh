@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the program connected to the instrument simulator, which stands in for a power analyzer.
 # Settings, log and recordings are the demo's own, under build/demo; the user's are not touched.
-# The simulator's clock runs 60 times faster, so a three-hour test takes three minutes.
+# The simulator's clock runs 60 times faster from the connection's wall-clock time, so a three-hour
+# test takes three minutes and the dates run ahead of the day while the demo stays connected.
 #   tools/run-demo.sh [program options, e.g. -lang de]
 # Where there is no display: xvfb-run -a tools/run-demo.sh
 # Environment:
