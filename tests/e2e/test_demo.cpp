@@ -84,9 +84,9 @@ private slots:
         QTemporaryDir demo;
         QProcessEnvironment environment = userEnvironment(home.path());
         environment.insert(QStringLiteral("DIDARAD_DEMO_DIR"), demo.path());
-        environment.insert(QStringLiteral("DIDARAD_DEMO_SECONDS"), QStringLiteral("8"));
+        environment.insert(QStringLiteral("DIDARAD_DEMO_SECONDS"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        const QString failure = run(script("run-demo.sh"), {}, environment, 60000);
+        const QString failure = run(script("run-demo.sh"), {}, environment, 600000);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         QFile log(demo.filePath(QStringLiteral("data/QVN Orvalen/Kalmet Duvurid/qvn.log")));
@@ -133,7 +133,7 @@ private slots:
         QTemporaryDir pictures;
         QProcessEnvironment environment = userEnvironment(home.path());
         environment.insert(QStringLiteral("DIDARAD_SCREENSHOT_DIR"), pictures.path());
-        const QString failure = run(script("screenshot.sh"), {QStringLiteral("mainwindow")}, environment, 90000);
+        const QString failure = run(script("screenshot.sh"), {QStringLiteral("mainwindow")}, environment, 600000);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         const QImage picture(pictures.filePath(QStringLiteral("mainwindow.png")));

@@ -99,7 +99,9 @@ private slots:
         });
         QStringList files;
         for (const qint64 pid : {program, inTree}) {
-            QCOMPARE(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName(), QStringLiteral("sleep"));
+            // The script's shell tells the id before its child has become the program.
+            QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName(),
+                                      QStringLiteral("sleep"), 60000);
             files << openFiles(pid);
         }
         QVERIFY(!files.isEmpty());
