@@ -7,7 +7,12 @@
 # qvn_add_qtest(<name> <source> [LIBS <targets>...] [TIMEOUT <s>])
 #   A Qt Test executable registered with CTest, run with its own temporary home and data folders,
 #   an empty list of serial ports and a GPIB driver that does not exist, so that no test reaches
-#   the machine's own ports or boards unless it names them itself.
+#   the machine's own ports or boards unless it names them itself. Time limit as
+#   qvn_set_test_timeout, 120 s by default.
+# qvn_set_test_timeout(<test> <s>)
+#   The test's time limit, multiplied when ctest runs by the environment variable
+#   QVN_TEST_TIMEOUT_FACTOR (a whole number; tools/stress-check.sh sets it on a busy machine)
+#   through the folder cmake/timeouts, which joins the build after every test.
 # qvn_depend_on_simulator(<targets>...)
 #   The targets are built after the instrument simulator tarvosim, whose folder joins the build
 #   after the modules that test against it.
@@ -41,8 +46,14 @@ function(qvn_add_qtest name source)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT
+  qvn_set_test_timeout(${name} ${ARG_TIMEOUT})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QVN_SERIAL_PORTS=;QVN_GPIB_LIBRARY=${CMAKE_BINARY_DIR}/no-gpib-driver/libgpib.so;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/.ci/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
+endfunction()
+
+function(qvn_set_test_timeout name seconds)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${seconds})
+  set_property(GLOBAL APPEND PROPERTY QVN_TEST_TIMEOUTS "${name}:${seconds}")
 endfunction()
 
 function(qvn_add_benchmark name source)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Starts the program connected to the instrument simulator, which stands in for a power analyzer.
 # Settings, log and recordings are the demo's own, under build/demo; the user's are not touched.
-# The simulator's clock runs 60 times faster, so a three-hour test takes three minutes.
+# The simulator's clock runs 60 times faster from the connection's wall-clock time, so a three-hour
+# test takes three minutes and the dates run ahead of the day while the demo stays connected.
 #   tools/run-demo.sh [program options, e.g. -lang de]
 # Where there is no display: xvfb-run -a tools/run-demo.sh
 # Environment:
 #   DIDARAD_BIN_DIR       the built programs (default build/dev/bin)
 #   DIDARAD_DEMO_DIR      settings, log and recordings (default build/demo)
-#   DIDARAD_DEMO_SECONDS  ends the program after that many seconds (checks, screenshots)
+#   DIDARAD_DEMO_SECONDS  ends the program (as Ctrl+C does) that many seconds after it has
+#                         connected the simulator (checks, screenshots)
 #   DIDARAD_DEMO_SIMULATOR_OPTIONS
 #                         more simulator options, after the demo's own (tarvosim --help), e.g.
 #                         "--scenario over-limit" for an appliance that fails
@@ -44,8 +46,10 @@ EOF
 "$bin/tarvosim" --model TarvoP7 --idn "$idn" --local "$name" --speed 60 "${appliance[@]}" ${more[@]+"${more[@]}"} \
     > "$demo/tarvosim.out" 2>&1 &
 simulator=$!
-trap 'kill "$simulator" 2>/dev/null || true; wait "$simulator" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
+program=
+trap 'kill $program "$simulator" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
+# However slowly a busy machine starts it: the wait ends when it listens or has ended.
+for _ in $(seq 600); do
     grep -q '^listening local' "$demo/tarvosim.out" && break
     if ! kill -0 "$simulator" 2>/dev/null; then
         cat "$demo/tarvosim.out" >&2
@@ -61,9 +65,25 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 status=0
 if [ -n "${DIDARAD_DEMO_SECONDS:-}" ]; then
-    timeout --kill-after=10 "$DIDARAD_DEMO_SECONDS" "$bin/didarad" "$@" || status=$?
-    # Ended by the time limit, as asked.
-    [ "$status" -eq 124 ] && status=0
+    # Counted from the connection, which a busy machine may take long to reach (at most ten
+    # minutes); an end that does not come within a minute of the request is forced.
+    log="$demo/data/QVN Orvalen/Kalmet Duvurid/qvn.log"
+    "$bin/didarad" "$@" &
+    program=$!
+    for _ in $(seq 6000); do
+        grep -q 'Connected device:' "$log" 2>/dev/null && break
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$program" 2>/dev/null && sleep "$DIDARAD_DEMO_SECONDS"
+    kill -TERM "$program" 2>/dev/null || true
+    for _ in $(seq 600); do
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$program" 2>/dev/null || true
+    wait "$program" || status=$?
+    program=
 else
     "$bin/didarad" "$@" || status=$?
 fi

@@ -24,7 +24,9 @@ unset QT_QPA_PLATFORM
 DIDARAD_BIN_DIR=$bin DIDARAD_DEMO_DIR=$work/demo DIDARAD_DEMO_SECONDS=12 "$root/tools/run-demo.sh" "$@" > "$work/demo.out" 2>&1 &
 demo=$!
 log="$work/demo/data/QVN Orvalen/Kalmet Duvurid/qvn.log"
-for _ in $(seq 150); do
+# However slowly a busy machine gets there: the demo ends by itself ten minutes at most after its
+# start when it does not connect.
+while kill -0 "$demo" 2>/dev/null; do
     grep -q 'Connected device:' "$log" 2>/dev/null && break
     sleep 0.1
 done
@@ -33,8 +35,8 @@ if ! grep -q 'Connected device:' "$log" 2>/dev/null; then
     cat "$work/demo.out" >&2
     exit 1
 fi
-# Painted after the connection.
-sleep 1
+# Painted after the connection; the demo stays twelve seconds.
+sleep 2
 import -window root -crop 1000x750+0+0 +repage "$out/mainwindow.png"
 # It ends by itself, taking the simulator along.
 wait "$demo" || true

@@ -39,7 +39,8 @@ using testsupport::writeThrough;
 
 namespace {
 
-constexpr int connectWithinMs = 2000;
+// A bound for a connection that must come, however busy the machine.
+constexpr int connectWithinMs = 60000;
 const QString onlineColour = QStringLiteral("168, 189, 36");
 const QString offlineColour = QStringLiteral("150, 150, 150");
 

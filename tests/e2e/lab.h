@@ -8,7 +8,9 @@
 
 #include "didarad/model/src/testdetails.h"
 #include "gui/common/src/logger.h"
+#include "gui/controller/src/comcontroller.h"
 #include "gui/file/src/recordfile.h"
+#include "gui/model/src/comadapter.h"
 
 #include "gui/uitools/tests/modalanswer.h"
 #include "gui/view/widget/src/formproxy.h"
@@ -32,7 +34,10 @@
 
 namespace e2e {
 
-inline constexpr int testWithinMs = 60000;
+// Bounds for what must come, however busy the machine; every wait ends when it comes. A test
+// plays hundreds of records a second, which a loaded machine's share of a core cannot keep up with.
+inline constexpr int testWithinMs = 300000;
+inline constexpr int comesWithinMs = 60000;
 
 // Sampling, non-cyclic, EuP 2013 (0.5 W): 10 minutes of warm-up, at most 40 minutes.
 inline didarad::model::TestDetails shortTest(didarad::model::TestDetails details)
@@ -153,8 +158,11 @@ public:
         testsupport::rememberDevice(m_simulator.parametersElement());
         testsupport::setSetting(QStringLiteral("paths/datadir"), m_data.path());
         window = std::make_unique<testsupport::ShownWindow>();
-        if (!QTest::qWaitFor([this] { return (*window)->isConnected(); }, 5000))
+        if (!QTest::qWaitFor([this] { return (*window)->isConnected(); }, comesWithinMs))
             return false;
+        // A stream handed from one model to the next is given back as fast as this machine
+        // manages, which a busy one may take longer for than the program's limit.
+        (*window)->comController()->comAdapter()->setReleaseTimeout(comesWithinMs);
         if (parameters == Parameters::Short)
             (*window)->setTestDetails(shortTest((*window)->testDetails()));
         return true;

@@ -1,6 +1,7 @@
 // tools/run-demo.sh and tools/screenshot.sh as a user runs them, with the programs of this build,
 // and a first test with the demo's appliance.
 #include "tests/e2e/lab.h"
+#include "gui/common/tests/helperprocess.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include "didarad/src/buildinfo.h"
@@ -43,10 +44,10 @@ QString run(const QString& program, const QStringList& arguments, const QProcess
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
+    // The script's simulator and window go with it, also when this test is killed.
+    testsupport::startTree(process, program, arguments);
     if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+        testsupport::endTree(process);
         return QStringLiteral("timed out: ") + QString::fromLocal8Bit(process.readAll());
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
@@ -83,9 +84,9 @@ private slots:
         QTemporaryDir demo;
         QProcessEnvironment environment = userEnvironment(home.path());
         environment.insert(QStringLiteral("DIDARAD_DEMO_DIR"), demo.path());
-        environment.insert(QStringLiteral("DIDARAD_DEMO_SECONDS"), QStringLiteral("8"));
+        environment.insert(QStringLiteral("DIDARAD_DEMO_SECONDS"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        const QString failure = run(script("run-demo.sh"), {}, environment, 60000);
+        const QString failure = run(script("run-demo.sh"), {}, environment, 600000);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         QFile log(demo.filePath(QStringLiteral("data/QVN Orvalen/Kalmet Duvurid/qvn.log")));
@@ -132,7 +133,7 @@ private slots:
         QTemporaryDir pictures;
         QProcessEnvironment environment = userEnvironment(home.path());
         environment.insert(QStringLiteral("DIDARAD_SCREENSHOT_DIR"), pictures.path());
-        const QString failure = run(script("screenshot.sh"), {QStringLiteral("mainwindow")}, environment, 90000);
+        const QString failure = run(script("screenshot.sh"), {QStringLiteral("mainwindow")}, environment, 600000);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         const QImage picture(pictures.filePath(QStringLiteral("mainwindow.png")));

@@ -60,10 +60,10 @@ private slots:
         });
         lab.trigger("actionTest");
         if (stopSimulator) {
-            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, e2e::comesWithinMs);
             lab.simulator().stop();
         }
-        QVERIFY(lost.wait(15000));
+        QVERIFY(lost.wait(e2e::comesWithinMs));
         QCOMPARE(lost.title(), QStringLiteral("Connection to the instrument lost"));
         const QString lead = QStringLiteral("The connection to the instrument was lost:\n");
         QVERIFY2(lost.text().startsWith(lead + reason), qPrintable(lost.text()));

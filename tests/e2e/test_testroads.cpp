@@ -7,6 +7,7 @@
 #include "didarad/tests/urlcatcher.h"
 #include "tests/e2e/lab.h"
 #include "gui/com/tests/simulatorprocess.h"
+#include "gui/common/tests/helperprocess.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include "didarad/model/src/testdetails.h"
@@ -25,6 +26,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+using e2e::comesWithinMs;
 using e2e::Lab;
 using e2e::recordingsIn;
 using e2e::testWithinMs;
@@ -104,11 +106,12 @@ private slots:
         QCOMPARE(action->text(), QStringLiteral("&Stop test"));
         QCOMPARE(button->text(), action->text());
         if (!configuring)
-            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, comesWithinMs);
         waitPastTheStart();
 
         lab.trigger("actionTest");
-        QTRY_VERIFY_WITH_TIMEOUT(idle(lab), 1000);
+        // Without waiting for the instrument, which may hang.
+        QTRY_VERIFY_WITH_TIMEOUT(idle(lab), comesWithinMs);
         QCOMPARE(action->text(), QStringLiteral("&Start testing"));
         QCOMPARE(button->text(), action->text());
         if (configuring) {
@@ -134,12 +137,12 @@ private slots:
         const int interval = QApplication::doubleClickInterval();
         const auto restore = qScopeGuard([interval] { QApplication::setDoubleClickInterval(interval); });
         // However slowly this machine configures the instrument.
-        QApplication::setDoubleClickInterval(5000);
+        QApplication::setDoubleClickInterval(2 * comesWithinMs);
         Lab lab;
         QVERIFY(lab.open({"--power", "0.3"}));
         auto* button = lab->findChild<QPushButton*>(QStringLiteral("testButton"));
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(lab->comController()->containsModel(testModel), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(lab->comController()->containsModel(testModel), comesWithinMs);
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(lab.waitForVerdicts(1));
         QCOMPARE(lab.verdicts(), QStringList{"Ok"});
@@ -172,7 +175,7 @@ private slots:
         Lab lab;
         QVERIFY(lab.open({"--power", "0.3", "--speed", "60"}));
         lab.trigger("actionTest");
-        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, comesWithinMs);
         {
             ModalAnswer keep(QMessageBox::No);
             QVERIFY(!lab->close());
@@ -181,7 +184,7 @@ private slots:
         }
         QVERIFY(lab->isVisible());
         const int rows = lab.shownRows();
-        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > rows, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > rows, comesWithinMs);
         QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Stop test"));
 
         ModalAnswer stop(QMessageBox::Yes);
@@ -231,7 +234,7 @@ private slots:
         if (configuring)
             QTest::qWait(300);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, comesWithinMs);
         ModalAnswer stop([&lab](QWidget* box) {
             testsupport::modaldetail::pressStandardButton(box, QMessageBox::Yes);
             lab.simulator().thaw();
@@ -264,9 +267,9 @@ private slots:
         Lab lab;
         QVERIFY(lab.open({"--scenario", "voltage-high", "--power", "0.3", "--speed", "60"}));
         lab.trigger("actionTest");
-        QTRY_COMPARE_WITH_TIMEOUT(lab.shownState(QStringLiteral("Supply voltage")), QStringLiteral("Failed!"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lab.shownState(QStringLiteral("Supply voltage")), QStringLiteral("Failed!"), comesWithinMs);
         const int rows = lab.shownRows();
-        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > rows + 60, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > rows + 60, comesWithinMs);
         QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Stop test"));
         QCOMPARE(lab.verdicts(), QStringList());
 
@@ -320,7 +323,7 @@ private slots:
         QVERIFY(list);
         QCOMPARE(list->model()->rowCount(), 1);
         lab.trigger("actionTest");
-        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, comesWithinMs);
 
         ModalAnswer question(stop ? QMessageBox::Yes : QMessageBox::No);
         lab->findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
@@ -330,7 +333,7 @@ private slots:
         QVERIFY2(question.text().contains(port), qPrintable(question.text()));
         const int rows = lab.shownRows();
         if (stop) {
-            QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected(), comesWithinMs);
             QVERIFY(lab->comController()->connectionParameters().describe().contains(port));
             QCOMPARE(lab->testDetails().instrumentationDetails.testEquipmentDetails.powermeterIdn.serialNumber(),
                      QStringLiteral("99077"));
@@ -340,7 +343,7 @@ private slots:
             QVERIFY(recorded >= rows);
             QTRY_COMPARE(lab.shownRows(), recorded);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > rows, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > rows, comesWithinMs);
             QVERIFY(lab->comController()->connectionParameters().equals(*lab.simulator().parameters()));
             QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Stop test"));
             waitPastTheStart();
@@ -487,6 +490,7 @@ private slots:
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        testsupport::endWithTest(program);
         program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/didarad"), {});
         QVERIFY(program.waitForStarted());
         const auto end = qScopeGuard([&program] {
@@ -498,7 +502,7 @@ private slots:
             QFile log(logPath);
             return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("[Info] Connected device:")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("[Info] Connected device:")), comesWithinMs);
 
         program.terminate();
         QVERIFY(program.waitForFinished(30000));

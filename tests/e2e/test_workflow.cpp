@@ -30,6 +30,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+using e2e::comesWithinMs;
 using e2e::embeddedApplianceModel;
 using e2e::Lab;
 using e2e::recordingsIn;
@@ -177,7 +178,7 @@ private slots:
         QVERIFY(lab.open({"--fault", "readback-mismatch"}));
         ModalAnswer refused(QMessageBox::Abort);
         lab.trigger("actionTest");
-        QVERIFY(refused.wait(10000));
+        QVERIFY(refused.wait(comesWithinMs));
         QCOMPARE(refused.title(), QStringLiteral("Device configuration error"));
         QVERIFY(refused.text().startsWith(QStringLiteral("Configuration of Tarvo failed:\n")));
         QTRY_COMPARE(lab.actionText("actionTest"), QStringLiteral("Start testing"));
@@ -235,7 +236,7 @@ private slots:
         }
         ModalAnswer refused(QMessageBox::Ok);
         lab.trigger("actionTest");
-        QVERIFY(refused.wait(10000));
+        QVERIFY(refused.wait(comesWithinMs));
         QCOMPARE(refused.title(), QStringLiteral("Test cannot start"));
         QVERIFY2(refused.text().contains(reason), qPrintable(refused.text()));
         QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Start testing"));
@@ -301,12 +302,12 @@ private slots:
         QVERIFY(lab.open({"--scenario", "drift", "--power", "0.3", "--speed", "60"}));
         ModalAnswer lost(QStringLiteral("Close"));
         lab.trigger("actionTest");
-        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, comesWithinMs);
         // The connection label shows the recording.
         QVERIFY(lab->findChild<QLabel*>(QStringLiteral("deviceConnectionLabel"))->styleSheet().contains(QStringLiteral("242, 150, 62")));
         lab.simulator().stop();
         QVERIFY(lab.waitForVerdicts(1));
-        QVERIFY(lost.wait(10000));
+        QVERIFY(lost.wait(comesWithinMs));
         QCOMPARE(lost.title(), QStringLiteral("Connection to the instrument lost"));
         QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Start testing"));
 
@@ -325,7 +326,7 @@ private slots:
         Lab lab;
         QVERIFY(lab.open({"--scenario", "drift", "--power", "0.3", "--speed", "60"}));
         lab.trigger("actionTest");
-        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, comesWithinMs);
         ModalAnswer stop(QMessageBox::Yes);
         QVERIFY(lab->close());
         QVERIFY(lab.waitForVerdicts(1));
@@ -374,14 +375,14 @@ private slots:
         QString chosen;
         ModalAnswer dialog([&chosen](QWidget* window) {
             auto* box = window->findChild<QComboBox*>(QStringLiteral("uRangeComboBox"));
-            if (!QTest::qWaitFor([box] { return box->count() > 1; }, 5000)) {
+            if (!QTest::qWaitFor([box] { return box->count() > 1; }, comesWithinMs)) {
                 QFAIL("no voltage ranges shown");
             }
             const int index = box->currentIndex() == 0 ? 1 : 0;
             chosen = box->itemText(index);
             box->setCurrentIndex(index);
             emit box->activated(index);
-            const bool settled = QTest::qWaitFor([box, index] { return box->isEnabled() && box->currentIndex() == index && !QApplication::activeModalWidget()->inherits("gui::view::BusyInfo"); }, 5000);
+            const bool settled = QTest::qWaitFor([box, index] { return box->isEnabled() && box->currentIndex() == index && !QApplication::activeModalWidget()->inherits("gui::view::BusyInfo"); }, comesWithinMs);
             QTest::qWait(300);
             window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             QVERIFY2(settled, "the range change did not settle");
@@ -389,7 +390,7 @@ private slots:
         lab.trigger("actionConfigure");
         QVERIFY(shunt.wait());
         QCOMPARE(shunt.title(), QStringLiteral("Please configure shunt"));
-        QVERIFY(dialog.wait(10000));
+        QVERIFY(dialog.wait(2 * comesWithinMs));
         QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!lab->comController()->containsModel(QStringLiteral("rangesModel")));
         QVERIFY(!chosen.isEmpty());
@@ -403,7 +404,7 @@ private slots:
         controller.addModel(QStringLiteral("probe"), model);
         QSignalSpy saved(model.data(), &gui::model::ConfigurationModel::saveComplete);
         model->saveConfiguration();
-        QVERIFY(saved.wait(5000));
+        QVERIFY(saved.wait(comesWithinMs));
         // The list shows " 15.0000  V".
         QCOMPARE(gui::common::printConfigVariant(model->savedValues().value(0)).toFloat(),
                  chosen.simplified().section(QLatin1Char(' '), 0, 0).toFloat());
@@ -419,7 +420,7 @@ private slots:
         ModalAnswer shunt(QMessageBox::No);
         ModalAnswer refused(QMessageBox::Abort);
         lab.trigger("actionConfigure");
-        QVERIFY(refused.wait(10000));
+        QVERIFY(refused.wait(comesWithinMs));
         QCOMPARE(refused.title(), QStringLiteral("Device configuration error"));
         QTRY_COMPARE(finished.count(), 1);
         QTRY_VERIFY(!lab->findChild<QDialog*>());
@@ -512,7 +513,7 @@ private slots:
         QVERIFY(lab.open({"--power", "0.3", "--speed", "60"}));
         lab->resize(1000, 750);
         lab.trigger("actionTest");
-        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 40, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 40, comesWithinMs);
         QTest::qWait(500);
         QVERIFY(lab->grab().save(folder + QStringLiteral("/test-running.png")));
         QVERIFY(lab.waitForVerdicts(1));

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <csignal>
 #include <numeric>
 
 using didarad::certificate::TestCertificate;
@@ -35,6 +36,10 @@ using testsupport::writeFileContents;
 
 namespace {
 
+// How long a pdflatex run may take here, however busy the machine; the program's own limit is
+// tried with runs that hang.
+constexpr int kRunLimitMs = 600000;
+
 // One production; waits for its signal.
 struct Production
 {
@@ -47,15 +52,16 @@ struct Production
     {
         if (!parent)
             owned.reset(certificate);
+        certificate->setRunTimeLimit(kRunLimitMs);
     }
 
     // True when exactly one signal came.
-    bool run(int limitMs = 10000)
+    bool run(int limitMs = 2 * kRunLimitMs)
     {
         certificate->createPdf();
         return finish(limitMs);
     }
-    bool finish(int limitMs = 60000)
+    bool finish(int limitMs = 2 * kRunLimitMs)
     {
         if (created.isEmpty() && failed.isEmpty())
             (void)QTest::qWaitFor([&] { return !created.isEmpty() || !failed.isEmpty(); }, limitMs);
@@ -372,7 +378,7 @@ class TestCertificatePdf : public QObject
         {
             EnvironmentValue homeValue("HOME", QFile::encodeName(home.path()));
             Production p(pdf, appDirPath(QStringLiteral("dist")), details, tree);
-            QVERIFY(p.run(120000));
+            QVERIFY(p.run());
             m_realError = p.error();
         }
         m_realText = pdfText(pdf);
@@ -392,7 +398,7 @@ class TestCertificatePdf : public QObject
             *fields[i] = betweenLetters(QString::fromUtf16(Printables[i].characters));
         const QString pdf = target(QStringLiteral("beyond.pdf"));
         Production p(pdf, appDirPath(QStringLiteral("dist")), details);
-        QVERIFY(p.run(120000));
+        QVERIFY(p.run());
         m_beyondError = p.error();
         m_beyondText = pdfText(pdf);
         m_beyondFonts = pdfFonts(pdf);
@@ -513,7 +519,7 @@ private slots:
         testsupport::stamp(*tree, {0});
         const QString pdf = target(QStringLiteral("variant.pdf"));
         Production p(pdf, appDirPath(QStringLiteral("dist")), details, tree);
-        QVERIFY(p.run(120000));
+        QVERIFY(p.run());
         QVERIFY2(p.error().isEmpty(), qPrintable(p.error()));
         const QString text = pdfText(pdf);
         for (const QString& s : shown)
@@ -564,7 +570,7 @@ private slots:
         }
         const QString pdf = target(QStringLiteral("long.pdf"));
         Production p(pdf, appDirPath(QStringLiteral("dist")), details);
-        QVERIFY(p.run(120000));
+        QVERIFY(p.run());
         QVERIFY2(p.error().isEmpty(), qPrintable(p.error()));
         const QList<PdfPage> pages = pdfPages(pdf);
         QVERIFY(!pages.isEmpty());
@@ -583,7 +589,7 @@ private slots:
         TestDetails details = testsupport::fullDetails();
         details.applianceDetails.brand = QString(300000, QLatin1Char('x'));
         Production p(target(), appDirPath(QStringLiteral("dist")), details);
-        QVERIFY(p.run(120000));
+        QVERIFY(p.run());
         const QString error = p.error();
         static const QRegularExpression shown(QStringLiteral(
             "pdflatex run 1 ended with exit code 1\npdflatex's output:\n"
@@ -598,30 +604,30 @@ private slots:
         QTest::addColumn<int>("runs");
         QTest::addColumn<QString>("reason"); // empty: created
         const QString log = QStringLiteral("printf 'This is a log\\n! Undefined control sequence.\\nl.7 \\\\Foo\\n' > certificate.log");
-        QTest::newRow("success") << WritePdf << 10000 << 2 << "";
+        QTest::newRow("success") << WritePdf << kRunLimitMs << 2 << "";
         QTest::newRow("exit code 1 after a PDF")
-            << WritePdf + QLatin1Char('\n') + log + QStringLiteral("\nexit 1") << 10000 << 1
+            << WritePdf + QLatin1Char('\n') + log + QStringLiteral("\nexit 1") << kRunLimitMs << 1
             << "pdflatex run 1 ended with exit code 1\npdflatex's log:\n! Undefined control sequence.\nl.7 \\Foo";
         QTest::newRow("the error line and two more")
             << QStringLiteral("printf 'This is a log\\n! Undefined control sequence.\\nl.7 \\\\Foo\\n"
                               "               bar\\n\\nmore\\nmore\\n' > certificate.log\nexit 1")
-            << 10000 << 1
+            << kRunLimitMs << 1
             << "pdflatex run 1 ended with exit code 1\npdflatex's log:\n! Undefined control sequence.\nl.7 \\Foo\n"
                "               bar";
         QTest::newRow("the error on the terminal only")
             << QStringLiteral("printf '*geometry* driver: auto-detecting\\n* \\\\mag=1000\\n' > certificate.log\n"
                               "printf '(./x.sty)! Unable to read an entire line---bufsize=200000.\\n"
                               "Please increase buf_size in texmf.cnf.\\n\\n*geometry* driver: auto-detecting\\n'\nexit 1")
-            << 10000 << 1
+            << kRunLimitMs << 1
             << "pdflatex run 1 ended with exit code 1\npdflatex's output:\n"
                "! Unable to read an entire line---bufsize=200000.\nPlease increase buf_size in texmf.cnf.";
         QTest::newRow("no error line: the log's end")
-            << QStringLiteral("seq 1 20 > certificate.log\necho '(./x.sty)'\nexit 1") << 10000 << 1
+            << QStringLiteral("seq 1 20 > certificate.log\necho '(./x.sty)'\nexit 1") << kRunLimitMs << 1
             << "pdflatex run 1 ended with exit code 1\npdflatex's log:\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20";
         QTest::newRow("second run fails") << WritePdf + QStringLiteral("\n[ $(wc -l < \"$RUNS\") -lt 2 ] || exit 3")
-                                          << 10000 << 2 << "pdflatex run 2 ended with exit code 3";
-        QTest::newRow("no PDF") << "exit 0" << 10000 << 2 << "pdflatex wrote no PDF";
-        QTest::newRow("crash") << WritePdf + QStringLiteral("\nkill -SEGV $$") << 10000 << 1 << "pdflatex run 1 crashed";
+                                          << kRunLimitMs << 2 << "pdflatex run 2 ended with exit code 3";
+        QTest::newRow("no PDF") << "exit 0" << kRunLimitMs << 2 << "pdflatex wrote no PDF";
+        QTest::newRow("crash") << WritePdf + QStringLiteral("\nkill -SEGV $$") << kRunLimitMs << 1 << "pdflatex run 1 crashed";
         QTest::newRow("hangs") << "exec sleep 60" << 300 << 1 << "pdflatex run 1 did not end within 0.3 s";
     }
 
@@ -638,7 +644,11 @@ private slots:
         Production p(target());
         p.certificate->setRunTimeLimit(limitMs);
         QVERIFY(p.run());
-        QCOMPARE(fake.runs().size(), runs);
+        // Killed at its limit, a run may not have come as far as to tell that it started.
+        if (limitMs < kRunLimitMs)
+            QVERIFY(fake.runs().size() <= runs);
+        else
+            QCOMPARE(fake.runs().size(), runs);
         if (reason.isEmpty()) {
             QCOMPARE(p.created.first().first().toString(), target());
             QCOMPARE(fileContents(target()), FakePdfContent.toUtf8());
@@ -867,11 +877,16 @@ private slots:
 
     void secondCallWhileRunningIsIgnored()
     {
-        FakePdflatex fake(QStringLiteral("exec sleep 60"));
+        // The run hangs until this test ends it, once it has told that it started.
+        FakePdflatex fake(QStringLiteral("echo $$ > \"$RUNS.pid\"\nexec sleep 600"));
         Production p(target());
-        p.certificate->setRunTimeLimit(300);
         p.certificate->createPdf();
         p.certificate->createPdf();
+        QTRY_COMPARE_WITH_TIMEOUT(fake.runs().size(), 1, kRunLimitMs);
+        const QString pidFile = QFileInfo(fake.path()).dir().filePath(QStringLiteral("runs.txt.pid"));
+        QByteArray pid;
+        QTRY_VERIFY_WITH_TIMEOUT(!(pid = fileContents(pidFile).trimmed()).isEmpty(), kRunLimitMs);
+        QVERIFY(::kill(pid_t(pid.toLongLong()), SIGKILL) == 0);
         QVERIFY(p.finish());
         QCOMPARE(p.failed.size(), 1);
         QCOMPARE(fake.runs().size(), 1);
@@ -885,8 +900,9 @@ private slots:
                                                 testsupport::fullTree(), QFileInfo(target()));
         QSignalSpy created(certificate, &TestCertificate::pdfCreated);
         QSignalSpy failed(certificate, &TestCertificate::pdfCreationFailed);
+        certificate->setRunTimeLimit(kRunLimitMs);
         certificate->createPdf();
-        QTRY_COMPARE(fake.runs().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fake.runs().size(), 1, kRunLimitMs);
         const QString folder = fake.runs().first().section(QLatin1Char('|'), 0, 0);
         QVERIFY(QFileInfo::exists(folder));
         delete certificate;

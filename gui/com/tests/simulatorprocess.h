@@ -4,6 +4,7 @@
 #include "gui/com/hal/src/connectionparametersrs232.h"
 #include "gui/com/hal/src/connectionparameterstcp.h"
 #include "gui/com/hal/src/connectionparametersunix.h"
+#include "gui/common/tests/helperprocess.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -19,7 +20,7 @@
 // "tcp" (a free port on 127.0.0.1), "local" (a local socket of a unique name), "pty" (a
 // pseudo-terminal in a temporary folder) or "gpib" (a local socket that the test GPIB driver
 // forwards its listener at board 0, primary address 9 to; the test loads that driver through
-// QVN_GPIB_LIBRARY itself).
+// QVN_GPIB_LIBRARY itself). It ends with the test, however the test ends.
 class SimulatorProcess
 {
 public:
@@ -137,6 +138,8 @@ private:
         m_process.setProgram(program());
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        testsupport::endWithTest(m_process);
+        testsupport::skipLeakCheck(m_process);
         m_process.start();
         if (!m_process.waitForStarted(10000))
             return false;

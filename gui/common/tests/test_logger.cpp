@@ -1,4 +1,5 @@
 #include "gui/common/src/logger.h"
+#include "gui/common/tests/helperprocess.h"
 
 #include <QtTest>
 #include <QCoreApplication>
@@ -71,6 +72,7 @@ ChildResult runChildProcess(const QByteArray& mode, const QString& directory,
     for (const auto& pair : extra)
         environment.insert(pair.first, pair.second);
     process.setProcessEnvironment(environment);
+    testsupport::endWithTest(process);
     process.start(QCoreApplication::applicationFilePath(), {});
     ChildResult result;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)

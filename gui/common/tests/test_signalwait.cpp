@@ -72,11 +72,13 @@ private slots:
         QCOMPARE(wait.wait(), outcome == SignalWait::Signalled);
         QCOMPARE(int(wait.outcome()), outcome);
         QCOMPARE(wait.reason(), reason);
-        QVERIFY(clock.elapsed() < 2000);
-        // A second wait does not wait again.
-        clock.restart();
+        QVERIFY(clock.elapsed() < 60000);
+        // A second wait does not wait again: no event is handled meanwhile.
+        bool handled = false;
+        QTimer::singleShot(0, [&handled] { handled = true; });
         QCOMPARE(wait.wait(), outcome == SignalWait::Signalled);
-        QVERIFY(clock.elapsed() < 100);
+        QVERIFY(!handled);
+        QTRY_VERIFY(handled);
         delete worker.data();
     }
 

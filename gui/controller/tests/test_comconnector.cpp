@@ -428,9 +428,10 @@ void TestComConnector::damagedSetting_data()
     QTest::newRow("TCP host name")
         << deviceSetting(QStringLiteral("<connectionParametersTCP hostAddress=\"analyzer.lab\" port=\"5025\"/>"))
         << "TCP host address 'analyzer.lab' is not an IPv4 address";
-    QTest::newRow("TCP host of 10 MB")
+    // Far longer than a log line; larger, it only takes longer to write and parse.
+    QTest::newRow("TCP host of 100 kB")
         << deviceSetting(QStringLiteral("<connectionParametersTCP hostAddress=\"%1\" port=\"5025\"/>")
-                             .arg(QString(10 * 1024 * 1024, QLatin1Char('1'))))
+                             .arg(QString(100 * 1024, QLatin1Char('1'))))
         << QStringLiteral("TCP host address '%1...' is not an IPv4 address").arg(QString(197, QLatin1Char('1')));
     QTest::newRow("local socket name of 10 MB")
         << deviceSetting(QStringLiteral("<connectionParametersUnix serverName=\"%1\"/>").arg(QString(10 * 1024 * 1024, QLatin1Char('s'))))

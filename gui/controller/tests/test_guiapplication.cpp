@@ -2,6 +2,7 @@
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/scpiidn.h"
 #include "gui/controller/src/guiapplication.h"
+#include "gui/common/tests/helperprocess.h"
 
 #include <QtTest>
 #include <QDialogButtonBox>
@@ -166,6 +167,7 @@ ChildResult runChildProcess(const QString& program, const QString& home, const Q
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testsupport::endWithTest(process);
     process.start(program, QStringList{QStringLiteral("--child")} + arguments);
     ChildResult result;
     if (!process.waitForFinished(60000)) {

@@ -287,12 +287,14 @@ void TestComAdapter::pendingReleaseWaitIsLimited()
     }
     QVERIFY(unavailable);
     QVERIFY(timer.elapsed() >= 140);
-    QVERIFY(timer.elapsed() < 3000);
+    QVERIFY(timer.elapsed() < 60000);
 }
 
 void TestComAdapter::noStreamFreeWithoutPendingRelease()
 {
     TestAdapter adapter(manager(false));
+    // A wait would last its limit, far longer than a busy machine takes for no wait.
+    adapter.setReleaseTimeout(600000);
     RecordingModel first(gui::common::TarvoP7);
     RecordingModel second(gui::common::TarvoP7);
     adapter.sendReadQuery(&first, "p?");
@@ -309,7 +311,7 @@ void TestComAdapter::noStreamFreeWithoutPendingRelease()
     }
     QVERIFY(!unavailable);
     QCOMPARE(message, QStringLiteral("could not retrieve unused stream id"));
-    QVERIFY(timer.elapsed() < 100);
+    QVERIFY(timer.elapsed() < 300000);
 }
 
 void TestComAdapter::unknownModel()

@@ -144,12 +144,14 @@ void TestIModel::suspendWaitsForOwnStream()
 void TestIModel::suspendWithoutStreamDoesNotWait()
 {
     TestAdapter adapter(QSharedPointer<gui::com::IStreamIdManager>(new gui::com::StreamIdManagerP9));
+    // A wait would last its limit, far longer than a busy machine takes for no wait.
+    adapter.setReleaseTimeout(600000);
     RecordingModel model;
     model.setComAdapter(&adapter);
     QElapsedTimer timer;
     timer.start();
     model.suspendComAdapter();
-    QVERIFY(timer.elapsed() < 100);
+    QVERIFY(timer.elapsed() < 300000);
     QCOMPARE(model.suspendedComAdapter(), &adapter);
 }
 

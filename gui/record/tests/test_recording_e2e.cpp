@@ -102,7 +102,9 @@ private slots:
                 });
         QSignalSpy failed(&recording, &Recording::recordingFailed);
         recording.start();
-        QTRY_VERIFY_WITH_TIMEOUT(receivedAtStop >= 0, 30000);
+        // However busy the machine: the records come at the simulator's pace, the time to take them is
+        // the machine's.
+        QTRY_VERIFY_WITH_TIMEOUT(receivedAtStop >= 0, 300000);
         // Released once the emission that stopped the run is over.
         QTRY_VERIFY(!model);
         QCOMPARE(failed.count(), 0);
@@ -225,7 +227,7 @@ private slots:
         connect(run.get(), &ICompositeTest::testFailed, this, end);
         QSignalSpy failed(&recording, &Recording::recordingFailed);
         recording.start();
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 300000);
         QTRY_VERIFY(!model);
         QCOMPARE(failed.count(), 0);
         controller.tearDownCommunication();

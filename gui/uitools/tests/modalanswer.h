@@ -266,8 +266,9 @@ public:
     ModalAnswer& operator=(const ModalAnswer&) = delete;
 
     bool answered() const { return state->answered; }
-    // Lets the event loop run until the window has come and been answered.
-    bool wait(int timeoutMs = 5000) const
+    // Lets the event loop run until the window has come and been answered; the bound is for a
+    // window that never comes, however busy the machine.
+    bool wait(int timeoutMs = 60000) const
     {
         return QTest::qWaitFor([this] { return answered(); }, timeoutMs);
     }

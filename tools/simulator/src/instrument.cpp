@@ -613,6 +613,7 @@ Number Instrument::scalar(const QString& s, int channel, int group, const Readin
     if (s == QLatin1String("ovri")) return ovri;
     if (s == QLatin1String("cycr")) return 1.0 / m_conditions.rate;
     if (s == QLatin1String("simcount")) return double(c.counter);
+    if (s == QLatin1String("simstart")) return Number::whole(c.sessionStartUs);
     if (s == QLatin1String("imin"))
         return generation() == Generation::P7 ? ovri * kCurrentCrestFactor : -kCurrentCrestFactor * r.i;
     if (s == QLatin1String("time_ms")) return Number::whole(int32_t(uint32_t(uint64_t(c.timestampUs))));

@@ -119,6 +119,7 @@ struct Query {
 struct RecordContext {
     int64_t timestampUs = 0;   // as sent: the instrument clock, or a profile row's
     double sessionSeconds = 0; // instrument time since the connection began
+    int64_t sessionStartUs = 0; // the instrument clock when the connection began
     uint64_t counter = 0;      // number of this record on its reply stream
     double noise = 0;          // in [-1, 1]
     int profileRow = -1;       // the row whose values replace the computed ones

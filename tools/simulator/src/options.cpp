@@ -179,6 +179,9 @@ soon it is opened again. With it end its language, format, framing and streaming
 Checkable counter, no instrument's symbol: "simcount?" (float) answers the number of the record
 on its reply stream in the current connection: 1 for the first record of a stream, one more for
 every further record of that stream (queried or streamed, whether or not it holds "simcount?").
+Also no instrument's: "simstart?" (64-bit integer) answers the instrument clock in microseconds
+when the current connection began, the time from which its scenario runs, so that a record's
+"tsus?" (or "*tst?") less "simstart?" is its time in the scenario.
 )";
 
 bool toNumber(const QString& text, double& value, bool nanAllowed)

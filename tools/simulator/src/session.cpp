@@ -521,6 +521,7 @@ void Session::emitRecord(const QList<Query>& queries, uint16_t stream, int64_t c
     RecordContext context;
     context.timestampUs = timestampUs;
     context.sessionSeconds = double(clockUs - m_startUs) / 1e6;
+    context.sessionStartUs = m_startUs;
     context.counter = ++m_counters[stream];
     context.noise = 2.0 * m_noise.generateDouble() - 1.0;
     context.profileRow = profileRow;

@@ -80,7 +80,7 @@ const QHash<QString, Symbol>& symbolTable(Generation generation)
         {"cycr", F, false, S}, {"imin", F, false, S}, {"uils", F, false, V}, {"iils", F, false, V},
         {"mode", I32, true, S}, {"edit", I32, true, S}, {"iext", I32, true, S}, {"isca", F, true, S},
         {"urng", F, true, S}, {"irng", F, true, S}, {"date_ms", I32, false, S}, {"time_ms", I32, false, S},
-        {"simcount", F, false, S},
+        {"simcount", F, false, S}, {"simstart", I64, false, S},
     });
     static const QHash<QString, Symbol> p9 = makeTable({
         {"utrms", F, false, S}, {"udc", F, false, S}, {"uac", F, false, S}, {"upp", F, false, S},
@@ -111,7 +111,7 @@ const QHash<QString, Symbol>& symbolTable(Generation generation)
         {"app:motor:urng", F, true, S}, {"app:motor:irng", F, true, S}, {"app:motor:usca", F, true, S},
         {"app:motor:isca", F, true, S}, {"app:motor:ijack", I64, true, S}, {"app:motor:ujack", I64, true, S},
         {"wrisrem", B, true, S}, {"tsus", I64, false, S}, {"vdim", I64, false, S},
-        {"simcount", F, false, S},
+        {"simcount", F, false, S}, {"simstart", I64, false, S},
     });
     return generation == Generation::P7 ? p7 : p9;
 }

@@ -35,7 +35,8 @@ struct Symbol {
 };
 
 // The symbol table of one generation, keyed by the lower-case symbol. Both tables also hold
-// "simcount", the simulator's own record counter, which no instrument knows.
+// "simcount" and "simstart", the simulator's own record counter and connection start, which no
+// instrument knows.
 const QHash<QString, Symbol>& symbolTable(Generation generation);
 
 } // namespace tarvosim

@@ -56,9 +56,9 @@ void TestInstrument::symbolTables_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("writable");
     QTest::addColumn<int>("modeSize");
-    QTest::newRow("P7") << "TarvoP7" << 25 << 6 << 4;
-    QTest::newRow("S1 shares the P7 table") << "TarvoS1" << 25 << 6 << 4;
-    QTest::newRow("P9") << "TarvoP9" << 107 << 44 << 8;
+    QTest::newRow("P7") << "TarvoP7" << 26 << 6 << 4;
+    QTest::newRow("S1 shares the P7 table") << "TarvoS1" << 26 << 6 << 4;
+    QTest::newRow("P9") << "TarvoP9" << 108 << 44 << 8;
 }
 
 void TestInstrument::symbolTables()

@@ -1,4 +1,5 @@
 // Drives the tarvosim program as a client would: over TCP, a local socket and a pseudo-terminal.
+#include "gui/common/tests/helperprocess.h"
 #include "tools/simulator/src/framing.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <poll.h>
 #include <termios.h>
@@ -24,7 +26,8 @@ using namespace tarvosim;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+// A bound for what must come, however busy the machine; nothing waits for it to pass.
+constexpr int kWaitMs = 30000;
 
 float f32(const QByteArray& bytes, int offset = 0)
 {
@@ -61,6 +64,9 @@ public:
             links += argument == "--tcp" || argument == "--local" || argument == "--pty" ? 1 : 0;
         m_process.setProgram(QStringLiteral(TARVOSIM_PATH));
         m_process.setArguments(arguments);
+        testsupport::endWithTest(m_process);
+        if (!leakCheck)
+            testsupport::skipLeakCheck(m_process);
         m_process.start();
         if (!m_process.waitForStarted(kWaitMs))
             return false;
@@ -85,6 +91,23 @@ public:
         return announced == links;
     }
 
+    // Ends the program as Ctrl-C does; its exit code, or -1 when it crashed or did not end.
+    int interrupt()
+    {
+        if (m_process.state() == QProcess::NotRunning || ::kill(pid_t(m_process.processId()), SIGINT) != 0
+            || !m_process.waitForFinished(kWaitMs) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        m_errors += m_process.readAllStandardError();
+        return m_process.exitCode();
+    }
+    QByteArray errors() const { return m_errors; }
+
+    // SIGSTOP holds the program where it is, SIGCONT lets it go on.
+    bool signal(int number)
+    {
+        return m_process.state() == QProcess::Running && ::kill(pid_t(m_process.processId()), number) == 0;
+    }
+
     bool errorsContain(const QByteArray& text)
     {
         return QTest::qWaitFor([&] {
@@ -103,6 +126,8 @@ public:
     uint16_t port = 0;
     QString localName;
     QString ptyPath;
+    // The sanitizers' leak check at the program's end, which costs time and only interrupt() reads.
+    bool leakCheck = false;
 
 private:
     QProcess m_process;
@@ -431,6 +456,7 @@ private slots:
     void clockStartsAtTheWallClock();
     void profileRepeatsUpToTheLargestTimestamp();
     void profileAfterByteOrderMark();
+    void interruptedAfterAConnection();
 
 private:
     // One simulator for all rows of rangeUsage, the values without options for all rows of
@@ -455,7 +481,7 @@ void TestTarvosim::helpListsTheCommandLine()
                                "--cycle", "--limited-duration", "--voltage-range", "--current-range", "--range-change",
                                "--profile", "--profile-end", "repeat", "stop", "idn-no-newline", "backward-timestamp",
                                "duplicate-record", "NAME[:N]", "simcount", "Profile format", "\"ts\"", "huam13",
-                               "--clock-zero", "1 MiB"};
+                               "--clock-zero", "1 MiB", "simstart"};
     for (const QString& word : expected)
         QVERIFY2(help.contains(word), qPrintable(word));
 }
@@ -1213,45 +1239,84 @@ void TestTarvosim::optionsChangeOnlyTheirValues()
 
 void TestTarvosim::timePatterns_data()
 {
-    // "sym@t=v": the record t seconds after the first streamed one reads v (within 0.01). The
-    // first record comes a few seconds of instrument time after the connection began.
+    // "sym@t=v": the record that comes t to t+1 seconds into the connection reads v (within 0.01).
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("checks");
-    QTest::newRow("drift up") << QStringList{"--drift", "3600"} << "p@0=0.5 p@100=0.6";
-    QTest::newRow("drift down") << QStringList{"--drift", "-3600"} << "p@0=0.5 p@100=0.4";
-    QTest::newRow("no drift in the drift scenario") << QStringList{"--scenario", "drift", "--drift", "0"} << "p@0=0.5 p@100=0.5";
-    QTest::newRow("cycle") << QStringList{"--cycle", "0.2,0.9,60"} << "p@5=0.9 p@20=0.2 p@65=0.9 p@80=0.2";
-    QTest::newRow("cyclic scenario") << QStringList{"--scenario", "cyclic", "--power", "0.6"} << "p@10=0.9 p@60=0.5 p@125=0.9";
+    QTest::newRow("drift up") << QStringList{"--drift", "3600"} << "p@20=0.52 p@60=0.56";
+    QTest::newRow("drift down") << QStringList{"--drift", "-3600"} << "p@20=0.48 p@60=0.44";
+    QTest::newRow("no drift in the drift scenario") << QStringList{"--scenario", "drift", "--drift", "0"} << "p@20=0.5 p@60=0.5";
+    QTest::newRow("cycle") << QStringList{"--cycle", "0.2,0.9,60"} << "p@20=0.2 p@65=0.9 p@80=0.2";
+    QTest::newRow("cyclic scenario") << QStringList{"--scenario", "cyclic", "--power", "0.6"} << "p@20=0.9 p@60=0.5 p@125=0.9";
     QTest::newRow("limited duration") << QStringList{"--limited-duration", "30", "--power", "0.4"} << "p@20=0.4 p@40=0.04";
     QTest::newRow("range change") << QStringList{"--range-change", "30:600,2"}
                                   << "urng@20=300 irng@20=0.05 ovru@20=76.6667 urng@40=600 irng@40=2 ovru@40=38.3333";
 }
 
+// A record's time in the connection is its timestamp less the connection's start, however late
+// the machine let it come.
 void TestTarvosim::timePatterns()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, checks);
-    Simulator simulator;
-    QVERIFY(simulator.start(QStringList{"--tcp", "0", "--model", "TarvoP9", "--rate", "1", "--speed", "200"} + options));
-    auto client = tcpClient(simulator.port);
-    QVERIFY(client);
-    QVERIFY(client->open());
     const QStringList symbols{"p", "urng", "irng", "ovru"};
-    QVERIFY(client->write("actn;tsus?;p?;urng?;irng?;ovru?\ncont on\n"));
+    int first = std::numeric_limits<int>::max();
     int last = 0;
-    for (const QString& check : checks.split(' '))
+    for (const QString& check : checks.split(' ')) {
+        first = std::min(first, check.section('@', 1).section('=', 0, 0).toInt());
         last = std::max(last, check.section('@', 1).section('=', 0, 0).toInt());
-    QList<QList<QByteArray>> records;
-    for (int second = 0; second <= last; ++second) {
-        records << client->blocks();
-        QCOMPARE(records.last().size(), 5);
-        QCOMPARE(i64(records.last().at(0)) - i64(records.first().at(0)), int64_t(second) * 1000000);
     }
+    QTemporaryDir folder;
+    Simulator simulator;
+    QVERIFY(simulator.start(linkArguments("pty", folder) + QStringList{"--model", "TarvoP9", "--rate", "1", "--speed", "50"} + options));
+
+    // On a pty the connection begins with the first bytes, so written at once the records stream
+    // from the simulator's first look at them. Where a busy machine let that come only after the
+    // first check, the stream is stopped and the connection ended: the pattern starts again with
+    // the next one.
+    QMap<int64_t, QList<QByteArray>> bySecond;
+    int64_t late = -1;
+    for (int connection = 0; connection < 10 && bySecond.isEmpty(); ++connection) {
+        auto client = connectTo("pty", simulator);
+        QVERIFY(client);
+        // "*rst": a range the instrument selected in an earlier connection is set back.
+        QVERIFY(client->write("*rst\n:syst:lang qvn\nfrmt 1\nsimstart?\nactn;tsus?;p?;urng?;irng?;ovru?\ncont on\n"));
+        const QList<QByteArray> start = client->blocks();
+        QCOMPARE(start.size(), 1);
+        const int64_t startUs = i64(start.first());
+        int64_t previous = -1;
+        for (;;) {
+            const QList<QByteArray> record = client->blocks();
+            QCOMPARE(record.size(), 5);
+            const int64_t timestamp = i64(record.at(0));
+            QVERIFY2(timestamp >= startUs, qPrintable(QStringLiteral("%1 before %2").arg(timestamp).arg(startUs)));
+            if (previous >= 0)
+                QCOMPARE(timestamp - previous, int64_t(1000000));
+            previous = timestamp;
+            const int64_t second = (timestamp - startUs) / 1000000;
+            if (bySecond.isEmpty() && second > first) {
+                late = second;
+                // Read up to the reply after the stream, so that no record waits for the next client.
+                QVERIFY(client->write("cont off\n*opc?\n"));
+                for (QList<QByteArray> reply; reply.size() != 1;) {
+                    reply = client->blocks();
+                    QVERIFY(!reply.isEmpty());
+                }
+                break;
+            }
+            bySecond.insert(second, record);
+            if (second >= last)
+                break;
+        }
+    }
+    QVERIFY2(!bySecond.isEmpty(), qPrintable(QStringLiteral("ten connections streamed only from %1 s on").arg(late)));
+    if (late >= 0)
+        qInfo("a connection streamed only from %lld s on", static_cast<long long>(late));
     for (const QString& check : checks.split(' ')) {
         const int index = int(symbols.indexOf(check.section('@', 0, 0))) + 1;
         const int second = check.section('@', 1).section('=', 0, 0).toInt();
         const float expected = check.section('=', 1).toFloat();
-        const float value = f32(records.at(second).at(index));
+        QVERIFY2(bySecond.contains(second), qPrintable(check));
+        const float value = f32(bySecond.value(second).at(index));
         QVERIFY2(std::abs(value - expected) <= 0.01f, qPrintable(QStringLiteral("%1 reads %2").arg(check).arg(value)));
     }
 }
@@ -1541,7 +1606,8 @@ void TestTarvosim::clientGoneEndsTheSession_data()
 }
 
 // A client that goes while records stream takes its session along: the next one (on a pty, the
-// next opening, however soon) finds the instrument unframed, in text format and silent.
+// next opening, however soon) finds the instrument unframed, in text format and silent. Held
+// meanwhile, the simulator learns of the going and the coming together.
 void TestTarvosim::clientGoneEndsTheSession()
 {
     QFETCH(QString, link);
@@ -1554,14 +1620,11 @@ void TestTarvosim::clientGoneEndsTheSession()
     QVERIFY(first->write("actn;simcount?\ncont on\n"));
     QCOMPARE(f32(first->blocks().value(0)), 1.0f);
     QCOMPARE(f32(first->blocks().value(0)), 2.0f);
-    QElapsedTimer reopening;
-    reopening.start();
+    QVERIFY(simulator.signal(SIGSTOP));
     first.reset();
     auto next = connectTo(link, simulator);
-    const qint64 reopened = reopening.nsecsElapsed();
+    QVERIFY(simulator.signal(SIGCONT));
     QVERIFY(next);
-    if (link == QLatin1String("pty"))
-        QVERIFY2(reopened < 1000000, qPrintable(QString::number(reopened)));
     QVERIFY(next->write("*idn?\n*opc?\n"));
     // Records the gone client left unread may precede, as on a real line.
     QVERIFY(next->waitFor([&] { return next->buffer.endsWith("QVN,TarvoP7,000123,4.160\n1\n"); }));
@@ -1653,6 +1716,28 @@ void TestTarvosim::profileAfterByteOrderMark()
     QVERIFY(client->open());
     QVERIFY(client->write("p?\n"));
     QCOMPARE(f32(client->blocks().value(0)), 0.25f);
+}
+
+// Ended after a connection, the program closes its links and removes the pty's link; in a sanitizer
+// build nothing it allocated is left unreleased.
+void TestTarvosim::interruptedAfterAConnection()
+{
+    QTemporaryDir folder;
+    Simulator simulator;
+    simulator.leakCheck = true;
+    QVERIFY(simulator.start(linkArguments("pty", folder) + QStringList{"--tcp", "0", "--model", "TarvoP9", "--speed", "50"}));
+    {
+        auto client = tcpClient(simulator.port);
+        QVERIFY(client);
+        QVERIFY(client->open());
+        QVERIFY(client->write("actn;tsus?;p?\ncont on\n"));
+        for (int record = 0; record < 3; ++record)
+            QCOMPARE(client->blocks().size(), 2);
+    }
+    QVERIFY(QFileInfo(simulator.ptyPath).isSymLink());
+    QCOMPARE(simulator.interrupt(), 0);
+    QVERIFY2(simulator.errors().isEmpty(), simulator.errors().left(2000).constData());
+    QVERIFY(!QFileInfo(simulator.ptyPath).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestTarvosim)

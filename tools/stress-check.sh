@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs the ci test suite on a machine made busy: six processes per core that only spin, beside
+# the tests, and every test's time limit six times its own (QVN_TEST_TIMEOUT_FACTOR for ctest's,
+# QTEST_FUNCTION_TIMEOUT for Qt Test's 5 minutes per test function), so that a test fails here
+# only where it waits on the wall clock instead of on what it waits for.
+#   tools/stress-check.sh [--runs N] [ctest options, e.g. -R test_tarvosim]
+# Builds nothing: build the ci preset first (cmake --preset ci && cmake --build --preset ci).
+# Reports each run's duration and the tests that failed; the ctest output of run N is in
+# build/ci/stress/run-N.log. Exits 0 only when every run passed.
+# Environment: QVN_STRESS_PER_CORE (default 6) busy processes per core, also the time factor.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=1
+if [ "${1:-}" = "--runs" ]; then
+    runs=${2:?"stress-check: --runs needs a count"}
+    shift 2
+fi
+factor=${QVN_STRESS_PER_CORE:-6}
+if ! [[ "$runs" =~ ^[1-9][0-9]*$ && "$factor" =~ ^[1-9][0-9]*$ ]]; then
+    echo "stress-check: runs and QVN_STRESS_PER_CORE must be whole numbers from 1" >&2
+    exit 2
+fi
+build=$root/build/ci
+if [ ! -f "$build/CTestTestfile.cmake" ]; then
+    echo "stress-check: $build holds no tests (cmake --preset ci && cmake --build --preset ci)" >&2
+    exit 2
+fi
+mkdir -p "$build/stress"
+
+# The spinners end with this script however it ends: killed, they go with it (no trap runs then).
+spinners=()
+stop_spinners() {
+    local pid
+    for pid in ${spinners[@]+"${spinners[@]}"}; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in ${spinners[@]+"${spinners[@]}"}; do
+        wait "$pid" 2>/dev/null || true
+    done
+    spinners=()
+}
+trap stop_spinners EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+count=$(( $(nproc) * factor ))
+for _ in $(seq "$count"); do
+    setpriv --pdeathsig KILL -- bash -c 'while :; do :; done' </dev/null >/dev/null 2>&1 &
+    spinners+=("$!")
+done
+echo "stress-check: $count busy processes on $(nproc) cores, time limits times $factor"
+
+failed_runs=0
+summary=()
+cd "$root"
+for run in $(seq "$runs"); do
+    log=$build/stress/run-$run.log
+    start=$(date +%s)
+    status=0
+    QVN_TEST_TIMEOUT_FACTOR=$factor QTEST_FUNCTION_TIMEOUT=$((300000 * factor)) \
+        ctest --preset ci "$@" > "$log" 2>&1 || status=$?
+    seconds=$(( $(date +%s) - start ))
+    # ctest lists the failed tests after "The following tests FAILED:", one per line.
+    failures=$(sed -n '/^The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ' || true)
+    line="run $run: $((seconds / 60)) min $((seconds % 60)) s, exit $status, $(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" || echo "no summary")"
+    echo "stress-check: $line"
+    summary+=("$line")
+    if [ "$status" -ne 0 ]; then
+        failed_runs=$((failed_runs + 1))
+        if [ -n "$failures" ]; then
+            echo "$failures" | sed 's/^[[:space:]]*/    failed: /'
+        else
+            tail -n 20 "$log" | sed 's/^/    /'
+        fi
+    fi
+done
+stop_spinners
+echo "stress-check: $((runs - failed_runs)) of $runs runs passed"
+printf '    %s\n' "${summary[@]}"
+[ "$failed_runs" -eq 0 ]
