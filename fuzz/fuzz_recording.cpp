@@ -76,6 +76,8 @@ void show(gui::record::FileValueSource& source)
         view.setValueSource(&source, measurands);
         if (source.valueCount() > 0)
             view.update(source, source.valueCount() - 1);
+        // Lays the labels out as showing the view would.
+        view.adjustSize();
     } catch (const std::exception&) {
     }
     try {

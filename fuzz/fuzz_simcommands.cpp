@@ -1,7 +1,7 @@
 // The simulator's side of a connection: the input is what a client sends. The first byte picks
 // the model (odd: the P9 generation, with its framings) and the second the size of the pieces the
-// bytes arrive in; the rest goes to a fresh session of a fresh instrument, whose continuous
-// queries then run one tick. Links only the simulator's own sources. Checked: no sanitizer
+// bytes arrive in (2 to the byte modulo 21: one byte to 1 MiB); the rest goes to a fresh session
+// of a fresh instrument, whose continuous queries then run one tick. Links only the simulator's own sources. Checked: no sanitizer
 // report, no hang, and the session's replies stay bounded.
 #include "fuzz/support/fuzzsupport.h"
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tarvosim::Options options;
     options.model = tarvosim::findModel(QLatin1String(in.byte() & 1 ? "TarvoP9" : "TarvoP7"));
     options.clockFromZero = true;
-    const int piece = 1 + in.byte();
+    const qsizetype piece = qsizetype(1) << (in.byte() % 21);
     const QByteArray bytes = in.rest();
 
     tarvosim::Clock clock(options.speed);

@@ -8,7 +8,8 @@
 // - the published mean power of the cyclic, average-reading and limited-duration tests is the
 //   exact mean of the records they took (with the range bound on readings or without);
 // - the window's sum, mean, minimum and maximum are those of the samples it holds, and the
-//   regression's slope is the exact least-squares slope of the same samples;
+//   regression's slope is the exact least-squares slope of the same samples (a window as the
+//   non-cyclic stability test drives it, and one of the cycle duration's fixed size);
 // - the certificate's test duration is never negative.
 //
 // Input, little-endian: kind (byte: non-cyclic, varying power, cyclic, limited duration, average
@@ -155,23 +156,22 @@ struct ExactMean
     double value() const { return std::ldexp(sum.toDouble(), -149) / double(count); }
 };
 
-bool near(double value, double reference, double relative)
+bool near(double value, double reference, double relative, double absolute = 1e-300)
 {
     if (std::isnan(value) || std::isnan(reference))
         return false;
-    return std::fabs(value - reference) <= relative * std::fabs(reference) + 1e-300;
+    return std::fabs(value - reference) <= relative * std::fabs(reference) + absolute;
 }
 
-// The floating window and regression as the non-cyclic stability test drives them, checked
-// against sums of their own after every sample.
+// A floating window and a regression of its samples, checked against sums of their own after
+// every sample. Driven as the non-cyclic stability test drives them (the window grows to two
+// thirds of the time since the first sample once the warm-up is over), or with a window of a
+// fixed size, which leaves the regression's first pair behind.
 class WindowModel
 {
 public:
-    WindowModel(int64_t warmUp)
-        : m_warmUp(warmUp)
-        , m_window(int64_t(double(warmUp) * twoThirds), FloatingWindow::Statistics::SumAndExtremes)
-    {
-    }
+    static WindowModel growing(int64_t warmUp) { return WindowModel(int64_t(double(warmUp) * twoThirds), warmUp); }
+    static WindowModel fixed(int64_t size) { return WindowModel(size, std::numeric_limits<int64_t>::max()); }
 
     void take(int64_t timestamp, float value)
     {
@@ -180,7 +180,7 @@ public:
             m_first = timestamp;
         }
         const int64_t elapsed = timestamp - m_first;
-        if (elapsed >= m_warmUp)
+        if (elapsed >= m_growsAfter)
             m_window.extend(std::max(m_window.windowSize(), int64_t(double(elapsed) * twoThirds)));
         FUZZ_CHECK(m_window.add(timestamp, value),
                    QStringLiteral("the window refused a usable sample at %1 ms").arg(timestamp));
@@ -194,6 +194,12 @@ public:
     }
 
 private:
+    WindowModel(int64_t size, int64_t growsAfter)
+        : m_growsAfter(growsAfter)
+        , m_window(size, FloatingWindow::Statistics::SumAndExtremes)
+    {
+    }
+
     void addPair(int64_t x, float y, bool takeOff)
     {
         const BigNumber bx = BigNumber::ofInteger(x);
@@ -213,31 +219,34 @@ private:
         }
     }
 
-    void check() const
+    void check()
     {
         const size_t size = m_window.size();
         FUZZ_CHECK(int64_t(size) == m_count && m_regression.count() == m_count,
                    QStringLiteral("window %1, regression %2, pairs %3").arg(size).arg(m_regression.count()).arg(m_count));
-        ExactSum fresh;
-        float minimum = std::numeric_limits<float>::infinity();
-        float maximum = -std::numeric_limits<float>::infinity();
-        for (size_t i = 0; i < size; ++i) {
-            const float value = m_window.sample(i).value;
-            fresh.add(value);
-            minimum = std::min(minimum, value);
-            maximum = std::max(maximum, value);
-        }
         const double sum = m_window.sum();
-        FUZZ_CHECK(sum == fresh.value(), QStringLiteral("window sum %1, fresh sum %2 of %3 samples")
-                                             .arg(sum, 0, 'g', 17).arg(fresh.value(), 0, 'g', 17).arg(size));
         const double exact = std::ldexp(m_sumY.toDouble(), -149);
         FUZZ_CHECK(sum == exact, QStringLiteral("window sum %1, exact sum %2").arg(sum, 0, 'g', 17).arg(exact, 0, 'g', 17));
         FUZZ_CHECK(m_window.mean() == sum / double(size),
                    QStringLiteral("window mean %1 of sum %2").arg(m_window.mean(), 0, 'g', 17).arg(sum, 0, 'g', 17));
-        FUZZ_CHECK(m_window.minimum() == minimum && m_window.maximum() == maximum,
-                   QStringLiteral("window minimum %1 and maximum %2, held %3 and %4")
-                       .arg(double(m_window.minimum())).arg(double(m_window.maximum()))
-                       .arg(double(minimum)).arg(double(maximum)));
+        // A walk over the window on every sample would make a run quadratic in its length.
+        if (size <= 32 || ++m_walked % 16 == 0) {
+            ExactSum fresh;
+            float minimum = std::numeric_limits<float>::infinity();
+            float maximum = -std::numeric_limits<float>::infinity();
+            for (size_t i = 0; i < size; ++i) {
+                const float value = m_window.sample(i).value;
+                fresh.add(value);
+                minimum = std::min(minimum, value);
+                maximum = std::max(maximum, value);
+            }
+            FUZZ_CHECK(sum == fresh.value(), QStringLiteral("window sum %1, fresh sum %2 of %3 samples")
+                                                 .arg(sum, 0, 'g', 17).arg(fresh.value(), 0, 'g', 17).arg(size));
+            FUZZ_CHECK(m_window.minimum() == minimum && m_window.maximum() == maximum,
+                       QStringLiteral("window minimum %1 and maximum %2, held %3 and %4")
+                           .arg(double(m_window.minimum())).arg(double(m_window.maximum()))
+                           .arg(double(minimum)).arg(double(maximum)));
+        }
 
         // n Σxy - Σx Σy over n Σx² - (Σx)², with y in steps of 2^-149.
         const BigNumber n = BigNumber::ofInteger(m_count);
@@ -256,13 +265,14 @@ private:
                        .arg(m_window.sample(0).timestamp).arg(m_window.sample(size - 1).timestamp));
     }
 
-    int64_t m_warmUp;
+    int64_t m_growsAfter;
     FloatingWindow m_window;
     LinearRegression m_regression;
     bool m_started = false;
     int64_t m_first = 0;
     int64_t m_count = 0;
     BigNumber m_sumX, m_sumXX, m_sumY, m_sumXY;
+    uint64_t m_walked = 0;
 };
 
 bool fitsInt64(__int128 value)
@@ -318,7 +328,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(powerAt >= 0 && voltageRangeAt >= 0 && currentRangeAt >= 0, QStringLiteral("no p, urng or irng"));
     const bool meanPublished = kind == Cyclic || kind == AverageReading || kind == LimitedDuration;
 
-    WindowModel windowModel(parameters.warmUpDurationInMs);
+    WindowModel growingWindow = WindowModel::growing(parameters.warmUpDurationInMs);
+    WindowModel fixedWindow = WindowModel::fixed(parameters.cycleDurationForCyclicModeInMs);
     int64_t timestamp = 1000;
     bool seenAny = false;
     int64_t first = 0;
@@ -353,20 +364,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool usableInRange = usable && !(std::fabs(double(power)) > powerBound(values[voltageRangeAt], values[currentRangeAt]));
 
         const size_t index = records.append(timestamp, values);
-        const Shown before = shownOf(*root);
+        // Texts are built only where they are compared: they cost more than judging the record.
+        const Shown before = usable ? Shown{{}, root->result()} : shownOf(*root);
         try {
             root->test(records.source(), index);
         } catch (const std::exception& e) {
             FUZZ_CHECK(false, QStringLiteral("record %1 at %2 ms: %3").arg(index).arg(timestamp).arg(QString::fromUtf8(e.what())));
         }
-        const Shown after = shownOf(*root);
+        const Shown after = usable ? Shown{{}, root->result()} : shownOf(*root);
         if (!usable)
             FUZZ_CHECK(after == before, QStringLiteral("refused record %1 at %2 ms, p %3, changed\n  %4\nto\n  %5")
                                             .arg(index).arg(timestamp).arg(double(values[powerAt]))
                                             .arg(describe(before), describe(after)));
 
-        if (usable)
-            windowModel.take(timestamp, power);
+        if (usable) {
+            growingWindow.take(timestamp, power);
+            fixedWindow.take(timestamp, power);
+        }
 
         if (meanPublished) {
             if (!mean && after.result.isValid() && !before.result.isValid()) {
@@ -385,7 +399,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if (m.count == 0)
                         return false;
                     const double reference = isFloat ? double(float(m.value())) : m.value();
-                    return near(published, reference, isFloat ? 3e-7 : 1e-9);
+                    // A float is rounded once more; below its normal range, in steps of 1.4e-45.
+                    return isFloat ? near(published, reference, 3e-7, 3e-45) : near(published, reference, 1e-9);
                 };
                 FUZZ_CHECK(matches(*mean) || matches(*boundedMean),
                            QStringLiteral("record %1: mean %2, exact %3 of %4 readings (%5 of %6 in range)")

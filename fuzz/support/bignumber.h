@@ -1,14 +1,16 @@
 #pragma once
 
-// Exact integers of any size, for the reference values the harnesses compare with: sums of
-// floats (scaled by 2^149, the smallest float's step, so that every finite float is an integer)
-// and least-squares numerators and denominators. Slow and simple on purpose: it shares nothing
-// with the sums under test.
+// Exact integers of up to 1024 bits, for the reference values the harnesses compare with: sums
+// of floats (scaled by 2^149, the smallest float's step, so that every finite float is an
+// integer) and least-squares numerators and denominators. Simple on purpose: it shares nothing
+// with the sums under test. Held in place, so that a harness does not spend its time allocating.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace fuzzsupport {
 
@@ -22,7 +24,7 @@ public:
         n.m_negative = value < 0;
         unsigned __int128 magnitude = value < 0 ? -(unsigned __int128)value : (unsigned __int128)value;
         while (magnitude != 0) {
-            n.m_limbs.push_back(uint32_t(magnitude));
+            n.push(uint32_t(magnitude));
             magnitude >>= 32;
         }
         return n;
@@ -41,7 +43,7 @@ public:
         return n;
     }
 
-    bool isZero() const { return m_limbs.empty(); }
+    bool isZero() const { return m_size == 0; }
     bool isNegative() const { return m_negative; }
 
     BigNumber operator+(const BigNumber& other) const
@@ -72,15 +74,15 @@ public:
         if (isZero() || other.isZero())
             return BigNumber();
         BigNumber n;
-        n.m_limbs.assign(m_limbs.size() + other.m_limbs.size(), 0);
-        for (size_t i = 0; i < m_limbs.size(); ++i) {
+        n.m_size = checkedSize(m_size + other.m_size);
+        for (int i = 0; i < m_size; ++i) {
             uint64_t carry = 0;
-            for (size_t j = 0; j < other.m_limbs.size(); ++j) {
+            for (int j = 0; j < other.m_size; ++j) {
                 const uint64_t t = uint64_t(m_limbs[i]) * other.m_limbs[j] + n.m_limbs[i + j] + carry;
                 n.m_limbs[i + j] = uint32_t(t);
                 carry = t >> 32;
             }
-            n.m_limbs[i + other.m_limbs.size()] = uint32_t(carry);
+            n.m_limbs[i + other.m_size] = uint32_t(carry);
         }
         n.m_negative = m_negative != other.m_negative;
         n.trim();
@@ -94,63 +96,74 @@ public:
     {
         if (isZero())
             return 0.0;
-        const int bits = bitLength();
-        // The leading 64 bits, and one more bit set when anything below them is not zero.
+        // The leading 64 bits, the lowest of them also set when anything below them is not
+        // zero: far below where double rounds, so the rounding is that of the whole number.
+        const int bits = m_size * 32 - __builtin_clz(m_limbs[m_size - 1]);
         const int drop = bits > 64 ? bits - 64 : 0;
         uint64_t leading = 0;
-        for (int i = bits - 1; i >= drop; --i)
-            leading = (leading << 1) | uint64_t(bit(i));
-        bool sticky = false;
-        for (int i = 0; i < drop && !sticky; ++i)
-            sticky = bit(i);
-        double value;
-        if (drop > 0) {
-            // 64 bits and the sticky bit in 65 do not fit a uint64_t: the lowest bit holds it,
-            // which is far below where double rounds.
-            leading |= sticky ? 1 : 0;
-            value = std::ldexp(double(leading), drop);
-        } else {
-            value = double(leading);
+        for (int i = m_size - 1; i >= 0; --i) {
+            const int low = i * 32; // the limb's lowest bit
+            if (low + 32 <= drop) {
+                if (m_limbs[i] != 0)
+                    leading |= 1;
+                continue;
+            }
+            const int shift = low - drop;
+            if (shift >= 0) {
+                leading |= uint64_t(m_limbs[i]) << shift;
+            } else {
+                leading |= uint64_t(m_limbs[i]) >> -shift;
+                if ((m_limbs[i] & ((uint32_t(1) << -shift) - 1)) != 0)
+                    leading |= 1;
+            }
         }
+        const double value = std::ldexp(double(leading), drop);
         return m_negative ? -value : value;
     }
 
 private:
+    static constexpr int capacity = 32;
+
+    static int checkedSize(int size)
+    {
+        if (size > capacity) {
+            std::fprintf(stderr, "BigNumber: more than %d bits\n", capacity * 32);
+            std::abort();
+        }
+        return size;
+    }
+    void push(uint32_t limb) { m_limbs[checkedSize(m_size + 1) - 1] = limb, ++m_size; }
     BigNumber shiftedLeft(unsigned shift) const
     {
         if (isZero())
             return *this;
         BigNumber n;
-        const unsigned limbs = shift / 32;
+        const int limbs = int(shift / 32);
         const unsigned rest = shift % 32;
-        n.m_limbs.assign(limbs, 0);
+        for (int i = 0; i < limbs; ++i)
+            n.push(0);
         uint32_t carry = 0;
-        for (uint32_t limb : m_limbs) {
-            n.m_limbs.push_back(rest == 0 ? limb : (limb << rest) | carry);
-            carry = rest == 0 ? 0 : limb >> (32 - rest);
+        for (int i = 0; i < m_size; ++i) {
+            n.push(rest == 0 ? m_limbs[i] : (m_limbs[i] << rest) | carry);
+            carry = rest == 0 ? 0 : m_limbs[i] >> (32 - rest);
         }
         if (carry != 0)
-            n.m_limbs.push_back(carry);
+            n.push(carry);
         n.m_negative = m_negative;
         return n;
     }
-    int bitLength() const
-    {
-        return int(m_limbs.size()) * 32 - __builtin_clz(m_limbs.back());
-    }
-    bool bit(int i) const { return (m_limbs[size_t(i) / 32] >> (i % 32)) & 1u; }
     void trim()
     {
-        while (!m_limbs.empty() && m_limbs.back() == 0)
-            m_limbs.pop_back();
-        if (m_limbs.empty())
+        while (m_size > 0 && m_limbs[m_size - 1] == 0)
+            --m_size;
+        if (m_size == 0)
             m_negative = false;
     }
     static int compareMagnitudes(const BigNumber& a, const BigNumber& b)
     {
-        if (a.m_limbs.size() != b.m_limbs.size())
-            return a.m_limbs.size() > b.m_limbs.size() ? 1 : -1;
-        for (size_t i = a.m_limbs.size(); i-- > 0;)
+        if (a.m_size != b.m_size)
+            return a.m_size > b.m_size ? 1 : -1;
+        for (int i = a.m_size - 1; i >= 0; --i)
             if (a.m_limbs[i] != b.m_limbs[i])
                 return a.m_limbs[i] > b.m_limbs[i] ? 1 : -1;
         return 0;
@@ -158,15 +171,15 @@ private:
     static BigNumber addMagnitudes(const BigNumber& a, const BigNumber& b)
     {
         BigNumber n;
-        const size_t size = a.m_limbs.size() > b.m_limbs.size() ? a.m_limbs.size() : b.m_limbs.size();
+        const int size = a.m_size > b.m_size ? a.m_size : b.m_size;
         uint64_t carry = 0;
-        for (size_t i = 0; i < size; ++i) {
-            const uint64_t t = uint64_t(i < a.m_limbs.size() ? a.m_limbs[i] : 0) + (i < b.m_limbs.size() ? b.m_limbs[i] : 0) + carry;
-            n.m_limbs.push_back(uint32_t(t));
+        for (int i = 0; i < size; ++i) {
+            const uint64_t t = uint64_t(i < a.m_size ? a.m_limbs[i] : 0) + (i < b.m_size ? b.m_limbs[i] : 0) + carry;
+            n.push(uint32_t(t));
             carry = t >> 32;
         }
         if (carry != 0)
-            n.m_limbs.push_back(uint32_t(carry));
+            n.push(uint32_t(carry));
         return n;
     }
     // |a| - |b| for |a| >= |b|.
@@ -174,17 +187,18 @@ private:
     {
         BigNumber n;
         int64_t borrow = 0;
-        for (size_t i = 0; i < a.m_limbs.size(); ++i) {
-            int64_t t = int64_t(a.m_limbs[i]) - (i < b.m_limbs.size() ? b.m_limbs[i] : 0) - borrow;
+        for (int i = 0; i < a.m_size; ++i) {
+            int64_t t = int64_t(a.m_limbs[i]) - (i < b.m_size ? b.m_limbs[i] : 0) - borrow;
             borrow = t < 0 ? 1 : 0;
             if (t < 0)
                 t += int64_t(1) << 32;
-            n.m_limbs.push_back(uint32_t(t));
+            n.push(uint32_t(t));
         }
         return n;
     }
 
-    std::vector<uint32_t> m_limbs; // magnitude, least significant first, no leading zero limbs
+    std::array<uint32_t, capacity> m_limbs{}; // magnitude, least significant first
+    int m_size = 0;                           // limbs in use, the highest not zero
     bool m_negative = false;
 };
 
