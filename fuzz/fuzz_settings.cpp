@@ -1,9 +1,9 @@
 // The remembered device in the user's settings: the input is the text of "lastUsedDevice" (the
 // connection parameters as XML); after a zero byte, the text of "lastUsedDeviceIdn". Both are
 // stored through the application object into the settings file and read back as a start of the
-// program reads them (nothing is connected). Checked: a damaged setting reads as nothing
-// remembered; remembered parameters describe themselves, are copied equal, and stored again
-// they read back equal.
+// program reads them (nothing is connected). Checked: no setting crashes or hangs the reading;
+// remembered parameters describe themselves, are copied equal, and stored again they read back
+// equal.
 #include "fuzz/support/fuzzsupport.h"
 
 #include "gui/com/hal/src/icomhal.h"
