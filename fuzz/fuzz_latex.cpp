@@ -1,9 +1,9 @@
 // The LaTeX escaping of certificate fields: the input is a field as typed, read as UTF-8 and
 // again as UTF-16 (which reaches lone surrogates and every control character). Checked: the
-// escaped field holds only plain ISO 8859-1 characters and fixed quotings, and LaTeX shows
-// exactly the text typed (line breaks kept, other control characters and characters outside
-// ISO 8859-1 as "?"); with the text in every field of the test details, each line of the
-// certificate source holds one whole field.
+// escaped field holds only plain ISO 8859-1 characters, fixed quotings and the characters the
+// fonts print beyond it, and LaTeX shows exactly the text typed (line breaks kept, other control
+// characters and characters the fonts lack as "?"); with the text in every field of the test
+// details, each line of the certificate source holds one whole field.
 #include "fuzz/support/fuzzsupport.h"
 #include "fuzz/support/latexcheck.h"
 

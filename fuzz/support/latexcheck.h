@@ -1,15 +1,20 @@
 #pragma once
 
 // What a certificate field may turn into in the LaTeX source: plain ISO 8859-1 characters that
-// LaTeX takes as themselves, and a few fixed quotings of the special ones. Whatever else appears
-// could end the document early, run a command or break a ligature into the text.
+// LaTeX takes as themselves, a few fixed quotings of the special ones, and characters beyond
+// ISO 8859-1 as the certificate class's {\qvnchar{<code>}{<LaTeX>}} with the LaTeX of the fonts'
+// table. Whatever else appears could end the document early, run a command or break a ligature
+// into the text.
 
 #include "fuzz/support/fuzzsupport.h"
+
+#include "didarad/certificate/src/latexcharacters.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace fuzzsupport {
 
@@ -33,14 +38,39 @@ inline const QList<LatexQuoting>& latexQuotings()
     return quotings;
 }
 
+// The character of "{\qvnchar{<code>}{<LaTeX>}}" at the start of the text, and the length of
+// that group; nothing unless the code is four upper-case hexadecimal digits and the LaTeX the one
+// the fonts' table gives for it.
+inline std::optional<std::pair<QChar, qsizetype>> printedCharacter(QStringView text)
+{
+    static const QLatin1String head("{\\qvnchar{");
+    if (!text.startsWith(head) || text.size() < head.size() + 6)
+        return std::nullopt;
+    const QStringView code = text.mid(head.size(), 4);
+    for (QChar digit : code)
+        if (!(digit.isDigit() || (digit >= QLatin1Char('A') && digit <= QLatin1Char('F'))))
+            return std::nullopt;
+    const char16_t character = char16_t(code.toUInt(nullptr, 16));
+    const QLatin1StringView latex = didarad::certificate::latexOfCharacter(character);
+    const QString group = QStringLiteral("%1%2}{%3}}").arg(head, code, latex);
+    if (latex.isEmpty() || !text.startsWith(group))
+        return std::nullopt;
+    return std::make_pair(QChar(character), group.size());
+}
+
 // The text LaTeX shows for an escaped field; nothing when the field holds anything but the
-// quotings above and plain characters.
+// quotings above, groups of printed characters and plain characters.
 inline std::optional<QString> shownLatex(const QString& escaped)
 {
     static const QString special = QStringLiteral("\\{}%&#$_~^\"<>|`'");
     QString shown;
     qsizetype at = 0;
     while (at < escaped.size()) {
+        if (const auto printed = printedCharacter(QStringView(escaped).mid(at))) {
+            shown += printed->first;
+            at += printed->second;
+            continue;
+        }
         bool quoted = false;
         for (const LatexQuoting& q : latexQuotings()) {
             const QLatin1String text(q.text);
@@ -62,11 +92,14 @@ inline std::optional<QString> shownLatex(const QString& escaped)
     return shown;
 }
 
-// The field as the certificate must show it: line breaks (LF, CR LF, CR) kept as line feeds,
-// tabs as blanks, every other control character and every character outside ISO 8859-1 (a
+// The field as the certificate must show it, composed (a letter and its combining accent as one
+// character): line breaks (LF, CR LF, CR) kept as line feeds, tabs as blanks, characters beyond
+// ISO 8859-1 that the fonts print as themselves (spaces of other widths as a blank or a no-break
+// space, characters of no width as nothing), every other control character and character (a
 // surrogate pair as one) as "?".
-inline QString expectedShown(const QString& text)
+inline QString expectedShown(const QString& typed)
 {
+    const QString text = typed.normalized(QString::NormalizationForm_C);
     QString shown;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -82,6 +115,12 @@ inline QString expectedShown(const QString& text)
         } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             shown += QLatin1Char('?');
             ++i;
+        } else if (u > 0xff && !c.isSurrogate() && !didarad::certificate::latexOfCharacter(u).isNull()) {
+            const QLatin1StringView latex = didarad::certificate::latexOfCharacter(u);
+            if (latex.isEmpty() || latex == QLatin1String(" ") || latex == QLatin1String("\xA0"))
+                shown += latex;
+            else
+                shown += c;
         } else if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u > 0xff) {
             shown += QLatin1Char('?');
         } else {
