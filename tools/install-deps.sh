@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build and test the project. Idempotent and
-# quiet when everything is there.
+# quiet when everything is there. With --fuzz also clang and libFuzzer, for the fuzz preset.
 set -euo pipefail
+
+fuzz=false
+for argument in "$@"; do
+  case "$argument" in
+    --fuzz) fuzz=true ;;
+    *) echo "usage: $0 [--fuzz]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   g++ cmake ninja-build pkg-config
@@ -13,6 +21,9 @@ packages=(
   qt6-translations-l10n
   qt6-qpa-plugins xvfb xauth imagemagick fonts-dejavu-core xdg-utils
 )
+if $fuzz; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

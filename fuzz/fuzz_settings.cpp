@@ -1,0 +1,84 @@
+// The remembered device in the user's settings: the input is the text of "lastUsedDevice" (the
+// connection parameters as XML); after a zero byte, the text of "lastUsedDeviceIdn". Both are
+// stored through the application object into the settings file and read back as a start of the
+// program reads them (nothing is connected). Checked: no setting crashes or hangs the reading;
+// remembered parameters describe themselves, are copied equal, and stored again they read back
+// equal.
+#include "fuzz/support/fuzzsupport.h"
+
+#include "gui/com/hal/src/icomhal.h"
+#include "gui/common/src/applicationinfo.h"
+#include "gui/common/src/logger.h"
+#include "gui/controller/src/comconnector.h"
+#include "gui/controller/src/comcontroller.h"
+#include "gui/controller/src/guiapplication.h"
+
+#include <QDomDocument>
+#include <memory>
+
+namespace {
+
+const QString deviceKey = QStringLiteral("lastUsedDevice");
+const QString idnKey = QStringLiteral("lastUsedDeviceIdn");
+
+gui::controller::GuiApplication* application = nullptr;
+gui::controller::ComConnector* connector = nullptr;
+
+// The setting as the connector writes it for the parameters.
+QString storedText(const gui::com::IConnectionParameters& parameters)
+{
+    QDomDocument document(QStringLiteral("device"));
+    QDomElement root = document.createElement(QStringLiteral("connectionParameters"));
+    document.appendChild(root);
+    QDomElement element = document.createElement(parameters.tagName());
+    parameters.serializeChecked(element);
+    root.appendChild(element);
+    return QString::fromUtf8(document.toByteArray(1));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsupport::isolateEnvironment();
+    static int argc = 1;
+    static char name[] = "fuzz_settings";
+    static char* argv[] = {name, nullptr};
+    application = new gui::controller::GuiApplication(
+        argc, argv, gui::common::ApplicationInfo(QStringLiteral("QVN"), QStringLiteral("Didarad"), 1, 8));
+    // After the start-up lines: a damaged setting is logged at every read.
+    gui::common::Logger::instance()->setLogLevel(gui::common::Fatal);
+    connector = new gui::controller::ComConnector(QSharedPointer<gui::controller::ComController>::create());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const qsizetype zero = input.indexOf('\0');
+    application->setSettingValue(deviceKey, QString::fromUtf8(zero < 0 ? input : input.left(zero)));
+    application->setSettingValue(idnKey, QString::fromUtf8(zero < 0 ? QByteArray() : input.mid(zero + 1)));
+
+    connector->lastUsedDeviceIdn();
+    const gui::com::PConnectionParameters remembered = connector->loadLastUsedDevice();
+    if (!remembered)
+        return 0;
+    const QString description = remembered->describe();
+
+    const std::unique_ptr<gui::com::IConnectionParameters> copy(gui::com::cloneConnectionParameters(*remembered));
+    FUZZ_CHECK(copy && copy->equals(*remembered) && remembered->equals(*copy),
+               QStringLiteral("the copy of %1 differs").arg(description));
+
+    QString stored;
+    try {
+        stored = storedText(*remembered);
+    } catch (const std::exception& e) {
+        FUZZ_CHECK(false, QStringLiteral("%1 cannot be stored: %2").arg(description, QString::fromUtf8(e.what())));
+    }
+    application->setSettingValue(deviceKey, stored);
+    const gui::com::PConnectionParameters again = connector->loadLastUsedDevice();
+    FUZZ_CHECK(again && again->equals(*remembered) && again->describe() == description,
+               QStringLiteral("%1, stored as\n%2\nreads back as %3")
+                   .arg(description, stored, again ? again->describe() : QStringLiteral("nothing")));
+    return 0;
+}
