@@ -13,6 +13,7 @@
 #include "gui/controller/src/comcontroller.h"
 #include "gui/file/src/recordfile.h"
 #include "gui/model/src/configurationmodel.h"
+#include "gui/view/model/src/refreshthrottle.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -93,7 +94,9 @@ private slots:
                 QCOMPARE(report.title(), box);
             }
         }
-        // The newest values as the test ended.
+        // The newest values as the test ended, once the view's refresh pending then has run: a
+        // timer started later with twice its delay fires after it, however late both come.
+        QTest::qWait(2 * gui::view::RefreshThrottle::intervalMs);
         const QStringList shown = lab.shownValues();
         QVERIFY(!shown.isEmpty());
         for (const QString& value : shown)
