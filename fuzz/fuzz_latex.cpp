@@ -81,11 +81,7 @@ void checkCertificate(const QString& text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzsupport::isolateEnvironment();
-    static int argc = 1;
-    static char name[] = "fuzz_latex";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
+    fuzzsupport::makeApplication<QCoreApplication>("fuzz_latex");
     gui::common::Logger::setLogDirectory(fuzzsupport::scratchFolder());
     gui::common::Logger::instance()->setLogLevel(gui::common::Fatal);
     return 0;

@@ -115,11 +115,7 @@ void retest(const gui::record::FileValueSource& source, const didarad::model::Te
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzsupport::isolateEnvironment();
-    static int argc = 1;
-    static char name[] = "fuzz_recording";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
+    static QApplication* application = fuzzsupport::makeApplication<QApplication>("fuzz_recording");
     // Ended before the process ends, as the program's is: the font caches go with it.
     std::atexit([] { delete application; });
     gui::common::Logger::setLogDirectory(fuzzsupport::scratchFolder());

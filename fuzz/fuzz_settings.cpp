@@ -40,12 +40,8 @@ QString storedText(const gui::com::IConnectionParameters& parameters)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzsupport::isolateEnvironment();
-    static int argc = 1;
-    static char name[] = "fuzz_settings";
-    static char* argv[] = {name, nullptr};
-    application = new gui::controller::GuiApplication(
-        argc, argv, gui::common::ApplicationInfo(QStringLiteral("QVN"), QStringLiteral("Didarad"), 1, 8));
+    application = fuzzsupport::makeApplication<gui::controller::GuiApplication>(
+        "fuzz_settings", gui::common::ApplicationInfo(QStringLiteral("QVN"), QStringLiteral("Didarad"), 1, 8));
     // After the start-up lines: a damaged setting is logged at every read.
     gui::common::Logger::instance()->setLogLevel(gui::common::Fatal);
     connector = new gui::controller::ComConnector(QSharedPointer<gui::controller::ComController>::create());

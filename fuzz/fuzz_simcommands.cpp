@@ -21,11 +21,7 @@ constexpr qsizetype replyBound = qsizetype(1) << 30;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzsupport::isolateEnvironment();
-    static int argc = 1;
-    static char name[] = "fuzz_simcommands";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
+    fuzzsupport::makeApplication<QCoreApplication>("fuzz_simcommands");
     return 0;
 }
 

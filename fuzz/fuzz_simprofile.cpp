@@ -47,11 +47,7 @@ void play(const std::shared_ptr<const tarvosim::Profile>& profile, const char* m
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzsupport::isolateEnvironment();
-    static int argc = 1;
-    static char name[] = "fuzz_simprofile";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
+    fuzzsupport::makeApplication<QCoreApplication>("fuzz_simprofile");
     return 0;
 }
 

@@ -104,11 +104,7 @@ void checkCertificate(const didarad::model::TestDetails& details)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzsupport::isolateEnvironment();
-    static int argc = 1;
-    static char name[] = "fuzz_testdetails";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
+    fuzzsupport::makeApplication<QCoreApplication>("fuzz_testdetails");
     gui::common::Logger::setLogDirectory(fuzzsupport::scratchFolder());
     gui::common::Logger::instance()->setLogLevel(gui::common::Fatal);
     headerTemplate();

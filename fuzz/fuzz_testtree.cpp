@@ -295,11 +295,7 @@ double powerBound(float voltageRange, float currentRange)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzsupport::isolateEnvironment();
-    static int argc = 1;
-    static char name[] = "fuzz_testtree";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
+    fuzzsupport::makeApplication<QCoreApplication>("fuzz_testtree");
     gui::common::Logger::setLogDirectory(fuzzsupport::scratchFolder());
     gui::common::Logger::instance()->setLogLevel(gui::common::Fatal);
     return 0;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace fuzzsupport {
 
@@ -105,6 +106,18 @@ inline void isolateEnvironment()
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QVN_SERIAL_PORTS", "");
     qputenv("QVN_GPIB_LIBRARY", QFile::encodeName(root + QStringLiteral("/no-gpib-driver.so")));
+}
+
+// The one application object of a harness, made in an isolated environment. Its arguments live
+// as long as it does, as Qt requires.
+template <class Application, class... More>
+Application* makeApplication(const char* name, More&&... more)
+{
+    isolateEnvironment();
+    static int argc = 1;
+    static QByteArray program(name);
+    static char* argv[] = {program.data(), nullptr};
+    return new Application(argc, argv, std::forward<More>(more)...);
 }
 
 } // namespace fuzzsupport

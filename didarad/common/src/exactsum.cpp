@@ -48,6 +48,22 @@ uint32_t place(int64_t* limbs, unsigned __int128 magnitude, unsigned offset, boo
     return used;
 }
 
+// Turns carried limbs t[lowest + 3 .. highest + 4] into their magnitude; whether they were
+// negative, and in top the highest limb left that is not zero (below lowest when none is).
+bool toMagnitude(int64_t* t, int lowest, int highest, int& top)
+{
+    const bool negative = t[highest + 4] < 0;
+    if (negative) {
+        for (int i = lowest; i <= highest + 1; ++i)
+            t[i + 3] = -t[i + 3];
+        carryUpTo(t + 3, lowest, highest + 1);
+    }
+    top = highest + 1;
+    while (top >= lowest && t[top + 3] == 0)
+        --top;
+    return negative;
+}
+
 } // namespace
 
 void ExactSum::setBase(unsigned offset)
@@ -139,15 +155,8 @@ void ExactSum::summarizeFar() const
     int lowest;
     int highest;
     carriedFar(t, lowest, highest);
-    const bool negative = t[highest + 4] < 0;
-    if (negative) {
-        for (int i = lowest; i <= highest + 1; ++i)
-            t[i + 3] = -t[i + 3];
-        carryUpTo(t + 3, lowest, highest + 1);
-    }
-    int top = highest + 1;
-    while (top >= lowest && t[top + 3] == 0)
-        --top;
+    int top;
+    const bool negative = toMagnitude(t, lowest, highest, top);
     m_farSummarized = true;
     m_farSign = top < lowest ? 0 : negative ? -1 : 1;
     m_farBits = top < lowest ? 0 : 32 * unsigned(top) + 64 - unsigned(__builtin_clzll(uint64_t(t[top + 3])));
@@ -229,15 +238,8 @@ double ExactSum::valueOfAll() const
         highest = std::max(highest + 1, 31 - __builtin_clz(used));
         carryUpTo(t + 3, lowest, highest + 1);
     }
-    const bool negative = t[highest + 4] < 0;
-    if (negative) {
-        for (int i = lowest; i <= highest + 1; ++i)
-            t[i + 3] = -t[i + 3];
-        carryUpTo(t + 3, lowest, highest + 1);
-    }
-    int top = highest + 1;
-    while (top >= lowest && t[top + 3] == 0)
-        --top;
+    int top;
+    const bool negative = toMagnitude(t, lowest, highest, top);
     if (top < lowest)
         return 0.0;
     // The top four limbs, with a bit for anything below them.

@@ -36,25 +36,6 @@ int holdSimulator(const QStringList& arguments)
         ::pause();
 }
 
-// The files a process holds open, as links from its /proc entry.
-QStringList openFiles(qint64 pid)
-{
-    QStringList files;
-    const QDir folder(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        files << QFile::symLinkTarget(folder.filePath(fd));
-    return files;
-}
-
-// Gone, or a zombie that nobody has reaped yet.
-bool ended(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    return text.isEmpty() || text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
-}
 
 } // namespace
 
@@ -106,17 +87,17 @@ private slots:
         const qint64 simulator = test.readLine().trimmed().toLongLong(&ok);
         QVERIFY2(ok, qPrintable(QStringLiteral("the test ended with %1").arg(test.exitCode())));
         const auto cleanup = qScopeGuard([simulator] {
-            if (!ended(simulator))
+            if (!testsupport::ended(simulator))
                 ::kill(pid_t(simulator), SIGKILL);
         });
         QCOMPARE(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(simulator))).fileName(),
                  QStringLiteral("tarvosim"));
-        const QStringList files = openFiles(simulator);
+        const QStringList files = testsupport::openFiles(simulator);
         QVERIFY(!files.isEmpty());
 
         ::kill(pid_t(test.processId()), SIGKILL);
         QVERIFY(test.waitForFinished(30000));
-        const bool gone = QTest::qWaitFor([simulator] { return ended(simulator); }, 30000);
+        const bool gone = QTest::qWaitFor([simulator] { return testsupport::ended(simulator); }, 30000);
         QVERIFY2(gone && !files.contains(held), qPrintable(QStringLiteral("the simulator %1; its open files: %2")
                                                                 .arg(gone ? "ended" : "outlived its test", files.join(' '))));
     }

@@ -3,6 +3,8 @@
 // Programs a test starts (the simulator, the program itself, a script) end with the test however
 // it ends, also killed at a time limit, and inherit none of its open files but their standard
 // channels: a helper left behind would hold a lock or a pipe of whatever started the test.
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -85,6 +87,26 @@ inline void endTree(QProcess& process)
         ::kill(-pid_t(process.processId()), SIGKILL);
         process.waitForFinished(10000);
     }
+}
+
+// The files a process holds open, as links from its /proc entry.
+inline QStringList openFiles(qint64 pid)
+{
+    QStringList files;
+    const QDir folder(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        files << QFile::symLinkTarget(folder.filePath(fd));
+    return files;
+}
+
+// Gone, or a zombie that nobody has reaped yet.
+inline bool ended(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.isEmpty() || text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 } // namespace testsupport

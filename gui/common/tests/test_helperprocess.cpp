@@ -50,24 +50,6 @@ int hold(const QString& file)
         ::pause();
 }
 
-QStringList openFiles(qint64 pid)
-{
-    QStringList files;
-    const QDir folder(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        files << QFile::symLinkTarget(folder.filePath(fd));
-    return files;
-}
-
-// Gone, or a zombie that nobody has reaped yet.
-bool ended(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    return text.isEmpty() || text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
-}
 
 } // namespace
 
@@ -94,7 +76,7 @@ private slots:
         const qint64 inTree = ids.at(1).toLongLong();
         const auto cleanup = qScopeGuard([&] {
             for (const qint64 pid : {program, inTree})
-                if (pid > 0 && !ended(pid))
+                if (pid > 0 && !testsupport::ended(pid))
                     ::kill(pid_t(pid), SIGKILL);
         });
         QStringList files;
@@ -102,14 +84,14 @@ private slots:
             // The script's shell tells the id before its child has become the program.
             QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName(),
                                       QStringLiteral("sleep"), 60000);
-            files << openFiles(pid);
+            files << testsupport::openFiles(pid);
         }
         QVERIFY(!files.isEmpty());
 
         ::kill(pid_t(test.processId()), SIGKILL);
         QVERIFY(test.waitForFinished(30000));
         for (const qint64 pid : {program, inTree}) {
-            const bool gone = QTest::qWaitFor([pid] { return ended(pid); }, 30000);
+            const bool gone = QTest::qWaitFor([pid] { return testsupport::ended(pid); }, 30000);
             QVERIFY2(gone && !files.contains(held),
                      qPrintable(QStringLiteral("%1 %2; open files: %3").arg(pid).arg(gone ? "ended" : "outlived its test", files.join(' '))));
         }
@@ -123,12 +105,12 @@ private slots:
         const qint64 inTree = firstLine(tree).toLongLong();
         QVERIFY(inTree > 0);
         const auto cleanup = qScopeGuard([inTree] {
-            if (!ended(inTree))
+            if (!testsupport::ended(inTree))
                 ::kill(pid_t(inTree), SIGKILL);
         });
         testsupport::endTree(tree);
         QCOMPARE(tree.state(), QProcess::NotRunning);
-        QTRY_VERIFY_WITH_TIMEOUT(ended(inTree), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::ended(inTree), 30000);
     }
 
     // A script's exit code is the test's to judge.
