@@ -18,9 +18,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -192,7 +195,6 @@ private slots:
         QVERIFY(!lab->comController()->containsModel(QStringLiteral("didaradTest")));
     }
 
-    // Two tests in one minute get two files.
     // Two tests in one minute get two files, in a data folder made when it is missing.
     void twoTestsTwoFiles()
     {
@@ -201,13 +203,34 @@ private slots:
         const QString folder = lab.dataFile(QStringLiteral("new/folder"));
         testsupport::setSetting(QStringLiteral("paths/datadir"), folder);
         QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QStringList first = recordingsIn(folder);
+        QCOMPARE(first.size(), 1);
+        const qint64 firstSize = QFileInfo(QDir(folder).filePath(first.first())).size();
+        QVERIFY(firstSize > 0);
+        // A busy machine may start the second test in a later minute: the names of the next
+        // minutes are taken too, so that it meets a name in use whenever it starts.
+        const QString format = QStringLiteral("yyyy-MM-dd_hh-mm");
+        const QString prefix = QStringLiteral("Vurezuv_eridoreru_");
+        const QDateTime minute = QDateTime::fromString(first.first().mid(prefix.size(), format.size()), format);
+        QVERIFY(minute.isValid());
+        QStringList taken = first;
+        for (int later = 1; later <= 10; ++later) {
+            taken << prefix + minute.addSecs(60 * later).toString(format) + QStringLiteral(".tvr");
+            QFile placeholder(QDir(folder).filePath(taken.last()));
+            QVERIFY(placeholder.open(QIODevice::WriteOnly));
+        }
         ModalAnswer fresh(QStringLiteral("New recording"));
         QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
         QVERIFY(fresh.answered());
         QCOMPARE(fresh.title(), QStringLiteral("Test again or new recording"));
-        const QStringList files = recordingsIn(folder);
-        QCOMPARE(files.size(), 2);
-        QCOMPARE(files.at(1), QString(files.at(0)).replace(QStringLiteral(".tvr"), QStringLiteral("_2.tvr")));
+        QStringList added = recordingsIn(folder);
+        for (const QString& name : taken)
+            added.removeOne(name);
+        QCOMPARE(added.size(), 1);
+        QVERIFY2(added.first().endsWith(QLatin1String("_2.tvr")), qPrintable(added.first()));
+        QVERIFY2(taken.contains(QString(added.first()).replace(QStringLiteral("_2.tvr"), QStringLiteral(".tvr"))),
+                 qPrintable(added.first()));
+        QCOMPARE(QFileInfo(QDir(folder).filePath(first.first())).size(), firstSize);
     }
 
     // A test that cannot start says why and leaves the window idle.
