@@ -64,6 +64,7 @@ private slots:
 
     void freshWindow()
     {
+        const QDate before = QDate::currentDate();
         ShownWindow window;
         QVERIFY(window.formLoaded);
         QCOMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08"));
@@ -72,7 +73,8 @@ private slots:
         QCOMPARE(window->pos(), QPoint(0, 0));
 
         const didarad::model::TestDetails& details = window->testDetails();
-        QCOMPARE(details.date, QDate::currentDate());
+        // Today, also where midnight passed while the window opened.
+        QVERIFY(details.date >= before && details.date <= QDate::currentDate());
         QCOMPARE(details.testParameters.warmUpDurationInMs, int64_t(900000));
         QCOMPARE(details.testParameters.maximumMeasurementDurationInMs, int64_t(10800000));
         QCOMPARE(details.testParameters.powerSupplyDetails.region(), int(didarad::model::Europe));

@@ -148,13 +148,15 @@ private slots:
         QSignalSpy spy(Logger::instance(), &Logger::logMessageAdded);
         const QDateTime before = QDateTime::currentDateTime();
         Logger::instance()->log(Warning, QStringLiteral("hello %1 world"));
+        const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(spy.count(), 1);
         const QString line = spy.at(0).at(0).toString();
         QVERIFY2(line.contains(linePattern), qPrintable(line));
         QVERIFY(line.endsWith(QStringLiteral("] [Warning] hello %1 world")));
         const QDateTime stamp = QDateTime::fromString(line.mid(1, 23), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
         QVERIFY(stamp.isValid());
-        QVERIFY(qAbs(stamp.msecsTo(before)) < 5000);
+        // The line's time lies between the clock read before and after it, however long that took.
+        QVERIFY(before.msecsTo(stamp) >= 0 && stamp.msecsTo(after) >= 0);
         QCOMPARE(lastFileLine(), line);
         const QByteArray raw = readFile(Logger::logFilePath());
         QVERIFY(raw.endsWith(line.toLatin1() + '\n'));
