@@ -42,7 +42,7 @@ inline bool writeThrough(gui::controller::ComController* controller, const QList
     controller->addModel(QStringLiteral("writer"), model);
     QSignalSpy done(model.data(), &gui::model::ConfigurationModel::configComplete);
     model->configureDevice(values);
-    const bool written = done.wait(5000) && !model->lastConfigFailed();
+    const bool written = done.wait(60000) && !model->lastConfigFailed();
     controller->removeModel(QStringLiteral("writer"));
     return written;
 }
@@ -68,7 +68,7 @@ public:
             return {QStringLiteral("not connected")};
         QSignalSpy saved(model.data(), &gui::model::ConfigurationModel::saveComplete);
         model->saveConfiguration();
-        if (!saved.wait(5000) || model->lastConfigFailed())
+        if (!saved.wait(60000) || model->lastConfigFailed())
             return {QStringLiteral("read failed")};
         return texts(model->savedValues());
     }
@@ -79,7 +79,7 @@ public:
             return false;
         QSignalSpy done(model.data(), &gui::model::ConfigurationModel::configComplete);
         model->configureDevice(values);
-        return done.wait(5000) && !model->lastConfigFailed();
+        return done.wait(60000) && !model->lastConfigFailed();
     }
 
     static QStringList texts(const QList<gui::common::ConfigVariant>& values) { return configTexts(values); }

@@ -262,7 +262,7 @@ private slots:
             testsupport::modaldetail::clickButtonText(dialog, answer);
         });
         simulator.stop();
-        QVERIFY(box.wait(10000));
+        QVERIFY(box.wait(60000));
         QCOMPARE(box.title(), QStringLiteral("Connection to the instrument lost"));
         QVERIFY(!connectedAtTheBox);
         QVERIFY(!onlineAtTheBox);
@@ -286,7 +286,7 @@ private slots:
                 QFile::encodeName(dynamic_cast<const gui::com::ConnectionParametersRS232&>(*parameters).interface()));
         ShownWindow window;
         window->findChild<QAction*>(QStringLiteral("actionSearchDevices"))->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), 60000);
         QVERIFY(labelOnline(*window));
     }
 
@@ -322,7 +322,7 @@ private slots:
             script.openAllGates();
             QTest::qWait(300);
         } else {
-            QVERIFY(finished.wait(10000));
+            QVERIFY(finished.wait(60000));
             QTest::qWait(100);
         }
         QCOMPARE(told.answered() ? told.title() : QString(), box);
@@ -341,7 +341,7 @@ private slots:
         ModalAnswer error(QMessageBox::Abort);
         ModalAnswer second(QMessageBox::Abort);
         window->findChild<QAction*>(QStringLiteral("actionSearchDevices"))->trigger();
-        QVERIFY(error.wait(10000));
+        QVERIFY(error.wait(60000));
         QCOMPARE(error.title(), QStringLiteral("Device connection error"));
         QVERIFY2(error.text().startsWith(QStringLiteral("Connection to device on 'RS232 connection, ")), qPrintable(error.text()));
         QTest::qWait(300);

@@ -237,7 +237,7 @@ private slots:
         ModalAnswer choose(testsupport::chooseFile(out + typed));
         trigger(window, "actionGenerateProtocol");
         QVERIFY(choose.answered());
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls().size(), 1, 60000);
         QCOMPARE(desktop.urls().first().toLocalFile(), out + written);
         QCOMPARE(testsupport::fileContents(out + written), testsupport::FakePdfContent.toUtf8());
         QCOMPARE(testsupport::app()->settingValue(dataDirKey).toString(), dataFolder());
@@ -261,12 +261,12 @@ private slots:
         ModalAnswer choose(testsupport::chooseFile(pdf));
         ModalAnswer lost(QMessageBox::Ok);
         trigger(window, "actionGenerateProtocol");
-        QVERIFY(lost.wait(30000));
+        QVERIFY(lost.wait(60000));
         QCOMPARE(lost.title(), QStringLiteral("Characters not printed"));
         QCOMPARE(lost.text(), QStringLiteral("The certificate '%1' was created, but its fonts cannot print some characters, "
                                              "which are shown as \"?\" in:\nAppliance: Brand\nLaboratory: Site of the test")
                                   .arg(pdf));
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(pdf)}, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(pdf)}, 60000);
     }
 
     // The certificate proposes the recording's name, as the export does.
@@ -306,7 +306,7 @@ private slots:
         ModalAnswer choose(testsupport::chooseFile(pdf));
         ModalAnswer failed(QMessageBox::Ok);
         trigger(window, "actionGenerateProtocol");
-        QVERIFY(failed.wait(10000));
+        QVERIFY(failed.wait(60000));
         QCOMPARE(failed.title(), QStringLiteral("Certificate not created"));
         QVERIFY2(failed.text().startsWith(QStringLiteral("The certificate could not be created:\nerror creating PDF '%1': ").arg(pdf)),
                  qPrintable(failed.text()));

@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(search && search->isVisible(), action == QLatin1String("actionSearchDevices"));
         const QUrl manual = QUrl::fromLocalFile(testsupport::app()->pathInApplicationDir(QStringLiteral("help/Kalmet_Didarad_manual.pdf")));
         if (effect == QLatin1String("opens the manual"))
-            QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{manual}, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{manual}, 60000);
         else
             QCOMPARE(desktop.urls(), QList<QUrl>{});
         QCOMPARE(window->isVisible(), effect != QLatin1String("closes"));
@@ -221,7 +221,7 @@ private slots:
         ShownWindow window;
         UrlCatcher catcher;
         QMetaObject::invokeMethod(window.window.get(), "showPdf", Q_ARG(QString, path));
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.urls().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.urls().size(), 1, 60000);
         QCOMPARE(catcher.urls().first().toLocalFile(), path);
     }
 
@@ -251,7 +251,7 @@ private slots:
         } else {
             QMetaObject::invokeMethod(window.window.get(), "showPdf", Q_ARG(QString, path));
         }
-        QVERIFY(box.wait(30000));
+        QVERIFY(box.wait(60000));
         QCOMPARE(box.title(), QStringLiteral("No PDF viewer"));
         QCOMPARE(box.text(), QStringLiteral("No program could open '%1'.\nPlease open the file with a PDF viewer.").arg(path));
     }

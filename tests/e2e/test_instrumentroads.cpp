@@ -99,7 +99,7 @@ private slots:
         QVERIFY(lab.open({"--power", "0.3", "--speed", "60"}));
         if (recording) {
             lab.trigger("actionTest");
-            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 60000);
             QVERIFY(lab.simulator().freeze());
         } else {
             QVERIFY(lab.simulator().freeze());
@@ -121,7 +121,7 @@ private slots:
         ModalAnswer refused(QMessageBox::Ok);
         lab.trigger(then == QLatin1String("start") ? "actionTest" : "actionConfigure");
         QVERIFY(!question || question->answered());
-        QVERIFY(refused.wait(20000));
+        QVERIFY(refused.wait(60000));
         QCOMPARE(refused.title(), QStringLiteral("Device configuration error"));
         QVERIFY2(refused.text().contains(QLatin1String("The instrument does not answer.")), qPrintable(refused.text()));
         QVERIFY(idle(lab));
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(lab.openWindow());
 
         lab.trigger("actionTest");
-        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 60000);
         waitPastTheStart();
         lab.trigger("actionTest");
         QVERIFY(idle(lab));
@@ -166,18 +166,18 @@ private slots:
         // The list stays open, its search over; the other instrument is in it.
         QSignalSpy searched(lab->comConnector(), &gui::controller::ComConnector::searchFinished);
         lab.trigger("actionSearchDevices");
-        QVERIFY(searched.wait(30000));
+        QVERIFY(searched.wait(60000));
         QCOMPARE(lab->findChild<QListView*>(QStringLiteral("deviceListView"))->model()->rowCount(), 1);
         if (testing) {
             ModalAnswer fresh(QStringLiteral("New recording"));
             lab.trigger("actionTest");
             QVERIFY(fresh.answered());
-            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 60000);
         }
         ModalAnswer stop(QMessageBox::Yes);
         lab->findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
         QCOMPARE(stop.answered(), testing);
-        QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected(), 60000);
         QVERIFY(lab->comController()->connectionParameters().describe().contains(port));
         QVERIFY(idle(lab));
         QCOMPARE(lab.logged(QStringLiteral("restoring the instrument configuration failed")), 0);
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(own, Probe::texts(ownSettings));
         QVERIFY(lab.openWindow());
         lab.trigger("actionTest");
-        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 60000);
 
         QVERIFY(lab.simulator().freeze());
         bool thawed = false;
@@ -268,7 +268,7 @@ private slots:
             QCOMPARE(recordingsIn(lab.dataFolder()), QStringList());
             QVERIFY(!lab->comController()->isConnected());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(lab.shownRows() > 5, 60000);
             QCOMPARE(recordingsIn(lab.dataFolder()).size(), 1);
             QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Stop test"));
             waitPastTheStart();

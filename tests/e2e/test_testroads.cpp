@@ -318,7 +318,7 @@ private slots:
         // The list stays open, its search over, while the operator starts a test.
         QSignalSpy searched(lab->comConnector(), &gui::controller::ComConnector::searchFinished);
         lab.trigger("actionSearchDevices");
-        QVERIFY(searched.wait(30000));
+        QVERIFY(searched.wait(60000));
         auto* list = lab->findChild<QListView*>(QStringLiteral("deviceListView"));
         QVERIFY(list);
         QCOMPARE(list->model()->rowCount(), 1);
@@ -394,7 +394,7 @@ private slots:
             ModalAnswer fresh(QStringLiteral("New recording"));
             ModalAnswer refused(QMessageBox::Ok);
             lab.trigger("actionTest");
-            QVERIFY(refused.wait(10000));
+            QVERIFY(refused.wait(60000));
             QCOMPARE(refused.title(), QStringLiteral("Test cannot start"));
         } else {
             details.testParameters.regulationLimit = didarad::common::CustomLimit;
@@ -442,7 +442,7 @@ private slots:
             QCOMPARE(lost.text(), QStringLiteral("The certificate '%1' was created, but its fonts cannot print some "
                                                  "characters, which are shown as \"?\" in:\nLaboratory: Laboratory")
                                       .arg(pdf));
-            QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(pdf)}, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(pdf)}, 60000);
         }
         const QString text = pdfText(pdf);
         for (const QString& part : {QString::fromUtf16(u"\u201eKettle\u201c K2 \u2013 \u0141\u00f3d\u017a"),

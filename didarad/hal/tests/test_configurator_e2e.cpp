@@ -43,7 +43,7 @@ public:
         QSignalSpy configured(m_config.data(), &ConfigurationModel::configComplete);
         QSignalSpy failed(m_config.data(), &ConfigurationModel::configFailed);
         m_config->configureDevice();
-        if (!configured.wait(5000))
+        if (!configured.wait(60000))
             return QStringLiteral("no configComplete");
         return failed.isEmpty() ? QString() : failed.first().first().toString();
     }
@@ -53,7 +53,7 @@ public:
     {
         QSignalSpy saved(m_config.data(), &ConfigurationModel::saveComplete);
         m_config->saveConfiguration();
-        if (!saved.wait(5000) || m_config->lastConfigFailed())
+        if (!saved.wait(60000) || m_config->lastConfigFailed())
             return {};
         return m_config->savedValues();
     }

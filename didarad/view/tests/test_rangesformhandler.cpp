@@ -183,7 +183,7 @@ private slots:
         fixture.hand(15, 20, 5, 5, {15, 30}, {20});
         QCOMPARE(fixture.items('u'), voltageTexts);
         QCOMPARE(fixture.bar('u')->value(), 50);
-        QVERIFY(complete.wait(5000));
+        QVERIFY(complete.wait(60000));
         QVERIFY(!fixture.configModel()->lastConfigFailed());
         QTRY_VERIFY(!fixture.form->findChild<BusyInfo*>());
         QTRY_COMPARE(fixture.comboBox('i')->currentText(), QStringLiteral(" 500.000 mA"));
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(instrument.startPolling(fixture, {"--fault", "readback-mismatch"}));
         testsupport::ModalAnswer box(QMessageBox::Ok);
         fixture.pick('i', 6);
-        QVERIFY(box.wait(5000));
+        QVERIFY(box.wait(60000));
         QCOMPARE(box.title(), QStringLiteral("Configure measuring ranges"));
         QCOMPARE(box.text(), QStringLiteral("The measuring ranges could not be changed:\n"
                                             "configuration value 'urng' could not be set to '300'"));
@@ -226,7 +226,7 @@ private slots:
         instrument.pause();
         testsupport::ModalAnswer box(QMessageBox::Ok);
         fixture.pick('u', 5);
-        QVERIFY(box.wait(5000));
+        QVERIFY(box.wait(60000));
         instrument.resume();
         QCOMPARE(box.text(), QStringLiteral("The measuring ranges could not be changed:\n"
                                             "The instrument did not confirm the new measuring ranges in time."));

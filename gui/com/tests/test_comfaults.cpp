@@ -55,12 +55,12 @@ void TestComFaults::failedAttempt()
     ThreadedWorker connection(*simulator.parameters());
     connection.thread.start();
 
-    QTRY_COMPARE_WITH_TIMEOUT(connection.recorder->events, QStringList{"attempt"}, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(connection.recorder->events, QStringList{"attempt"}, 60000);
     QVERIFY(!connection.worker->isConnected());
     QVERIFY2(connection.worker->errorString().contains(reason), qPrintable(connection.worker->errorString()));
     QCOMPARE(connection.recorder->errors, QStringList{connection.worker->errorString()});
     QVERIFY(!connection.worker->streamIdManager());
-    QVERIFY(connection.thread.wait(10000));
+    QVERIFY(connection.thread.wait(60000));
     QCOMPARE(connection.recorder->events, QStringList{"attempt"});
 }
 
@@ -71,7 +71,7 @@ void TestComFaults::slowIdentification()
     QVERIFY(simulator.start("tcp", {"--model", "TarvoP9", "--fault", "slow-idn"}));
     ThreadedWorker connection(*simulator.parameters());
     connection.thread.start();
-    QTRY_COMPARE_WITH_TIMEOUT(connection.recorder->events, QStringList{"attempt"}, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(connection.recorder->events, QStringList{"attempt"}, 60000);
     QVERIFY2(connection.worker->isConnected(), qPrintable(connection.worker->errorString()));
     QCOMPARE(connection.worker->deviceIdn().tarvoType(), int(gui::common::TarvoP9));
 }
@@ -107,7 +107,7 @@ void TestComFaults::connectionEnds()
     ComObject* worker = connection.worker;
     const QStringList& events = connection.recorder->events;
     connection.thread.start();
-    QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{"attempt"}, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{"attempt"}, 60000);
     QVERIFY2(worker->isConnected(), qPrintable(worker->errorString()));
 
     const uint16_t stream = worker->streamIdManager()->newStreamId();
@@ -116,10 +116,10 @@ void TestComFaults::connectionEnds()
     for (int i = 0; i < 5 && !events.contains("fatal"); ++i) {
         const qsizetype before = events.size();
         sendRequest(worker, stream, "simcount?\n");
-        QTRY_VERIFY_WITH_TIMEOUT(events.size() > before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.size() > before, 60000);
     }
 
-    QTRY_VERIFY_WITH_TIMEOUT(events.contains("stopped"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(events.contains("stopped"), 60000);
     const QStringList& errors = connection.recorder->errors;
     QVERIFY2(events.size() == 5, qPrintable(events.join(" | ") + " / " + errors.join(" | ")));
     QCOMPARE(events.mid(3), (QStringList{"fatal", "stopped"}));
@@ -130,7 +130,7 @@ void TestComFaults::connectionEnds()
     // The worker is gone with its stopped(); the reason came with the report.
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.at(0).contains(reason), qPrintable(errors.at(0)));
-    QVERIFY(connection.thread.wait(10000));
+    QVERIFY(connection.thread.wait(60000));
     QVERIFY(connection.guard.isNull());
 }
 

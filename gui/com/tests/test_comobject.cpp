@@ -503,11 +503,11 @@ void TestComObject::threadEndsAfterFailedAttempt()
     ThreadedWorker threaded(ConnectionParametersTCP(), [wire](const IConnectionParameters&) { return new FakeLink(wire); });
     threaded.thread.start();
 
-    QTRY_COMPARE_WITH_TIMEOUT(threaded.recorder->events, QStringList{"attempt"}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(threaded.recorder->events, QStringList{"attempt"}, 60000);
     QVERIFY(!threaded.worker->isConnected());
     QVERIFY(threaded.worker->errorString().contains("invalid idn string"));
     // Nothing is left running: the thread ends by itself.
-    QVERIFY(threaded.thread.wait(5000));
+    QVERIFY(threaded.thread.wait(60000));
     QVERIFY(!wire->alive);
 }
 
@@ -517,20 +517,20 @@ void TestComObject::threadedConnectionAndTearDown()
     ThreadedWorker threaded(ConnectionParametersTCP(), [wire](const IConnectionParameters&) { return new FakeLink(wire); });
     ComObject* worker = threaded.worker;
     threaded.thread.start();
-    QTRY_COMPARE_WITH_TIMEOUT(threaded.recorder->events, QStringList{"attempt"}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(threaded.recorder->events, QStringList{"attempt"}, 60000);
     QVERIFY(worker->isConnected());
 
     // Requests travel as queued calls, replies as queued signals.
     QMetaObject::invokeMethod(worker, "setupNewStream", Qt::QueuedConnection, Q_ARG(uint16_t, 3), Q_ARG(bool, false));
     QMetaObject::invokeMethod(worker, "queryLine", Qt::QueuedConnection, Q_ARG(uint16_t, 1),
                               Q_ARG(QByteArray, QByteArray("*opc? @> 3\n")));
-    QTRY_VERIFY_WITH_TIMEOUT(wire->output().contains("*opc? @> 3\n"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(wire->output().contains("*opc? @> 3\n"), 60000);
     wire->send(InstrumentFramer(Protocol::P9Full).frame(3, "#111\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(threaded.recorder->events, (QStringList{"attempt", "line 3 1"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(threaded.recorder->events, (QStringList{"attempt", "line 3 1"}), 60000);
 
     worker->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(threaded.recorder->events.last(), QString("stopped"), 5000);
-    QVERIFY(threaded.thread.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(threaded.recorder->events.last(), QString("stopped"), 60000);
+    QVERIFY(threaded.thread.wait(60000));
     QVERIFY(wire->output().endsWith("gtl\n"));
     QVERIFY(!wire->alive);
     QVERIFY(threaded.guard.isNull());

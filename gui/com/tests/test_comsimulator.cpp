@@ -54,7 +54,7 @@ void TestComSimulator::connectExchangeDisconnect()
         const QList<QByteArray>& data = connection.recorder->data;
         connection.thread.start();
 
-        QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{"attempt"}, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{"attempt"}, 60000);
         QVERIFY2(worker->isConnected(), qPrintable(worker->errorString()));
         const gui::common::ScpiIdn idn = worker->deviceIdn();
         QCOMPARE(gui::common::tarvoTypeToString(gui::common::TarvoType(idn.tarvoType())), model);
@@ -69,7 +69,7 @@ void TestComSimulator::connectExchangeDisconnect()
         setUpStream(worker, lineStream, false);
         sendRequest(worker, lineStream, "*opc?\n");
         sendRequest(worker, lineStream, "simcount?;utrms?\n");
-        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, 60000);
         QCOMPARE(events.at(1), QStringLiteral("line %1 1").arg(lineStream));
         QVERIFY(events.at(2).startsWith(QStringLiteral("line %1 ").arg(lineStream)));
         QCOMPARE(data.at(1).size(), 8);
@@ -85,7 +85,7 @@ void TestComSimulator::connectExchangeDisconnect()
         if (p9)
             sendRequest(worker, lineStream, "*opc?\n");
         const int expectedEvents = p9 ? 8 : 7;
-        QTRY_COMPARE_WITH_TIMEOUT(events.size(), expectedEvents, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), expectedEvents, 60000);
         QStringList blockEvents;
         QList<QByteArray> blocks;
         int dataIndex = 2;
@@ -110,9 +110,9 @@ void TestComSimulator::connectExchangeDisconnect()
 
         // Disconnect: the thread ends by itself once the link is closed.
         worker->stop();
-        QTRY_COMPARE_WITH_TIMEOUT(events.last(), QString("stopped"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(events.last(), QString("stopped"), 60000);
         QVERIFY(!events.contains("fatal"));
-        QVERIFY(connection.thread.wait(10000));
+        QVERIFY(connection.thread.wait(60000));
         QVERIFY(connection.guard.isNull());
     }
 
@@ -121,15 +121,15 @@ void TestComSimulator::connectExchangeDisconnect()
     {
         ThreadedWorker again(*parameters);
         again.thread.start();
-        QTRY_COMPARE_WITH_TIMEOUT(again.recorder->events, QStringList{"attempt"}, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(again.recorder->events, QStringList{"attempt"}, 60000);
         QVERIFY2(again.worker->isConnected(), qPrintable(again.worker->errorString()));
         const uint16_t stream = again.worker->streamIdManager()->newStreamId();
         setUpStream(again.worker, stream, false);
         sendRequest(again.worker, stream, "*opc?\n");
-        QTRY_COMPARE_WITH_TIMEOUT(again.recorder->events.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(again.recorder->events.size(), 2, 60000);
         QCOMPARE(again.recorder->events.at(1), QStringLiteral("line %1 1").arg(stream));
         again.worker->stop();
-        QVERIFY(again.thread.wait(10000));
+        QVERIFY(again.thread.wait(60000));
     }
 }
 

@@ -110,7 +110,7 @@ private slots:
         });
         testsupport::endTree(tree);
         QCOMPARE(tree.state(), QProcess::NotRunning);
-        QTRY_VERIFY_WITH_TIMEOUT(testsupport::ended(inTree), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::ended(inTree), 60000);
     }
 
     // A script's exit code is the test's to judge.

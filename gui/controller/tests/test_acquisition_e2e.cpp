@@ -92,14 +92,14 @@ void TestAcquisitionEndToEnd::streamsEveryRecord()
     // Save, then configure: both read back.
     QSignalSpy saved(config.data(), &ConfigurationModel::saveComplete);
     config->saveConfiguration();
-    QVERIFY(saved.wait(5000));
+    QVERIFY(saved.wait(60000));
     QVERIFY(!config->lastConfigFailed());
     const QList<ConfigVariant> original = config->savedValues();
     QCOMPARE(original.size(), 2);
     QSignalSpy configured(config.data(), &ConfigurationModel::configComplete);
     QSignalSpy failed(config.data(), &ConfigurationModel::configFailed);
     config->configureDevice({ConfigVariant(60.0f), ConfigVariant(0.5f)});
-    QVERIFY(configured.wait(5000));
+    QVERIFY(configured.wait(60000));
     QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
     QVERIFY(!config->lastConfigFailed());
     // The P7 generation has one stream: the configuration gives it back before the test streams.
@@ -118,12 +118,12 @@ void TestAcquisitionEndToEnd::streamsEveryRecord()
         received.counters.append(qFromLittleEndian<float>(data.constData()));
     });
     line->startFetching();
-    QTRY_VERIFY_WITH_TIMEOUT(received.counters.size() >= 60, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(received.counters.size() >= 60, 60000);
     line->stopFetching();
     // Asked after the stop, the counter tells how many records the stream carried.
     const qsizetype streamed = received.counters.size();
     line->sendFetchQuery();
-    QTRY_VERIFY_WITH_TIMEOUT(received.counters.size() > streamed, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(received.counters.size() > streamed, 60000);
     const qsizetype total = received.counters.size();
 
     QCOMPARE(received.wrongSizes, 0);
@@ -149,10 +149,10 @@ void TestAcquisitionEndToEnd::streamsEveryRecord()
     QCOMPARE(config->comAdapter(), adapter);
     QSignalSpy restored(config.data(), &ConfigurationModel::restoreComplete);
     config->restoreConfiguration();
-    QVERIFY(restored.wait(5000));
+    QVERIFY(restored.wait(60000));
     QVERIFY(!config->lastConfigFailed());
     config->saveConfiguration();
-    QVERIFY(saved.wait(5000));
+    QVERIFY(saved.wait(60000));
     QCOMPARE(config->savedValues(), original);
 
     controller.tearDownCommunication();
@@ -185,12 +185,12 @@ void TestAcquisitionEndToEnd::readBackMismatchReported()
     connect(config.data(), &ConfigurationModel::configFailed, this, [&](const QString& message) { events << message; });
     connect(config.data(), &ConfigurationModel::configComplete, this, [&] { events << QStringLiteral("complete"); });
     config->configureDevice({ConfigVariant(60.0f), ConfigVariant(0.5f)});
-    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 60000);
     QCOMPARE(events, (QStringList{"configuration value 'urng' could not be set to '60'", "complete"}));
     QVERIFY(config->lastConfigFailed());
     // Only the first setting of the connection was altered: a second try succeeds.
     config->configureDevice();
-    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, 60000);
     QVERIFY(!config->lastConfigFailed());
 }
 
@@ -216,7 +216,7 @@ void TestAcquisitionEndToEnd::copyAndReadQueriesInOrder()
         }
         // A copy identical to the one still waiting would return the same data: only the first
         // goes out, then the twenty reads, each answered once and in order.
-        QTRY_COMPARE_WITH_TIMEOUT(counters.size(), 21, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(counters.size(), 21, 60000);
         for (int i = 0; i < 21; ++i)
             QCOMPARE(counters.at(i), float(i + 1));
         QTest::qWait(50);

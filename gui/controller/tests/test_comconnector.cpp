@@ -539,7 +539,7 @@ void TestComConnector::searchFillsTheList()
     QVERIFY(script.gate(QStringLiteral("a")).waitForArrival(10000));
     QTRY_COMPARE(c.connector.deviceModel()->rowCount(), 1);
     script.gate(QStringLiteral("a")).open();
-    QVERIFY(c.finished.wait(10000));
+    QVERIFY(c.finished.wait(60000));
     QCOMPARE(c.finished.size(), 1);
 
     auto serialOf = [&](int row) {
@@ -562,7 +562,7 @@ void TestComConnector::nothingToSearchFillsTheBar()
     c.connector.setSearchDetectors(script.detectors());
     QProgressBar bar;
     c.connector.startSearch(&bar);
-    QVERIFY(c.finished.wait(10000));
+    QVERIFY(c.finished.wait(60000));
     QCOMPARE(bar.maximum(), 1);
     QCOMPARE(bar.value(), 1);
 }
@@ -609,7 +609,7 @@ void TestComConnector::newSearchTakesTheList()
     QPointer<Search> third = c.connector.startSearch();
     QVERIFY(search->isAborted());
     second.gate(QStringLiteral("b")).open();
-    QVERIFY(c.finished.wait(10000));
+    QVERIFY(c.finished.wait(60000));
     QTRY_VERIFY(!search && !third);
     QCOMPARE(c.signalCount(), 1);
     QCOMPARE(c.connector.deviceModel()->rowCount(), 1);

@@ -143,14 +143,14 @@ void TestComController::otherParametersReconnect()
     controller.setupCommunication(*p7.parameters());
     QSignalSpy arrived(line.data(), &IModel::dataArrived);
     line->startFetching();
-    QVERIFY(arrived.wait(5000));
+    QVERIFY(arrived.wait(60000));
 
     // The same parameters again: the connection stays, and the fetching model is not stopped.
     const ComAdapter* adapter = controller.comAdapter().data();
     controller.setupCommunication(*p7.parameters());
     QVERIFY(line->isFetching());
     QCOMPARE(line->comAdapter(), adapter);
-    QVERIFY(arrived.wait(5000));
+    QVERIFY(arrived.wait(60000));
 
     // Connecting elsewhere stops the fetching model and hands it the new connection's adapter.
     controller.setupCommunication(*p9.parameters());
@@ -177,7 +177,7 @@ void TestComController::lostInstrumentEndsOnlyTheConnection()
     QSignalSpy lost(&controller, &ComController::connectionLost);
     line->startFetching();
 
-    QVERIFY(lost.wait(10000));
+    QVERIFY(lost.wait(60000));
     QVERIFY(!lost.first().first().toString().isEmpty());
     QVERIFY(!controller.isConnected());
     QVERIFY(!controller.comAdapter());

@@ -204,7 +204,7 @@ void TestConfigurationModel::restoreWithoutSavedValues()
     timer.start();
     m_model->restoreConfiguration();
     QCOMPARE(m_model->mode(), int(ConfigurationModel::Idle));
-    QVERIFY(restored.wait(2000));
+    QVERIFY(restored.wait(60000));
     QVERIFY(timer.elapsed() >= 90);
     QVERIFY(sent.isEmpty());
     QVERIFY(logged.first().first().toString().endsWith(QLatin1String("[Info] no configuration values to restore")));

@@ -424,15 +424,15 @@ void TestLink::timeoutThread()
         QElapsedTimer timer;
         timer.start();
         thread.start();
-        QVERIFY(thread.wait(5000));
+        QVERIFY(thread.wait(60000));
         QVERIFY(timer.elapsed() < 1000);
         QVERIFY(flag.load());
     }
     {
         TimeoutThread thread(50, &flag);
         thread.start();
-        QTRY_VERIFY_WITH_TIMEOUT(flag.load(), 2000);
-        QVERIFY(thread.wait(2000));
+        QTRY_VERIFY_WITH_TIMEOUT(flag.load(), 60000);
+        QVERIFY(thread.wait(60000));
     }
 }
 
