@@ -119,9 +119,14 @@ private slots:
         else if (recording)
             question = std::make_unique<ModalAnswer>(QStringLiteral("New recording"));
         ModalAnswer refused(QMessageBox::Ok);
+        // The program's own limit for the stream to come back, which the frozen instrument never
+        // gives back however fast the machine runs.
+        gui::model::ComAdapter& adapter = *lab->comController()->comAdapter();
+        adapter.setReleaseTimeout(gui::model::ComAdapter::defaultReleaseTimeoutMs);
         lab.trigger(then == QLatin1String("start") ? "actionTest" : "actionConfigure");
         QVERIFY(!question || question->answered());
         QVERIFY(refused.wait(60000));
+        adapter.setReleaseTimeout(e2e::comesWithinMs);
         QCOMPARE(refused.title(), QStringLiteral("Device configuration error"));
         QVERIFY2(refused.text().contains(QLatin1String("The instrument does not answer.")), qPrintable(refused.text()));
         QVERIFY(idle(lab));
