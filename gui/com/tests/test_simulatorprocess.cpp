@@ -36,7 +36,6 @@ int holdSimulator(const QStringList& arguments)
         ::pause();
 }
 
-
 } // namespace
 
 class TestSimulatorProcess : public QObject

@@ -50,7 +50,6 @@ int hold(const QString& file)
         ::pause();
 }
 
-
 } // namespace
 
 class TestHelperProcess : public QObject
