@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
@@ -62,6 +63,10 @@ public:
         // Killed as an instrument is lost, the simulator leaves its socket file behind.
         if ((m_link == QLatin1String("local") || m_link == QLatin1String("gpib")) && !m_address.isEmpty())
             QLocalServer::removeServer(m_address);
+        // And the link to its terminal, whose number the next terminal made on the machine takes:
+        // a client that reconnects would reach whatever simulator that is.
+        if (m_link == QLatin1String("pty") && !m_address.isEmpty() && QFileInfo(m_address).isSymLink())
+            QFile::remove(m_address);
     }
 
     // The instrument hangs: it keeps its link open but answers nothing until thawed (what was

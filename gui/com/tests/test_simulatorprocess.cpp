@@ -100,6 +100,31 @@ private slots:
         QVERIFY2(gone && !files.contains(held), qPrintable(QStringLiteral("the simulator %1; its open files: %2")
                                                                 .arg(gone ? "ended" : "outlived its test", files.join(' '))));
     }
+
+    void stoppedLeavesNoAddress_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("local socket") << "local";
+        QTest::newRow("pty") << "pty";
+    }
+
+    // An instrument that has gone is reached nowhere: the terminal's number of a killed simulator
+    // goes to the next one made on the machine, which a client of the old path would reach.
+    void stoppedLeavesNoAddress()
+    {
+        QFETCH(QString, link);
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(link, {}));
+        const std::unique_ptr<gui::com::IConnectionParameters> parameters = simulator.parameters();
+        const QString address = link == QLatin1String("pty")
+            ? dynamic_cast<const gui::com::ConnectionParametersRS232&>(*parameters).interface()
+            : QDir(QDir::tempPath()).filePath(dynamic_cast<const gui::com::ConnectionParametersUnix&>(*parameters).serverName());
+        QVERIFY(QFileInfo(address).isSymLink() || QFileInfo::exists(address));
+        simulator.stop();
+        QVERIFY2(!QFileInfo(address).isSymLink() && !QFileInfo::exists(address), qPrintable(address));
+        QVERIFY(simulator.restart());
+        QVERIFY(QFileInfo::exists(address));
+    }
 };
 
 int main(int argc, char* argv[])
