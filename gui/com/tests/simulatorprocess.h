@@ -73,6 +73,9 @@ public:
     // sent meanwhile is answered then).
     bool freeze() { return signalProcess(SIGSTOP); }
     bool thaw() { return signalProcess(SIGCONT); }
+    // The link breaks (a cable pulled, a serial adapter reset) while the instrument stays on: it
+    // keeps its settings and serves the next connection. A frozen one breaks it when thawed.
+    bool dropLink() { return signalProcess(SIGUSR1); }
 
     // Connection parameters for the link, as the device connector would store them.
     std::unique_ptr<gui::com::IConnectionParameters> parameters() const

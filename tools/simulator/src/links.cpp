@@ -456,6 +456,12 @@ bool Simulator::start(QString& error)
     return true;
 }
 
+void Simulator::dropConnection()
+{
+    if (m_session)
+        m_session->drop();
+}
+
 void Simulator::serveNext()
 {
     if (m_active)

@@ -109,6 +109,9 @@ public:
     ~Simulator() override;
     // Opens every link of the options and prints one "listening ..." line for each.
     bool start(QString& error);
+    // Closes the connection being served as the disconnect fault does; the instrument keeps its
+    // settings for the next one.
+    void dropConnection();
 
 private:
     void serveNext();

@@ -12,9 +12,9 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int number)
 {
-    const char byte = 1;
+    const char byte = char(number);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
@@ -38,17 +38,25 @@ int main(int argc, char* argv[])
         break;
     }
 
-    // Termination through the event loop, so that the links are closed and the pty link removed.
+    tarvosim::Simulator simulator(options);
+    // Signals through the event loop: termination, so that the links are closed and the pty link
+    // removed; SIGUSR1, a broken link at a moment the caller chooses.
     std::signal(SIGPIPE, SIG_IGN);
     if (::pipe(signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&simulator] {
+            char byte = 0;
+            if (::read(signalPipe[0], &byte, 1) == 1 && byte == SIGUSR1)
+                simulator.dropConnection();
+            else
+                QCoreApplication::quit();
+        });
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
         std::signal(SIGHUP, onSignal);
+        std::signal(SIGUSR1, onSignal);
     }
 
-    tarvosim::Simulator simulator(options);
     if (!simulator.start(error)) {
         std::fprintf(stderr, "tarvosim: %s\n", qPrintable(error));
         return 1;

@@ -132,6 +132,9 @@ Faults:
   --fault-after N     the default N of the faults that count records (default 3).
   -h, --help          this text.
 
+Signals: SIGUSR1 closes the connection being served as the disconnect fault does, whenever it
+comes (the settings stay for the next connection); SIGINT, SIGTERM and SIGHUP end the program.
+
 When a link is ready one line is printed and flushed: "listening tcp 127.0.0.1:PORT",
 "listening local NAME", "listening pty PATH".
 

@@ -26,6 +26,8 @@ public:
     void receive(const QByteArray& bytes);
     // Bytes the link has not delivered yet; streaming waits while too many are queued.
     void setBacklogProbe(std::function<qint64()> probe) { m_backlog = std::move(probe); }
+    // Answers nothing more and asks for the link to be closed.
+    void drop();
 
 signals:
     void send(const QByteArray& bytes);
@@ -66,7 +68,6 @@ private:
     void emitQueried(const QList<Query>& queries, uint16_t stream);
     void reply(uint16_t stream, const QByteArray& bytes, bool corrupt = false);
     void complain(const QString& text) const;
-    void drop();
     bool p9() const { return m_instrument.generation() == Generation::P9; }
 
     Instrument& m_instrument;

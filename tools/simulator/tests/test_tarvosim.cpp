@@ -431,6 +431,8 @@ private slots:
     void faultGarbage();
     void faultDisconnect_data();
     void faultDisconnect();
+    void dropOnRequest_data();
+    void dropOnRequest();
     void faultReadbackMismatch();
     void rangeUsage_data();
     void rangeUsage();
@@ -481,7 +483,7 @@ void TestTarvosim::helpListsTheCommandLine()
                                "--cycle", "--limited-duration", "--voltage-range", "--current-range", "--range-change",
                                "--profile", "--profile-end", "repeat", "stop", "idn-no-newline", "backward-timestamp",
                                "duplicate-record", "NAME[:N]", "simcount", "Profile format", "\"ts\"", "huam13",
-                               "--clock-zero", "1 MiB", "simstart"};
+                               "--clock-zero", "1 MiB", "simstart", "SIGUSR1"};
     for (const QString& word : expected)
         QVERIFY2(help.contains(word), qPrintable(word));
 }
@@ -1070,6 +1072,37 @@ void TestTarvosim::faultDisconnect()
     auto next = connectTo(link, simulator);
     QVERIFY(next);
     QVERIFY(next->open());
+}
+
+void TestTarvosim::dropOnRequest_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("local") << "local";
+    QTest::newRow("pty") << "pty";
+}
+
+// SIGUSR1 breaks the link while the instrument streams; the instrument keeps the settings it was
+// given for the next connection, as one that stays switched on does.
+void TestTarvosim::dropOnRequest()
+{
+    QFETCH(QString, link);
+    QTemporaryDir folder;
+    Simulator simulator;
+    QVERIFY(simulator.start(linkArguments(link, folder) + QStringList{"--speed", "50"}));
+    auto client = connectTo(link, simulator);
+    QVERIFY(client);
+    QVERIFY(client->open());
+    QVERIFY(client->write("mode 1\nactn;simcount?\ncont on\n"));
+    QCOMPARE(f32(client->blocks().value(0)), 1.0f);
+    QVERIFY(simulator.signal(SIGUSR1));
+    QVERIFY(client->waitFor([&] { return !client->isOpen(); }));
+    client.reset();
+    auto next = connectTo(link, simulator);
+    QVERIFY(next);
+    QVERIFY(next->open());
+    QVERIFY(next->write("mode?\n"));
+    QCOMPARE(i32(next->blocks().value(0)), 1);
 }
 
 void TestTarvosim::faultReadbackMismatch()
