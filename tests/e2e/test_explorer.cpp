@@ -1,17 +1,24 @@
 // The road explorer: random sequences of what an operator does in the real main window and of
 // what two instruments do meanwhile, seeded so that a sequence can be walked again. The operator
-// starts and stops tests, tests again, opens the measuring ranges and the test information,
-// connects the other instrument (search list, connection label, reconnection), disconnects,
-// closes the program (and starts it again) and asks for certificates; an instrument hangs for a
-// while (shorter and longer than every time limit of the program), goes away and comes back, or
-// answers slowly. After every step and at the end the explorer checks what must hold on every
-// road:
+// starts and stops tests (also with double clicks), tests again, opens the measuring ranges and
+// changes them, edits the test information, connects the other instrument (search list,
+// connection label, reconnection), disconnects, works with files (new, open, save, save as,
+// export), closes the program (and starts it again) and asks for certificates; the session ends
+// (SIGTERM) at any moment. An instrument hangs for a while (shorter and longer than every time
+// limit of the program), goes away and comes back, breaks its link while it keeps power and
+// settings, or answers slowly. Some walks run in German. After every step and at the end the
+// explorer checks what must hold on every road:
 // - the program is alive;
 // - no box shows internals (source positions, streams, models, exceptions);
 // - the controls match one of idle, configuring and testing;
-// - at most one recording grows, and none after its Stop;
+// - every recording on disk holds whole rows with rising timestamps, and none gains a row after
+//   its Stop;
+// - an end of session closes the window within the restore's own limit and a few seconds, and
+//   shows no box;
 // - with save and restore on, an instrument the window let go of holds the settings the window
-//   found in it, or the operator was told that they could not be restored;
+//   found in it, or the operator was told that they could not be restored; one whose link broke
+//   gets them back when the window takes it again, and when another instrument is connected
+//   instead the operator is told that they were not restored;
 // - a certificate goes ahead only for the tree shown, built from the current parameters;
 // - at the end, with the instruments answering again, a test runs.
 //
@@ -21,10 +28,12 @@
 // be walked again by hand (the program's own timing may differ from run to run):
 //     DIDARAD_EXPLORER_SEED=7 DIDARAD_EXPLORER_STEPS=40 build/ci/bin/test_e2e_explorer explore
 // Several seeds: DIDARAD_EXPLORER_SEED=1,2,3; without DIDARAD_EXPLORER_SEED the seeds of CI are
-// walked, for DIDARAD_EXPLORER_STEPS steps each when it is set.
+// walked, for DIDARAD_EXPLORER_STEPS steps each when it is set. "roads" counts in how many walks
+// of 50 steps each road appears.
 #include "didarad/tests/instrumentprobe.h"
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "gui/com/tests/simulatorprocess.h"
+#include "gui/common/tests/helperprocess.h"
 #include "gui/uitools/tests/guitestmain.h"
 #include "gui/uitools/tests/modalanswer.h"
 #include "tests/e2e/lab.h"
@@ -35,9 +44,11 @@
 #include "gui/common/src/logger.h"
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
+#include "gui/file/src/recordfile.h"
 #include "gui/model/src/configurationmodel.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -46,15 +57,19 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTreeView>
 #include <QtTest>
 
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <limits>
 #include <memory>
-#include <sys/prctl.h>
+#include <optional>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 using testsupport::ModalAnswer;
 using testsupport::Probe;
@@ -65,17 +80,39 @@ const char* const walkVariable = "DIDARAD_EXPLORER_WALK";
 const QString testModel = QStringLiteral("didaradTest");
 const QString configModel = QStringLiteral("didaradConfig");
 
-// The walks of CI. Seed 4 stops a test while the instrument hangs and starts the next one at
-// step 31; seed 20 connects the other instrument after a test at step 7; seed 2 closes the
-// program while the instrument hangs at step 17.
+// The walks of CI. Seed 4658, in German, connects the other instrument while the first hangs,
+// ends the session during a test at steps 10 and 21 (each instrument read back) and saves a
+// recording after a test; seed 5689, without save and restore, double-clicks "Start testing",
+// breaks the link and reconnects at step 7, opens a recording, changes both ranges and ends the
+// session after connecting the other instrument at step 15; seed 12049, in German, double-clicks
+// "Start testing", changes a range, exports, ends the session at step 13 and breaks the link of an
+// instrument the window connected instead, then retries, at step 16.
 struct Walk
 {
     quint64 seed;
     int steps;
 };
-const Walk ciWalks[] = {{4, 32}, {20, 12}, {2, 18}};
+const Walk ciWalks[] = {{4658, 21}, {5689, 15}, {12049, 16}};
 // Of a seed given by hand.
-constexpr int defaultSteps = 40;
+constexpr int defaultSteps = 50;
+
+// What the stress check multiplies every time limit by on a loaded machine.
+int timeFactor()
+{
+    return qMax(1, qEnvironmentVariableIntValue("QVN_TEST_TIMEOUT_FACTOR"));
+}
+
+// Far more than a walk takes on a busy machine, and less than CI gives the test.
+qint64 walkLimitMs(int steps)
+{
+    return (60000 + qint64(steps) * 15000) * timeFactor();
+}
+
+// What an end of session may take beyond the restore's own limit: the test's end, the link's.
+int sessionEndSlackMs()
+{
+    return 5000 * timeFactor();
+}
 
 // Enabled exactly while no test runs or is being configured.
 const char* const idleActions[] = {"actionEnterTestInformation", "actionConfigure", "actionGenerateProtocol",
@@ -100,6 +137,23 @@ const QList<QRegularExpression>& internals()
         QRegularExpression(QStringLiteral(R"(didaradTest|didaradConfig|rangesModel|exception|!\?)")),
     };
     return patterns;
+}
+
+// Words that tell the operator, in either language, that an instrument's own settings may not
+// come back; in a box, or in the log of an unattended close.
+bool saysNotRestored(const QString& text)
+{
+    static const QRegularExpression words(
+        QStringLiteral("not (be )?restored|could not be restored|restoring the instrument configuration failed|"
+                       "nicht wiederhergestellt"),
+        QRegularExpression::CaseInsensitiveOption);
+    return words.match(text).hasMatch();
+}
+
+// A text of the window as the operator reads it, in the language of the walk.
+QString windowText(const char* text)
+{
+    return QCoreApplication::translate("didarad::MainWindow", text).remove(QLatin1Char('&'));
 }
 
 // A small, fully specified generator: the same seed gives the same walk on every machine.
@@ -130,49 +184,79 @@ private:
 enum class Kind {
     TestButton,
     TestAgain,
+    DoubleClick,
     Ranges,
     TestInformation,
     Search,
     LabelLink,
     Reconnect,
     Disconnect,
+    Files,
     CloseYes,
     CloseNo,
+    SessionEnd,
     Certificate,
     Freeze,
     Drop,
+    LinkLost,
     Slow,
     Wait,
 };
+
+// What the operator does after the link broke.
+enum class AfterLoss { Retry, Reconnect, Nothing };
+// Where the end of the session finds the program.
+enum class SessionMoment { Now, Later, WhileHung, DuringDisconnect, DuringReplacement };
+enum class FileAction { New, Open, Save, SaveAs, Export };
+
+// Double clicks land on the test button more often than elsewhere.
+const char* const doubleClickActions[] = {"actionTest", "actionTest", "actionTest", "actionDisconnect",
+                                          "actionReconnect", "actionConfigure", "actionGenerateProtocol"};
+const char* const fileActions[] = {"actionNew", "actionLoad", "actionSave", "actionSaveAs", "actionExport"};
 
 struct Step
 {
     Kind kind = Kind::Wait;
     int which = 0;       // the instrument: 0 the one connected, else the other
-    int durationMs = 0;  // of a hang, an absence, slowness or a wait
+    int durationMs = 0;  // of a hang, an absence, slowness, a wait or an open dialog
+    int option = 0;      // the step's own choice: AfterLoss, SessionMoment, FileAction, range changes...
+    int delayMs = 0;     // between the two clicks, before the end of session, between range changes
     int variant = 0;     // what is chosen in the step's dialogs
     int pauseMs = 0;     // before the checks
 };
 
+// What a seed decides before the first step.
+struct Plan
+{
+    bool saveAndRestore = true;
+    bool german = false;
+    QList<Step> steps;
+};
+
 // The walk a seed gives; nothing in it depends on what happens on the way.
-QList<Step> plan(quint64 seed, int count)
+Plan plan(quint64 seed, int count)
 {
     struct Weighted
     {
         Kind kind;
         int weight;
     };
+    // Each road family takes some 4 % of the steps or more, so that most walks of 50 steps take
+    // every one ("roads").
     static const Weighted kinds[] = {
-        {Kind::TestButton, 17}, {Kind::TestAgain, 4}, {Kind::Ranges, 4},   {Kind::TestInformation, 5},
-        {Kind::Search, 9},      {Kind::LabelLink, 4}, {Kind::Reconnect, 4}, {Kind::Disconnect, 5},
-        {Kind::CloseYes, 4},    {Kind::CloseNo, 3},   {Kind::Certificate, 5}, {Kind::Freeze, 16},
-        {Kind::Drop, 4},        {Kind::Slow, 4},      {Kind::Wait, 15},
+        {Kind::TestButton, 14},     {Kind::TestAgain, 4}, {Kind::DoubleClick, 6}, {Kind::Ranges, 7},
+        {Kind::TestInformation, 5}, {Kind::Search, 7},    {Kind::LabelLink, 3},   {Kind::Reconnect, 4},
+        {Kind::Disconnect, 5},      {Kind::Files, 8},     {Kind::CloseYes, 3},    {Kind::CloseNo, 3},
+        {Kind::SessionEnd, 5},      {Kind::Certificate, 5}, {Kind::Freeze, 14},   {Kind::Drop, 3},
+        {Kind::LinkLost, 7},        {Kind::Slow, 3},      {Kind::Wait, 10},
     };
     int total = 0;
     for (const Weighted& entry : kinds)
         total += entry.weight;
+    Plan walk;
+    walk.saveAndRestore = Random(seed ^ 0x5A5A).chance(80);
+    walk.german = Random(seed ^ 0x6C616E67).chance(30);
     Random random(seed);
-    QList<Step> steps;
     for (int i = 0; i < count; ++i) {
         Step step;
         int roll = random.below(total);
@@ -198,14 +282,94 @@ QList<Step> plan(quint64 seed, int count)
         case Kind::Wait:
             step.durationMs = random.pick(std::array<int, 4>{200, 1000, 2500, 6000});
             break;
+        case Kind::DoubleClick:
+            step.option = random.below(int(std::size(doubleClickActions)));
+            // Within the 400 ms that make a double click.
+            step.delayMs = random.pick(std::array<int, 4>{0, 60, 150, 350});
+            break;
+        case Kind::Ranges:
+            // Changes: none, one, or a second one soon after or once the first has timed out.
+            step.option = random.pick(std::array<int, 5>{0, 1, 1, 2, 2});
+            step.delayMs = random.pick(std::array<int, 3>{150, 1500, 11000});
+            step.durationMs = random.pick(std::array<int, 3>{300, 1500, 4000});
+            break;
+        case Kind::Files:
+            step.option = random.below(int(std::size(fileActions)));
+            break;
+        case Kind::SessionEnd:
+            step.option = random.below(5);
+            step.delayMs = random.pick(std::array<int, 5>{0, 100, 500, 2000, 6000});
+            step.durationMs = random.pick(std::array<int, 2>{3000, 12000});
+            break;
+        case Kind::LinkLost:
+            step.option = random.pick(std::array<int, 4>{int(AfterLoss::Retry), int(AfterLoss::Retry),
+                                                         int(AfterLoss::Reconnect), int(AfterLoss::Nothing)});
+            break;
         default:
             break;
         }
         step.variant = random.below(1000);
         step.pauseMs = random.pick(std::array<int, 5>{0, 100, 400, 900, 1600});
-        steps.append(step);
+        walk.steps.append(step);
     }
-    return steps;
+    return walk;
+}
+
+// The families of roads a walk should take.
+enum class Road {
+    Test,
+    DoubleClick,
+    RangeChange,
+    TestInformation,
+    Connection,
+    Files,
+    Close,
+    SessionEnd,
+    Certificate,
+    InstrumentHangsOrGoes,
+    LinkLost,
+};
+const char* const roadNames[] = {"test",       "double click", "range change", "test information",
+                                 "connection", "files",        "close",        "end of session",
+                                 "certificate", "instrument hangs or goes", "lost link"};
+
+// The road a step takes; -1 for a plain wait.
+int roadOf(const Step& step)
+{
+    switch (step.kind) {
+    case Kind::TestButton:
+    case Kind::TestAgain:
+        return int(Road::Test);
+    case Kind::DoubleClick:
+        return int(Road::DoubleClick);
+    case Kind::Ranges:
+        return step.option > 0 ? int(Road::RangeChange) : -1;
+    case Kind::TestInformation:
+        return int(Road::TestInformation);
+    case Kind::Search:
+    case Kind::LabelLink:
+    case Kind::Reconnect:
+    case Kind::Disconnect:
+        return int(Road::Connection);
+    case Kind::Files:
+        return int(Road::Files);
+    case Kind::CloseYes:
+    case Kind::CloseNo:
+        return int(Road::Close);
+    case Kind::SessionEnd:
+        return int(Road::SessionEnd);
+    case Kind::Certificate:
+        return int(Road::Certificate);
+    case Kind::Freeze:
+    case Kind::Drop:
+    case Kind::Slow:
+        return int(Road::InstrumentHangsOrGoes);
+    case Kind::LinkLost:
+        return int(Road::LinkLost);
+    case Kind::Wait:
+        break;
+    }
+    return -1;
 }
 
 QString describe(const Step& step)
@@ -219,8 +383,17 @@ QString describe(const Step& step)
     case Kind::TestAgain:
         text = QStringLiteral("test button, \"Test again\" if asked");
         break;
+    case Kind::DoubleClick:
+        text = QStringLiteral("double click on %1, %2 ms apart")
+                   .arg(QLatin1String(doubleClickActions[step.option]))
+                   .arg(step.delayMs);
+        break;
     case Kind::Ranges:
-        text = QStringLiteral("measuring ranges, dialog open %1 ms").arg(300 + step.variant % 2 * 1200);
+        text = QStringLiteral("measuring ranges, %1, dialog open %2 ms")
+                   .arg(step.option == 0   ? QStringLiteral("no change")
+                        : step.option == 1 ? QStringLiteral("one change")
+                                           : QStringLiteral("two changes %1 ms apart").arg(step.delayMs))
+                   .arg(step.durationMs);
         break;
     case Kind::TestInformation:
         text = QStringLiteral("test information: %1").arg(
@@ -238,11 +411,37 @@ QString describe(const Step& step)
     case Kind::Disconnect:
         text = QStringLiteral("disconnect");
         break;
+    case Kind::Files:
+        text = QStringLiteral("file: %1 when idle")
+                   .arg(QStringList{"new", "open", "save", "save as", "export"}.value(step.option));
+        break;
     case Kind::CloseYes:
         text = QStringLiteral("close the program (Yes if asked), start it again");
         break;
     case Kind::CloseNo:
         text = QStringLiteral("close the program, No if asked");
+        break;
+    case Kind::SessionEnd:
+        switch (SessionMoment(step.option)) {
+        case SessionMoment::Now:
+            text = QStringLiteral("end of session (SIGTERM) at once");
+            break;
+        case SessionMoment::Later:
+            text = QStringLiteral("end of session (SIGTERM) in %1 ms").arg(step.delayMs);
+            break;
+        case SessionMoment::WhileHung:
+            text = QStringLiteral("the connected instrument hangs for %1 ms, end of session (SIGTERM) in %2 ms")
+                       .arg(step.durationMs)
+                       .arg(step.delayMs);
+            break;
+        case SessionMoment::DuringDisconnect:
+            text = QStringLiteral("disconnect, end of session (SIGTERM) %1 ms after").arg(step.delayMs);
+            break;
+        case SessionMoment::DuringReplacement:
+            text = QStringLiteral("search, connect, end of session (SIGTERM) %1 ms after").arg(step.delayMs);
+            break;
+        }
+        text += QStringLiteral("; start it again");
         break;
     case Kind::Certificate:
         text = QStringLiteral("certificate");
@@ -252,6 +451,10 @@ QString describe(const Step& step)
         break;
     case Kind::Drop:
         text = QStringLiteral("%1 goes away for %2 ms").arg(instrument).arg(step.durationMs);
+        break;
+    case Kind::LinkLost:
+        text = QStringLiteral("the connected instrument's link breaks, its settings kept; then %1")
+                   .arg(QStringList{"Retry", "Close and reconnect", "Close"}.value(step.option));
         break;
     case Kind::Slow:
         text = QStringLiteral("%1 answers slowly for %2 ms").arg(instrument).arg(step.durationMs);
@@ -287,20 +490,44 @@ struct Instrument
     qint64 frozenUntil = 0;
     qint64 slowUntil = 0;
     qint64 restartAt = 0;
-    // What the window saved when it took the instrument; empty when unknown.
+    // What the window found in it when it took it, its own settings; empty when unknown.
     QStringList expected;
+    // On the window's link.
     bool held = false;
     // Let go of by the window and to be read back.
     bool pending = false;
-    // The operator was told that its settings may not be restored.
+    // Its link broke while it kept power and settings: the window owes it its own settings.
+    bool lost = false;
+    // The operator was told that its settings may not come back; while the window took it.
     bool told = false;
+    bool toldWhileTaken = false;
 };
+
+// What a recording on disk held when last read.
+struct RecordingSeen
+{
+    qint64 size = -1;
+    uint rows = 0;
+    qint64 lastTimestamp = std::numeric_limits<qint64>::min();
+    // Stopped (or never live): no row may come any more.
+    bool closed = false;
+};
+
+// The end of a session as the program's own handler passes it on: SIGTERM writes to a socket,
+// the event loop reads it.
+int terminationSockets[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(terminationSockets[0], &byte, 1);
+}
 
 // One walk in this process.
 class Explorer : public QObject
 {
 public:
-    Explorer(quint64 seed, int count) : m_seed(seed), m_steps(plan(seed, count)), m_boxRandom(seed) {}
+    Explorer(quint64 seed, int count) : m_seed(seed), m_plan(plan(seed, count)), m_steps(m_plan.steps), m_boxRandom(seed) {}
 
     // Empty when every check held.
     QString run()
@@ -312,6 +539,7 @@ public:
         connect(&m_ticker, &QTimer::timeout, this, [this] { tick(); });
         m_ticker.start();
         answerBoxes();
+        listenForTermination();
         if (!setUp())
             return m_failure.isEmpty() ? QStringLiteral("the lab could not be set up") : m_failure;
 
@@ -346,7 +574,13 @@ public:
         m_ticker.stop();
         for (Instrument& instrument : m_instruments)
             instrument.simulator.thaw();
+        if (!m_failure.isEmpty()) {
+            qInfo().noquote() << QStringLiteral("the program's last log lines:");
+            for (const QString& line : std::as_const(m_logTail))
+                qInfo().noquote() << QStringLiteral("  ") + line;
+        }
         m_window.reset();
+        stopListeningForTermination();
         return m_failure;
     }
 
@@ -364,7 +598,7 @@ private:
 
     bool setUp()
     {
-        m_saveAndRestore = Random(m_seed ^ 0x5A5A).chance(80);
+        m_saveAndRestore = m_plan.saveAndRestore;
         testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), m_saveAndRestore);
         testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
         testsupport::setSetting(QStringLiteral("paths/datadir"), m_data.path());
@@ -396,12 +630,16 @@ private:
         // The search finds both, the one in use excepted.
         qputenv("QVN_SERIAL_PORTS", QFile::encodeName(ports.join(QLatin1Char(':'))));
         testsupport::rememberDevice(m_instruments[0].simulator.parametersElement());
-        qInfo().noquote() << QStringLiteral("seed %1: save and restore %2, instrument A on %3, B on %4")
+        // As "-lang de" on the command line does.
+        if (m_plan.german)
+            testsupport::app()->applyLanguageOption({QStringLiteral("-lang"), QStringLiteral("de")});
+        qInfo().noquote() << QStringLiteral("seed %1: save and restore %2, %3, instrument A on %4, B on %5")
                                  .arg(m_seed)
-                                 .arg(m_saveAndRestore ? QStringLiteral("on") : QStringLiteral("off"), m_instruments[0].path,
-                                      m_instruments[1].path);
+                                 .arg(m_saveAndRestore ? QStringLiteral("on") : QStringLiteral("off"),
+                                      m_plan.german ? QStringLiteral("German") : QStringLiteral("English"),
+                                      m_instruments[0].path, m_instruments[1].path);
         startProgram();
-        if (!QTest::qWaitFor([this] { return m_window && (*m_window)->isConnected(); }, 30000)) {
+        if (!QTest::qWaitFor([this] { return m_window && (*m_window)->isConnected(); }, e2e::comesWithinMs)) {
             fail(QStringLiteral("the program did not connect instrument A at start"));
             return false;
         }
@@ -422,7 +660,30 @@ private:
         m_treeModel = nullptr;
         m_retestPending = false;
         m_retestDone = false;
+        m_stoppingLive = false;
         m_liveRecording.clear();
+        // Heard after the window's own slots: the window has set the instrument up or let it go.
+        gui::controller::ComConnector* connector = window()->comConnector();
+        connect(connector, &gui::controller::ComConnector::deviceConnected, this, [this] { instrumentTaken(); });
+        connect(connector, &gui::controller::ComConnector::deviceDisconnected, this,
+                [this](const gui::com::ConnectableDevice& device) { instrumentLetGo(instrumentOn(device.connectionParameters().data())); });
+        connect(window()->comController(), &gui::controller::ComController::connectionLost, this, [this] { linkLost(); });
+    }
+
+    // The program has ended: what it still held it let go of without a restore.
+    void programEnded()
+    {
+        for (int i = 0; i < 2; ++i) {
+            Instrument& instrument = m_instruments[i];
+            if (instrument.held)
+                instrumentLetGo(i);
+            // Their settings can no longer come back from this program.
+            if (instrument.lost) {
+                instrument.lost = false;
+                instrument.expected.clear();
+            }
+        }
+        m_window.reset();
     }
 
     didarad::MainWindow* window() const { return m_window ? m_window->window.get() : nullptr; }
@@ -439,6 +700,15 @@ private:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    int instrumentOn(const gui::com::IConnectionParameters* parameters) const
+    {
+        const auto* serial = dynamic_cast<const gui::com::ConnectionParametersRS232*>(parameters);
+        for (int i = 0; i < 2; ++i)
+            if (serial && serial->interface() == m_instruments[i].path)
+                return i;
+        return -1;
+    }
+
     // The instrument on the window's link; while a broken link is being given up (its worker has
     // ended, the window has not heard yet) the one it was.
     int heldInstrument() const
@@ -447,10 +717,7 @@ private:
         if (!controller || !controller->isConnected())
             return -1;
         try {
-            const auto* serial = dynamic_cast<const gui::com::ConnectionParametersRS232*>(&controller->connectionParameters());
-            for (int i = 0; i < 2; ++i)
-                if (serial && serial->interface() == m_instruments[i].path)
-                    return i;
+            return instrumentOn(&controller->connectionParameters());
         } catch (const std::exception&) {
             for (int i = 0; i < 2; ++i)
                 if (m_instruments[i].held)
@@ -471,9 +738,31 @@ private:
         return instrument.alive && now() >= instrument.frozenUntil && now() >= instrument.slowUntil;
     }
 
+    // A window that nobody can close keeps the operator out for good: one that stays over a
+    // minute is closed, after its name has been noted.
+    void watchModalWindow()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != m_modal) {
+            m_modal = modal;
+            m_modalSince = now();
+            return;
+        }
+        if (!modal || now() - m_modalSince < e2e::comesWithinMs)
+            return;
+        fail(QStringLiteral("a window stays open for over a minute: '%1' (%2)")
+                 .arg(modal->windowTitle(), QString::fromLatin1(modal->metaObject()->className())));
+        m_modal = nullptr;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
     // The instruments' own behaviour, by the wall clock: hangs, slowness and comebacks.
     void tick()
     {
+        watchModalWindow();
         for (Instrument& instrument : m_instruments) {
             if (!instrument.alive) {
                 if (now() < instrument.restartAt)
@@ -498,6 +787,127 @@ private:
     }
 
     // ---------------------------------------------------------------------------------------
+    // The end of a session
+
+    void listenForTermination()
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationSockets) != 0) {
+            fail(QStringLiteral("no socket pair for termination requests"));
+            return;
+        }
+        m_terminationNotifier = new QSocketNotifier(terminationSockets[1], QSocketNotifier::Read, this);
+        connect(m_terminationNotifier, &QSocketNotifier::activated, this, [this] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t read = ::read(terminationSockets[1], &byte, 1);
+            terminationRequested();
+        });
+        struct sigaction action = {};
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, &m_formerTermination);
+    }
+
+    void stopListeningForTermination()
+    {
+        sigaction(SIGTERM, &m_formerTermination, nullptr);
+        delete m_terminationNotifier;
+        m_terminationNotifier = nullptr;
+        for (int& socket : terminationSockets) {
+            if (socket >= 0)
+                ::close(socket);
+            socket = -1;
+        }
+    }
+
+    // As the program's handler does, from wherever the event loop runs (a restore's wait, a box).
+    void terminationRequested()
+    {
+        if (!m_sessionEnd.armed || m_sessionEnd.requested || !window())
+            return;
+        m_sessionEnd.requested = true;
+        m_sessionEnd.requestedAt = now();
+        qInfo().noquote() << QStringLiteral("  termination requested in '%1'").arg(state());
+        window()->closeUnattended();
+        m_sessionEnd.returnedAt = now();
+        m_sessionEnd.returned = true;
+    }
+
+    bool closingUnattended() const { return m_sessionEnd.requested && !m_sessionEnd.returned; }
+
+    void endSession(const Step& step)
+    {
+        m_sessionEnd = SessionEnd();
+        m_sessionEnd.armed = true;
+        const auto request = [this](int delayMs) {
+            QTimer::singleShot(delayMs, this, [] { ::kill(::getpid(), SIGTERM); });
+        };
+        const bool blocked = QApplication::activeModalWidget() != nullptr;
+        switch (SessionMoment(step.option)) {
+        case SessionMoment::Now:
+            request(0);
+            break;
+        case SessionMoment::Later:
+            request(step.delayMs);
+            break;
+        case SessionMoment::WhileHung:
+            if (const int held = heldInstrument(); held >= 0) {
+                m_instruments[held].frozenUntil = qMax(m_instruments[held].frozenUntil, now() + step.durationMs);
+                tick();
+            }
+            request(step.delayMs);
+            break;
+        case SessionMoment::DuringDisconnect:
+            request(step.delayMs);
+            if (!blocked)
+                trigger("actionDisconnect");
+            break;
+        case SessionMoment::DuringReplacement:
+            if (blocked) {
+                request(step.delayMs);
+                break;
+            }
+            {
+                QSignalSpy ended(window()->comConnector(), &gui::controller::ComConnector::searchFinished);
+                trigger("actionSearchDevices");
+                m_requestBeforeConnect = step.delayMs;
+                finishSearch(step, ended);
+                if (m_requestBeforeConnect >= 0)
+                    request(step.delayMs);
+                m_requestBeforeConnect = -1;
+            }
+            break;
+        }
+        const int limit = didarad::MainWindow::configurationWaitMs + sessionEndSlackMs();
+        if (!QTest::qWaitFor([this] { return m_sessionEnd.returned; }, step.delayMs + limit + e2e::comesWithinMs)) {
+            fail(QStringLiteral("the window did not close after the end of the session (SIGTERM)%1: '%2'")
+                     .arg(m_sessionEnd.requested ? QString() : QStringLiteral(", which it never heard of"), state()));
+            return;
+        }
+        const qint64 took = m_sessionEnd.returnedAt - m_sessionEnd.requestedAt;
+        qInfo().noquote() << QStringLiteral("  the window closed %1 ms after the end of the session").arg(took);
+        if (!m_sessionEnd.boxes.isEmpty())
+            fail(QStringLiteral("the end of the session (SIGTERM) showed a box, which nobody is there to answer: %1")
+                     .arg(m_sessionEnd.boxes.join(QStringLiteral(" | "))));
+        else if (window()->isVisible())
+            fail(QStringLiteral("the window stayed open after the end of the session (SIGTERM): '%1'").arg(state()));
+        else if (took > limit)
+            fail(QStringLiteral("the window took %1 ms to close after the end of the session (SIGTERM), more than the "
+                                "restore's %2 ms and %3 ms")
+                     .arg(took)
+                     .arg(didarad::MainWindow::configurationWaitMs)
+                     .arg(sessionEndSlackMs()));
+        m_sessionEnd.armed = false;
+        checkRecordings();
+        observeInstruments();
+        programEnded();
+        startProgram();
+        // The last used device comes back, unless it hangs or has gone.
+        if (!QTest::qWaitFor([this] { return window()->isConnected(); }, 3000))
+            qInfo().noquote() << QStringLiteral("  started again without an instrument");
+    }
+
+    // ---------------------------------------------------------------------------------------
     // The boxes
 
     // One answer is always armed; each answered window arms the next.
@@ -514,13 +924,14 @@ private:
     void answer(QWidget* box)
     {
         const QString title = box->windowTitle();
+        if (closingUnattended())
+            m_sessionEnd.boxes << QStringLiteral("'%1' (%2)").arg(title, QString::fromLatin1(box->metaObject()->className()));
         if (auto* message = qobject_cast<QMessageBox*>(box)) {
             answerMessage(message);
             return;
         }
         if (auto* files = qobject_cast<QFileDialog*>(box)) {
-            checkCertificateGoesAhead();
-            files->reject();
+            answerFileDialog(files);
             return;
         }
         auto* dialog = qobject_cast<QDialog*>(box);
@@ -529,8 +940,7 @@ private:
             return;
         }
         if (dialog && box->findChild<QWidget*>(QStringLiteral("rangesForm"))) {
-            const int openMs = 300 + m_steps.value(m_stepIndex).variant % 2 * 1200;
-            QTimer::singleShot(openMs, dialog, [dialog] { dialog->reject(); });
+            answerRanges(dialog);
             return;
         }
         fail(QStringLiteral("an unexpected window '%1' (%2)").arg(title, QString::fromLatin1(box->metaObject()->className())));
@@ -561,14 +971,14 @@ private:
             return nullptr;
         };
         QAbstractButton* choice = nullptr;
-        if (title == QLatin1String("Test again or new recording")) {
+        if (title == windowText("Test again or new recording")) {
             if (step.kind == Kind::TestAgain)
-                choice = byText(QStringLiteral("Test again"));
+                choice = byText(windowText("Test again"));
             else if (step.variant % 100 < 15)
-                choice = byText(QStringLiteral("Abort"));
+                choice = byText(windowText("Abort"));
             else
-                choice = byText(QStringLiteral("New recording"));
-        } else if (title == QLatin1String("Test running")) {
+                choice = byText(windowText("New recording"));
+        } else if (title == windowText("Test running")) {
             // Thought over for a while, as an operator does: the test goes on meanwhile, but
             // nothing new may start.
             const bool yes = step.kind == Kind::CloseYes || (step.kind != Kind::CloseNo && m_boxRandom.chance(60));
@@ -581,7 +991,19 @@ private:
                     button->click();
             });
             return;
+        } else if (title == windowText("Connection to the instrument lost") && m_lossAnswer) {
+            ++m_lossBoxes;
+            choice = box->button(*m_lossAnswer == AfterLoss::Retry ? QMessageBox::Retry : QMessageBox::Close);
+            m_lossAnswer.reset();
+        } else if (box->button(QMessageBox::Save) && box->button(QMessageBox::Discard)) {
+            // Changed test information before the recording goes: an operator who closes the
+            // program means it.
+            const bool closing = step.kind == Kind::CloseYes || m_closing;
+            const int pick = m_boxRandom.below(closing ? 2 : 3);
+            choice = box->button(pick == 0 ? QMessageBox::Save : pick == 1 ? QMessageBox::Discard : QMessageBox::Cancel);
         } else if (box->button(QMessageBox::Retry)) {
+            if (title == windowText("Connection to the instrument lost"))
+                ++m_lossBoxes;
             // Not for ever: an instrument that stays away is given up.
             const bool retry = m_retries < 2 && m_boxRandom.chance(35);
             m_retries = retry ? m_retries + 1 : 0;
@@ -590,7 +1012,9 @@ private:
             else
                 choice = box->button(QMessageBox::Abort) ? box->button(QMessageBox::Abort) : box->button(QMessageBox::Close);
         } else if (box->button(QMessageBox::Yes) && box->button(QMessageBox::No)) {
-            choice = box->button(m_boxRandom.chance(30) ? QMessageBox::Yes : QMessageBox::No);
+            // A file dialog asks whether to replace the file the operator chose: mostly meant.
+            const int yes = qobject_cast<QFileDialog*>(box->parentWidget()) ? 70 : 30;
+            choice = box->button(m_boxRandom.chance(yes) ? QMessageBox::Yes : QMessageBox::No);
         }
         if (!choice)
             choice = box->escapeButton() ? box->escapeButton() : box->defaultButton();
@@ -604,23 +1028,32 @@ private:
         choice->click();
     }
 
+    // The instruments a word about settings that may not come back is about: the one the window
+    // holds or is taking, those it let go of and has not given their settings back.
+    void markTold()
+    {
+        const int held = heldInstrument();
+        for (int i = 0; i < 2; ++i) {
+            Instrument& instrument = m_instruments[i];
+            if (!(instrument.held || instrument.pending || instrument.lost || held == i))
+                continue;
+            instrument.told = true;
+            if (held == i && !instrument.held)
+                instrument.toldWhileTaken = true;
+        }
+    }
+
     // Boxes that say an instrument's own settings may not come back.
     void noteWhatTheOperatorIsTold(const QString& title, const QString& text)
     {
-        const bool notRestored = title == QLatin1String("Restoring configuration failed")
-            || title == QLatin1String("Saving configuration failed") || title == QLatin1String("Connection to the instrument lost")
-            || text.contains(QLatin1String("not restored")) || text.contains(QLatin1String("could not be restored"))
-            || text.contains(QLatin1String("will not be restored"));
-        if (title == QLatin1String("Recording cannot be tested")) {
+        const bool notRestored = title == windowText("Restoring configuration failed")
+            || title == windowText("Saving configuration failed") || saysNotRestored(text);
+        if (title == windowText("Recording cannot be tested")) {
             m_retestPending = false;
             m_treeModel = nullptr;
         }
-        if (!notRestored)
-            return;
-        const int held = heldInstrument();
-        for (int i = 0; i < 2; ++i)
-            if (m_instruments[i].held || m_instruments[i].pending || held == i)
-                m_instruments[i].told = true;
+        if (notRestored)
+            markTold();
     }
 
     void answerTestInformation(QDialog* dialog)
@@ -640,6 +1073,88 @@ private:
         hand.press(change == 2 ? QDialogButtonBox::Cancel : QDialogButtonBox::Ok);
     }
 
+    // The ranges follow the instrument; the operator picks others once or twice, then closes.
+    void answerRanges(QDialog* dialog)
+    {
+        const Step& step = m_steps.value(m_stepIndex);
+        const int changes = step.kind == Kind::Ranges ? step.option : 0;
+        const int openMs = step.kind == Kind::Ranges ? step.durationMs : 300;
+        const int firstMs = 400;
+        const int variant = step.variant;
+        if (changes >= 1)
+            QTimer::singleShot(firstMs, dialog, [this, dialog, variant] { changeRange(dialog, variant); });
+        if (changes >= 2)
+            QTimer::singleShot(firstMs + step.delayMs, dialog, [this, dialog, variant] { changeRange(dialog, variant / 7); });
+        const int lastChangeMs = changes == 0 ? 0 : changes == 1 ? firstMs : firstMs + step.delayMs;
+        QTimer::singleShot(qMax(openMs, lastChangeMs + 600), dialog, [dialog] { dialog->reject(); });
+    }
+
+    // Only ranges that the appliance uses between 2 and 100 %, as a test demands: the two largest
+    // of voltage, the four smallest of current. In any other every later test fails at once.
+    void changeRange(QDialog* dialog, int choice)
+    {
+        const bool current = choice % 2 == 1;
+        auto* combo = dialog->findChild<QComboBox*>(current ? QStringLiteral("iRangeComboBox") : QStringLiteral("uRangeComboBox"));
+        if (!combo || combo->count() < 4) {
+            qInfo().noquote() << QStringLiteral("  no ranges to choose from yet");
+            return;
+        }
+        const int first = current ? 0 : combo->count() - 2;
+        const int span = current ? 4 : 2;
+        int index = first + (choice / 2) % span;
+        if (index == combo->currentIndex())
+            index = first + (index - first + 1) % span;
+        qInfo().noquote() << QStringLiteral("  %1 range: %2 instead of %3")
+                                 .arg(current ? QStringLiteral("current") : QStringLiteral("voltage"), combo->itemText(index),
+                                      combo->currentText());
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    void answerFileDialog(QFileDialog* dialog)
+    {
+        const Step& step = m_steps.value(m_stepIndex);
+        if (step.kind != Kind::Files) {
+            if (step.kind == Kind::Certificate)
+                checkCertificateGoesAhead();
+            dialog->reject();
+            return;
+        }
+        const bool cancel = step.variant % 10 < 2;
+        QString chosen;
+        switch (FileAction(step.option)) {
+        case FileAction::Open: {
+            const QStringList recordings = e2e::recordingsIn(m_data.path());
+            if (!recordings.isEmpty())
+                chosen = m_data.filePath(recordings.at(step.variant % recordings.size()));
+            break;
+        }
+        case FileAction::Save:
+        case FileAction::SaveAs: {
+            // The recording shown (saved where it is, the test information rewritten) or a new file.
+            const QString proposed = dialog->selectedFiles().value(0);
+            chosen = step.variant % 10 >= 6 && proposed.endsWith(QLatin1String(".tvr"))
+                ? proposed
+                : m_data.filePath(QStringLiteral("saved-%1.tvr").arg(m_stepIndex + 1));
+            break;
+        }
+        case FileAction::Export:
+            chosen = m_data.filePath(QStringLiteral("export-%1.csv").arg(m_stepIndex + 1));
+            break;
+        case FileAction::New:
+            break;
+        }
+        if (cancel || chosen.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("  file '%1'").arg(QFileInfo(chosen).fileName());
+        testsupport::chooseFile(chosen)(dialog);
+        // Asked whether to replace the file and answered No, the operator gives up.
+        if (dialog->isVisible())
+            dialog->reject();
+    }
+
     // The file dialog of a certificate is open: the window has found nothing to refuse.
     void checkCertificateGoesAhead()
     {
@@ -655,11 +1170,18 @@ private:
 
     void onLog(const QString& line)
     {
+        m_logTail << line.trimmed();
+        while (m_logTail.size() > 30)
+            m_logTail.removeFirst();
         if (!window())
             return;
         if (line.contains(QLatin1String("[Fatal]")))
             fail(QStringLiteral("logged: %1").arg(line));
+        // Nobody reads a box of an unattended close; the log is where it says what it could not do.
+        if (closingUnattended() && saysNotRestored(line))
+            markTold();
         static const QString beginning = QStringLiteral("Recording (and testing) is beginning. File='");
+        static const QString stopping = QStringLiteral("Stopping test/recording. File='");
         if (const qsizetype at = line.indexOf(beginning); at >= 0) {
             m_liveRecording = line.mid(at + beginning.size()).section(QLatin1Char('\''), 0, 0);
             m_treeParameters = treeParameters(window()->testDetails());
@@ -671,13 +1193,29 @@ private:
                 fail(QStringLiteral("a recording began after the operator chose to close"));
             if (m_questionOpen)
                 fail(QStringLiteral("a recording began while the operator was asked whether to stop the test"));
+            if (closingUnattended())
+                fail(QStringLiteral("a recording began after the end of the session"));
+        } else if (const qsizetype at = line.indexOf(stopping); at >= 0) {
+            m_stoppingLive = true;
+            // What it holds now is all it may ever hold.
+            const QString file = line.mid(at + stopping.size()).section(QLatin1Char('\''), 0, 0);
+            if (!file.isEmpty())
+                readRecording(file, true);
         } else if (line.contains(QLatin1String("Retesting. File="))) {
             m_treeParameters = treeParameters(window()->testDetails());
             m_treeModel = nullptr;
             m_retestPending = true;
             m_retestDone = false;
-        } else if (m_retestPending && line.contains(QLatin1String("Test state='"))) {
-            // The tree is shown right after.
+        } else if (line.contains(QLatin1String("Test state='"))) {
+            if (m_stoppingLive) {
+                m_stoppingLive = false;
+                return;
+            }
+            // A re-test's verdict, also of a recording without records, whose tree its load built;
+            // the tree is shown right after.
+            m_treeParameters = treeParameters(window()->testDetails());
+            m_treeModel = nullptr;
+            m_retestPending = true;
             m_retestDone = true;
         }
     }
@@ -687,7 +1225,8 @@ private:
 
     static bool operatorStep(Kind kind)
     {
-        return kind != Kind::Freeze && kind != Kind::Drop && kind != Kind::Slow && kind != Kind::Wait;
+        return kind != Kind::Freeze && kind != Kind::Drop && kind != Kind::Slow && kind != Kind::Wait
+            && kind != Kind::LinkLost && kind != Kind::SessionEnd;
     }
 
     void perform(const Step& step)
@@ -703,6 +1242,9 @@ private:
         case Kind::TestButton:
         case Kind::TestAgain:
             trigger("actionTest");
+            break;
+        case Kind::DoubleClick:
+            doubleClick(step);
             break;
         case Kind::Ranges:
             trigger("actionConfigure");
@@ -722,9 +1264,19 @@ private:
         case Kind::Disconnect:
             trigger("actionDisconnect");
             break;
+        case Kind::Files:
+            if (state() != QLatin1String("idle")) {
+                qInfo().noquote() << QStringLiteral("  not idle: no file action");
+                break;
+            }
+            trigger(fileActions[step.option]);
+            break;
         case Kind::CloseYes:
         case Kind::CloseNo:
             closeProgram();
+            break;
+        case Kind::SessionEnd:
+            endSession(step);
             break;
         case Kind::Certificate:
             trigger("actionGenerateProtocol");
@@ -743,10 +1295,14 @@ private:
             instrument.restartAt = now() + step.durationMs;
             // It comes back with the simulator's own settings, whatever the window did.
             instrument.pending = false;
+            instrument.lost = false;
             instrument.told = true;
             instrument.expected.clear();
             break;
         }
+        case Kind::LinkLost:
+            breakLink(step);
+            break;
         case Kind::Slow:
             target(step).slowUntil = now() + step.durationMs;
             tick();
@@ -755,6 +1311,56 @@ private:
             QTest::qWait(step.durationMs);
             break;
         }
+    }
+
+    // The second click of a double click waits for the slot of the first, as input does; a box
+    // that the first opened takes it.
+    void doubleClick(const Step& step)
+    {
+        const char* name = doubleClickActions[step.option];
+        const int boxes = int(m_boxes.size());
+        QElapsedTimer between;
+        between.start();
+        trigger(name);
+        if (int(m_boxes.size()) != boxes || QApplication::activeModalWidget()) {
+            qInfo().noquote() << QStringLiteral("  the second click went to a box");
+            return;
+        }
+        if (const qint64 left = step.delayMs - between.elapsed(); left > 0)
+            QTest::qWait(int(left));
+        if (!window() || !action(name)->isEnabled() || QApplication::activeModalWidget())
+            return;
+        trigger(name);
+    }
+
+    // The link breaks as a pulled cable breaks it; the window says so, and the operator retries,
+    // reconnects or leaves it.
+    void breakLink(const Step& step)
+    {
+        const int held = heldInstrument();
+        if (held < 0) {
+            qInfo().noquote() << QStringLiteral("  no instrument is connected");
+            return;
+        }
+        Instrument& instrument = m_instruments[held];
+        if (!instrument.alive || now() < instrument.frozenUntil) {
+            qInfo().noquote() << QStringLiteral("  instrument %1 hangs or has gone; its link stays").arg(instrument.name);
+            return;
+        }
+        const int boxes = m_lossBoxes;
+        m_lossAnswer = AfterLoss(step.option) == AfterLoss::Retry ? AfterLoss::Retry : AfterLoss::Nothing;
+        if (!instrument.simulator.dropLink()) {
+            m_lossAnswer.reset();
+            fail(QStringLiteral("the link of simulator %1 could not be broken").arg(instrument.name));
+            return;
+        }
+        if (!QTest::qWaitFor([&] { return m_lossBoxes != boxes; }, e2e::comesWithinMs)) {
+            m_lossAnswer.reset();
+            fail(QStringLiteral("the link to instrument %1 broke, but the window did not say so").arg(instrument.name));
+            return;
+        }
+        if (AfterLoss(step.option) == AfterLoss::Reconnect && !QApplication::activeModalWidget())
+            trigger("actionReconnect");
     }
 
     QDialog* searchDialog() const
@@ -779,8 +1385,8 @@ private:
         QDialog* dialog = searchDialog();
         if (!dialog)
             return;
-        if (!QTest::qWaitFor([&] { return !ended.isEmpty() || !searchDialog(); }, 20000))
-            qInfo().noquote() << QStringLiteral("  the search has not ended after 20 s");
+        if (!QTest::qWaitFor([&] { return !ended.isEmpty() || !searchDialog(); }, e2e::comesWithinMs))
+            qInfo().noquote() << QStringLiteral("  the search has not ended after a minute");
         dialog = searchDialog();
         if (!dialog)
             return;
@@ -793,10 +1399,18 @@ private:
         }
         auto* connectButton = dialog->findChild<QPushButton*>(QStringLiteral("connectButton"));
         auto* abortButton = dialog->findChild<QPushButton*>(QStringLiteral("abortButton"));
-        if (step.variant % 10 < 7 && connectButton && connectButton->isEnabled())
+        const bool connecting = step.kind == Kind::SessionEnd || step.variant % 10 < 7;
+        if (connecting && connectButton && connectButton->isEnabled()) {
+            // The end of the session comes while the former instrument is let go of.
+            if (m_requestBeforeConnect >= 0) {
+                const int delayMs = m_requestBeforeConnect;
+                m_requestBeforeConnect = -1;
+                QTimer::singleShot(delayMs, this, [] { ::kill(::getpid(), SIGTERM); });
+            }
             connectButton->click();
-        else if (abortButton)
+        } else if (abortButton) {
             abortButton->click();
+        }
     }
 
     void followLabelLink(const Step& step)
@@ -820,9 +1434,10 @@ private:
             QTest::qWait(400);
             if (recordingSizes() != sizes)
                 fail(QStringLiteral("recorded after the window was closed"));
+            checkRecordings();
             observeInstruments();
             m_closing = false;
-            m_window.reset();
+            programEnded();
             startProgram();
             // The last used device comes back, unless it hangs or has gone.
             if (!QTest::qWaitFor([this] { return window()->isConnected(); }, 3000))
@@ -868,9 +1483,9 @@ private:
         const int all = int(std::size(idleActions));
         if (button && button->text() != action("actionTest")->text())
             return QStringLiteral("button '%1' but action '%2'").arg(button->text(), action("actionTest")->text());
-        if (text == QLatin1String("Start testing") && enabled == all && !testing)
+        if (text == windowText("&Start testing") && enabled == all && !testing)
             return QStringLiteral("idle");
-        if (text == QLatin1String("Stop test") && enabled == 0)
+        if (text == windowText("&Stop test") && enabled == 0)
             return testing ? QStringLiteral("testing") : QStringLiteral("configuring");
         return QStringLiteral("mixed: action '%1', %2 of %3 idle actions enabled, %4")
             .arg(text)
@@ -887,24 +1502,75 @@ private:
         // A link that broke is given up first and then told to the window, in turn.
         else if (!window()->comController()->isConnected() && now != QLatin1String("idle")
                  && !QTest::qWaitFor([this] { return window()->comController()->isConnected() || state() == QLatin1String("idle"); },
-                                     5000))
+                                     e2e::comesWithinMs))
             fail(QStringLiteral("no instrument is connected, but the window is %1").arg(state()));
+    }
+
+    // Reads the recording whole: whole rows behind the header, as many as the header counts, each
+    // stamped later than the one before; a closed one holds what it held when it closed.
+    void readRecording(const QString& path, bool stopping)
+    {
+        RecordingSeen& seen = m_recordings[QFileInfo(path).absoluteFilePath()];
+        const qint64 size = QFileInfo(path).size();
+        if (size != seen.size) {
+            const QString name = QFileInfo(path).fileName();
+            uint rows = 0;
+            qint64 last = std::numeric_limits<qint64>::min();
+            try {
+                const gui::file::RecordFile file(path);
+                const qint64 rowSize = qint64(file.header()->rowDataSize()) + 8;
+                const qint64 data = file.rawData().size();
+                if (data % rowSize != 0) {
+                    fail(QStringLiteral("'%1' ends in a part of a row: %2 bytes behind its header, rows of %3 bytes")
+                             .arg(name)
+                             .arg(data)
+                             .arg(rowSize));
+                    return;
+                }
+                rows = uint(data / rowSize);
+                if (file.numRows() != rows) {
+                    fail(QStringLiteral("'%1' counts %2 rows in its header, but holds %3").arg(name).arg(file.numRows()).arg(rows));
+                    return;
+                }
+                for (uint row = 0; row < rows; ++row) {
+                    const qint64 timestamp = file.timestamp(row);
+                    if (row > 0 && timestamp <= last) {
+                        fail(QStringLiteral("'%1': row %2 is stamped %3, not later than row %4 (%5)")
+                                 .arg(name)
+                                 .arg(row + 1)
+                                 .arg(timestamp)
+                                 .arg(row)
+                                 .arg(last));
+                        return;
+                    }
+                    last = timestamp;
+                }
+            } catch (const std::exception& e) {
+                fail(QStringLiteral("'%1' cannot be read: %2").arg(name, QString::fromUtf8(e.what()).trimmed()));
+                return;
+            }
+            if (seen.closed && (rows != seen.rows || last != seen.lastTimestamp))
+                fail(QStringLiteral("rows were added to '%1' after its Stop (%2 rows up to %3, then %4 rows up to %5)")
+                         .arg(name)
+                         .arg(seen.rows)
+                         .arg(seen.lastTimestamp)
+                         .arg(rows)
+                         .arg(last));
+            seen.size = size;
+            seen.rows = rows;
+            seen.lastTimestamp = last;
+        }
+        if (stopping)
+            seen.closed = true;
     }
 
     void checkRecordings()
     {
-        const QMap<QString, qint64> sizes = recordingSizes();
-        const bool testing = window()->comController()->containsModel(testModel);
-        for (auto it = sizes.constBegin(); it != sizes.constEnd(); ++it) {
-            const QString& file = it.key();
+        const bool testing = window() && window()->comController()->containsModel(testModel);
+        for (const QString& name : e2e::recordingsIn(m_data.path())) {
+            const QString file = m_data.filePath(name);
             const bool live = testing && QFileInfo(file) == QFileInfo(m_liveRecording);
-            if (m_closedSizes.contains(file) && it.value() != m_closedSizes.value(file))
-                fail(QStringLiteral("rows were added to '%1' after its Stop (%2 bytes, then %3)")
-                         .arg(file)
-                         .arg(m_closedSizes.value(file))
-                         .arg(it.value()));
-            if (!live && !m_closedSizes.contains(file))
-                m_closedSizes.insert(file, it.value());
+            readRecording(file, !live);
         }
     }
 
@@ -917,27 +1583,83 @@ private:
         return model ? Probe::texts(model->savedValues()) : QStringList();
     }
 
-    // Which instrument the window holds now; one it let go of is read back as soon as it answers.
+    // The window has set up the instrument on its link (or rejected it).
+    void instrumentTaken()
+    {
+        const int taken = heldInstrument();
+        if (taken < 0 || !window()->isConnected())
+            return;
+        for (int i = 0; i < 2; ++i) {
+            if (i != taken && m_instruments[i].held)
+                instrumentLetGo(i);
+            // Connected instead: the operator must have heard that its settings are not back.
+            if (i != taken && m_instruments[i].lost && !m_instruments[i].told)
+                fail(QStringLiteral("the link to instrument %1 broke, instrument %2 was connected instead, and nobody said "
+                                    "that %1's own settings %3 were not restored")
+                         .arg(m_instruments[i].name, m_instruments[taken].name, m_instruments[i].expected.join(QLatin1Char(' '))));
+        }
+        Instrument& instrument = m_instruments[taken];
+        if (instrument.held)
+            return;
+        const QStringList saved = m_saveAndRestore ? savedByWindow() : QStringList();
+        if (instrument.lost && !instrument.told) {
+            if (saved != instrument.expected)
+                fail(QStringLiteral("the link to instrument %1 broke; taken again, the window keeps %2 as its own settings, "
+                                    "not %3, and nobody said that they could not be restored")
+                         .arg(instrument.name, saved.join(QLatin1Char(' ')), instrument.expected.join(QLatin1Char(' '))));
+        } else {
+            if (instrument.pending && !instrument.told && !saved.isEmpty() && saved != instrument.expected)
+                fail(QStringLiteral("instrument %1 was taken again holding %2, not its own settings %3, and nobody "
+                                    "said that they could not be restored")
+                         .arg(instrument.name, saved.join(QLatin1Char(' ')), instrument.expected.join(QLatin1Char(' '))));
+            instrument.expected = saved;
+        }
+        qInfo().noquote() << QStringLiteral("  the window took instrument %1, its own settings %2")
+                                 .arg(instrument.name, instrument.expected.join(QLatin1Char(' ')));
+        instrument.held = true;
+        instrument.pending = false;
+        instrument.lost = false;
+        instrument.told = instrument.toldWhileTaken;
+        instrument.toldWhileTaken = false;
+    }
+
+    // The window let go of the instrument as Disconnect does, its settings given back.
+    void instrumentLetGo(int which)
+    {
+        if (which < 0 || !m_instruments[which].held)
+            return;
+        Instrument& instrument = m_instruments[which];
+        instrument.held = false;
+        instrument.pending = m_saveAndRestore && !instrument.expected.isEmpty() && !instrument.told && instrument.alive;
+        instrument.told = false;
+        instrument.toldWhileTaken = false;
+    }
+
+    // The link broke; the instrument may have kept its settings, which the window now owes it.
+    void linkLost()
+    {
+        for (Instrument& instrument : m_instruments) {
+            if (!instrument.held)
+                continue;
+            instrument.held = false;
+            instrument.pending = false;
+            instrument.lost = m_saveAndRestore && !instrument.expected.isEmpty() && !instrument.told && instrument.alive;
+            instrument.told = false;
+            instrument.toldWhileTaken = false;
+            qInfo().noquote() << QStringLiteral("  the window lost its link to instrument %1").arg(instrument.name);
+        }
+    }
+
+    // One the window let go of is read back as soon as it answers.
     void observeInstruments()
     {
         const int held = heldInstrument();
         for (int i = 0; i < 2; ++i) {
             Instrument& instrument = m_instruments[i];
-            const bool nowHeld = held == i;
-            if (nowHeld && !instrument.held) {
-                const QStringList saved = m_saveAndRestore ? savedByWindow() : QStringList();
-                if (instrument.pending && !instrument.told && !saved.isEmpty() && saved != instrument.expected)
-                    fail(QStringLiteral("instrument %1 was taken again holding %2, not its own settings %3, and nobody "
-                                        "said that they could not be restored")
-                             .arg(instrument.name, saved.join(QLatin1Char(' ')), instrument.expected.join(QLatin1Char(' '))));
-                instrument.pending = false;
-                instrument.told = false;
-                instrument.expected = saved;
-            } else if (!nowHeld && instrument.held) {
-                instrument.pending = m_saveAndRestore && !instrument.expected.isEmpty() && !instrument.told && instrument.alive;
-            }
-            instrument.held = nowHeld;
-            if (instrument.pending && !instrument.held && quiet(instrument))
+            if (instrument.held != (held == i))
+                qInfo().noquote() << QStringLiteral("  instrument %1 is %2 the window's link, but was not heard to be")
+                                         .arg(instrument.name, held == i ? QStringLiteral("on") : QStringLiteral("off"));
+            if (instrument.pending && !instrument.held && held != i && quiet(instrument))
                 readBack(instrument);
         }
     }
@@ -974,8 +1696,12 @@ private:
             instrument.restartAt = 0;
         }
         tick();
-        if (!QTest::qWaitFor([this] { return !QApplication::activeModalWidget() && state() != QLatin1String("configuring"); },
-                             30000)) {
+        // A link that broke is given up first and then told to the window, in turn.
+        const auto settled = [this] {
+            return !QApplication::activeModalWidget() && state() != QLatin1String("configuring")
+                && window()->isConnected() == window()->comController()->isConnected();
+        };
+        if (!QTest::qWaitFor(settled, e2e::comesWithinMs)) {
             fail(QStringLiteral("the instrument answers again, but the window stays in '%1'").arg(state()));
             return;
         }
@@ -986,7 +1712,7 @@ private:
         }
         if (!window()->isConnected()) {
             trigger("actionReconnect");
-            (void)QTest::qWaitFor([this] { return window()->isConnected(); }, 10000);
+            (void)QTest::qWaitFor([this] { return window()->isConnected(); }, e2e::comesWithinMs);
         }
         if (!window()->isConnected()) {
             QSignalSpy ended(window()->comConnector(), &gui::controller::ComConnector::searchFinished);
@@ -994,7 +1720,7 @@ private:
             Step connectStep;
             connectStep.variant = 0;
             finishSearch(connectStep, ended);
-            (void)QTest::qWaitFor([this] { return window()->isConnected(); }, 10000);
+            (void)QTest::qWaitFor([this] { return window()->isConnected(); }, e2e::comesWithinMs);
         }
         if (!window()->isConnected()) {
             fail(QStringLiteral("no instrument can be connected at the end"));
@@ -1010,13 +1736,13 @@ private:
         trigger("actionTest");
         if (!QTest::qWaitFor([&] { return m_liveRecording != before && QFileInfo(m_liveRecording).size() > 0
                                           && window()->comController()->containsModel(testModel); },
-                             30000)) {
+                             e2e::comesWithinMs)) {
             fail(QStringLiteral("the instrument answers again, but no test runs (window: %1; boxes: %2)")
                      .arg(state(), m_boxes.mid(qMax(0, int(m_boxes.size()) - 3)).join(QStringLiteral(" | "))));
             return;
         }
         const qint64 first = QFileInfo(m_liveRecording).size();
-        if (!QTest::qWaitFor([&] { return QFileInfo(m_liveRecording).size() > first; }, 20000)) {
+        if (!QTest::qWaitFor([&] { return QFileInfo(m_liveRecording).size() > first; }, e2e::comesWithinMs)) {
             fail(QStringLiteral("a test runs, but records nothing"));
             return;
         }
@@ -1038,7 +1764,21 @@ private:
                 fail(QStringLiteral("instrument %1 could not be read back after the program closed").arg(instrument.name));
     }
 
+    struct SessionEnd
+    {
+        // This step ends the session.
+        bool armed = false;
+        // The window has heard of it, and its closeUnattended() has returned.
+        bool requested = false;
+        bool returned = false;
+        qint64 requestedAt = 0;
+        qint64 returnedAt = 0;
+        // Shown while it closed.
+        QStringList boxes;
+    };
+
     quint64 m_seed;
+    Plan m_plan;
     QList<Step> m_steps;
     Random m_boxRandom;
     int m_stepIndex = 0;
@@ -1051,21 +1791,40 @@ private:
     std::vector<std::unique_ptr<ModalAnswer>> m_answers;
     int m_retries = 0;
     QStringList m_boxes;
+    QStringList m_logTail;
     QString m_failure;
 
     QString m_liveRecording;
-    QMap<QString, qint64> m_closedSizes;
+    QMap<QString, RecordingSeen> m_recordings;
     QString m_treeParameters;
     QPointer<QAbstractItemModel> m_treeModel;
     bool m_retestPending = false;
     bool m_retestDone = false;
+    // A live test is stopping: its verdict comes next.
+    bool m_stoppingLive = false;
     // The operator has chosen to close the program.
     bool m_closing = false;
     // "Test running" asks whether to stop the test.
     bool m_questionOpen = false;
+
+    // How the operator answers the box of a link the step broke; boxes of lost links so far.
+    std::optional<AfterLoss> m_lossAnswer;
+    int m_lossBoxes = 0;
+
+    // The modal window on top, and since when.
+    QPointer<QWidget> m_modal;
+    qint64 m_modalSince = 0;
+
+    SessionEnd m_sessionEnd;
+    // The end of a session that comes this long after the search's Connect; -1 for none.
+    int m_requestBeforeConnect = -1;
+    QSocketNotifier* m_terminationNotifier = nullptr;
+    struct sigaction m_formerTermination = {};
 };
 
-QString fatalLines(const QString& folder)
+// The log of a walk that did not end itself: its fatal lines, or its last ones when it was cut
+// short at its limit.
+QString programLog(const QString& folder, bool cutShort)
 {
     QStringList lines;
     QDirIterator logs(folder, {QStringLiteral("qvn.log")}, QDir::Files, QDirIterator::Subdirectories);
@@ -1073,11 +1832,47 @@ QString fatalLines(const QString& folder)
         QFile log(logs.next());
         if (!log.open(QIODevice::ReadOnly))
             continue;
-        for (const QByteArray& line : log.readAll().split('\n'))
-            if (line.contains("[Fatal]"))
-                lines << QString::fromUtf8(line);
+        const QList<QByteArray> all = log.readAll().split('\n');
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (all.at(i).contains("[Fatal]") || (cutShort && i >= all.size() - 31 && !all.at(i).isEmpty()))
+                lines << QString::fromUtf8(all.at(i));
     }
-    return lines.join(QLatin1Char('\n'));
+    return lines.join(QStringLiteral("\n    "));
+}
+
+// The walks this run of the program takes: a walk's process takes its own.
+QList<Walk> walksOfThisRun()
+{
+    const QString walk = qEnvironmentVariable(walkVariable);
+    if (!walk.isEmpty())
+        return {{walk.section(QLatin1Char(':'), 0, 0).toULongLong(), walk.section(QLatin1Char(':'), 1, 1).toInt()}};
+    bool stepsGiven = false;
+    const int steps = qEnvironmentVariableIntValue("DIDARAD_EXPLORER_STEPS", &stepsGiven);
+    stepsGiven = stepsGiven && steps > 0;
+    QList<Walk> walks;
+    if (!qEnvironmentVariableIsSet("DIDARAD_EXPLORER_SEED")) {
+        for (const Walk& ci : ciWalks)
+            walks.append({ci.seed, stepsGiven ? steps : ci.steps});
+        return walks;
+    }
+    for (const QString& seed : qEnvironmentVariable("DIDARAD_EXPLORER_SEED").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        walks.append({seed.trimmed().toULongLong(), stepsGiven ? steps : defaultSteps});
+    return walks;
+}
+
+// Qt Test reads its limit for one test function once, as it starts, and it holds for all of the
+// function's rows together; a run cut short there would take the whole process, and the report of
+// its walks, with it. The walks' own limits come first, and a report after them.
+void allowWalksTheirTime()
+{
+    qint64 wanted = 120000;
+    for (const Walk& walk : walksOfThisRun())
+        wanted += walkLimitMs(walk.steps);
+    wanted = qMin<qint64>(wanted, std::numeric_limits<int>::max());
+    bool set = false;
+    const int limit = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &set);
+    if (!set || limit < wanted)
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(wanted));
 }
 
 } // namespace
@@ -1092,20 +1887,40 @@ private slots:
             QSKIP("the simulator tarvosim is not built");
     }
 
+    // In how many of 100 walks of 50 steps each road appears, from the walks' plans alone.
+    void roads_data()
+    {
+        QTest::addColumn<int>("road"); // -1: a German walk
+        QTest::addColumn<int>("least");
+        QTest::addColumn<int>("most");
+        for (int road = 0; road < int(std::size(roadNames)); ++road)
+            QTest::addRow("%s", roadNames[road]) << road << 51 << 100;
+        QTest::newRow("German") << -1 << 10 << 50;
+    }
+
+    void roads()
+    {
+        QFETCH(int, road);
+        QFETCH(int, least);
+        QFETCH(int, most);
+        int walks = 0;
+        for (quint64 seed = 1; seed <= 100; ++seed) {
+            const Plan walk = plan(seed, 50);
+            bool taken = road < 0 && walk.german;
+            for (const Step& step : walk.steps)
+                taken = taken || (road >= 0 && roadOf(step) == road);
+            walks += taken ? 1 : 0;
+        }
+        qInfo().noquote() << QStringLiteral("%1: %2 of 100 walks").arg(QString::fromLatin1(QTest::currentDataTag())).arg(walks);
+        QVERIFY2(walks >= least && walks <= most, qPrintable(QString::number(walks)));
+    }
+
     void explore_data()
     {
         QTest::addColumn<quint64>("seed");
         QTest::addColumn<int>("steps");
-        bool stepsGiven = false;
-        const int steps = qEnvironmentVariableIntValue("DIDARAD_EXPLORER_STEPS", &stepsGiven);
-        stepsGiven = stepsGiven && steps > 0;
-        if (!qEnvironmentVariableIsSet("DIDARAD_EXPLORER_SEED")) {
-            for (const Walk& walk : ciWalks)
-                QTest::addRow("seed %llu", walk.seed) << walk.seed << (stepsGiven ? steps : walk.steps);
-            return;
-        }
-        for (const QString& seed : qEnvironmentVariable("DIDARAD_EXPLORER_SEED").split(QLatin1Char(','), Qt::SkipEmptyParts))
-            QTest::addRow("seed %s", qPrintable(seed.trimmed())) << seed.trimmed().toULongLong() << (stepsGiven ? steps : defaultSteps);
+        for (const Walk& walk : walksOfThisRun())
+            QTest::addRow("seed %llu", walk.seed) << walk.seed << walk.steps;
     }
 
     // One walk in a child process, which ends with the program's own exit code.
@@ -1121,31 +1936,26 @@ private slots:
         environment.insert(QStringLiteral("TMPDIR"), folder.path());
         walk.setProcessEnvironment(environment);
         walk.setProcessChannelMode(QProcess::MergedChannels);
-        // Its own process group: simulators it leaves behind when it ends abruptly go with it. It
-        // does not outlive this test either.
-        walk.setChildProcessModifier([] {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        });
-        walk.start(QCoreApplication::applicationFilePath(), {QStringLiteral("walk")});
+        // In a process group of its own: simulators it leaves behind when it ends abruptly go
+        // with it, and it does not outlive this test.
+        testsupport::startTree(walk, QCoreApplication::applicationFilePath(), {QStringLiteral("walk")});
         QVERIFY(walk.waitForStarted(30000));
-        const qint64 group = walk.processId();
-        // Far more than a walk takes on a busy machine, and less than CI gives the test.
-        const bool ended = walk.waitForFinished(60000 + steps * 15000);
-        ::kill(pid_t(-group), SIGKILL);
-        if (!ended)
-            walk.waitForFinished(10000);
+        const qint64 limit = walkLimitMs(steps);
+        const bool ended = walk.waitForFinished(int(qMin<qint64>(limit, std::numeric_limits<int>::max())));
+        testsupport::endTree(walk);
         const QString output = QString::fromLocal8Bit(walk.readAll());
-        const bool passed = ended && walk.exitStatus() == QProcess::NormalExit && walk.exitCode() == 0;
+        // The shell around it passes a signal that ended it on as 128 and the signal's number.
+        const bool crashed = walk.exitStatus() != QProcess::NormalExit || walk.exitCode() > 128;
+        const bool passed = ended && !crashed && walk.exitCode() == 0;
         if (passed)
             return;
 
         QStringList report;
         report << QStringLiteral("the walk of seed %1 failed: %2")
                       .arg(seed)
-                      .arg(!ended ? QStringLiteral("it did not end in time")
-                           : walk.exitStatus() != QProcess::NormalExit ? QStringLiteral("the program crashed")
-                                                                      : QStringLiteral("exit code %1").arg(walk.exitCode()));
+                      .arg(!ended ? QStringLiteral("it did not end within its limit of %1 s").arg(limit / 1000)
+                           : crashed ? QStringLiteral("the program crashed (signal %1)").arg(walk.exitCode() - 128)
+                                     : QStringLiteral("exit code %1").arg(walk.exitCode()));
         int lastStep = 0;
         // The walk's own lines: its steps, the boxes it answered and the window's state after each.
         const QString walkLine = QStringLiteral("TestExplorer::walk() ");
@@ -1161,14 +1971,40 @@ private slots:
                 report << QStringLiteral("  ") + line.trimmed();
             }
         }
-        const QString fatal = fatalLines(folder.path());
-        if (!fatal.isEmpty())
-            report << QStringLiteral("  the program's log: ") + fatal;
+        const QString log = programLog(folder.path(), !ended);
+        if (!log.isEmpty())
+            report << QStringLiteral("  the program's log:\n    ") + log;
         report << QStringLiteral("replay: DIDARAD_EXPLORER_SEED=%1 DIDARAD_EXPLORER_STEPS=%2 %3 explore")
                       .arg(seed)
                       .arg(qMax(lastStep, 1))
                       .arg(QCoreApplication::applicationFilePath());
         QFAIL(qPrintable(report.join(QLatin1Char('\n'))));
+    }
+
+    // Qt Test's limit for one test function, read once as it starts, is far shorter than a long
+    // walk on a busy machine: a run by hand must end with its walks' verdicts, not with an abort.
+    // Here a limit of a second stands for it, which a walk of one step outlasts.
+    void byHandRunOutlastsTheFunctionLimit()
+    {
+        if (qEnvironmentVariableIsSet(walkVariable) || qEnvironmentVariableIsSet("DIDARAD_EXPLORER_SEED"))
+            QSKIP("only in the run of CI");
+        QTemporaryDir folder;
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QTEST_FUNCTION_TIMEOUT"), QStringLiteral("1000"));
+        // Its first step waits 200 ms.
+        environment.insert(QStringLiteral("DIDARAD_EXPLORER_SEED"), QStringLiteral("31"));
+        environment.insert(QStringLiteral("DIDARAD_EXPLORER_STEPS"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        testsupport::startTree(run, QCoreApplication::applicationFilePath(), {QStringLiteral("explore")});
+        QVERIFY(run.waitForStarted(30000));
+        const bool ended = run.waitForFinished(int(walkLimitMs(1)) + e2e::comesWithinMs);
+        testsupport::endTree(run);
+        const QString output = QString::fromLocal8Bit(run.readAll());
+        QVERIFY2(ended && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(QLatin1String("PASS   : TestExplorer::explore(seed 31)")), qPrintable(output));
     }
 
     // The walk itself, in the child process that "explore" starts.
@@ -1183,5 +2019,11 @@ private slots:
     }
 };
 
-QVN_GUITEST_MAIN_AS(TestExplorer, didarad::applicationInfo())
+int main(int argc, char** argv)
+{
+    QTEST_SET_MAIN_SOURCE_PATH
+    allowWalksTheirTime();
+    return testsupport::runGuiTest<TestExplorer>(argc, argv, didarad::applicationInfo());
+}
+
 #include "test_explorer.moc"
