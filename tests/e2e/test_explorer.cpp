@@ -923,6 +923,7 @@ private:
 
     void answer(QWidget* box)
     {
+        ++m_windowsAnswered;
         const QString title = box->windowTitle();
         if (closingUnattended())
             m_sessionEnd.boxes << QStringLiteral("'%1' (%2)").arg(title, QString::fromLatin1(box->metaObject()->className()));
@@ -1318,11 +1319,11 @@ private:
     void doubleClick(const Step& step)
     {
         const char* name = doubleClickActions[step.option];
-        const int boxes = int(m_boxes.size());
+        const int windows = m_windowsAnswered;
         QElapsedTimer between;
         between.start();
         trigger(name);
-        if (int(m_boxes.size()) != boxes || QApplication::activeModalWidget()) {
+        if (m_windowsAnswered != windows || QApplication::activeModalWidget()) {
             qInfo().noquote() << QStringLiteral("  the second click went to a box");
             return;
         }
@@ -1790,6 +1791,7 @@ private:
     std::unique_ptr<testsupport::ShownWindow> m_window;
     std::vector<std::unique_ptr<ModalAnswer>> m_answers;
     int m_retries = 0;
+    int m_windowsAnswered = 0;
     QStringList m_boxes;
     QStringList m_logTail;
     QString m_failure;
