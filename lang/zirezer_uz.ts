@@ -1334,6 +1334,26 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
         <source>The instrument does not answer. Please check that it is switched on and connected; it can be used again as soon as it answers.</source>
         <translation>Das Messgerät antwortet nicht. Bitte prüfen Sie, ob es eingeschaltet und angeschlossen ist; sobald es antwortet, kann es wieder verwendet werden.</translation>
     </message>
+    <message>
+        <source>%1 (serial number %2)</source>
+        <translation>%1 (Seriennummer %2)</translation>
+    </message>
+    <message>
+        <source>The former settings of %1 could not be read from this program&apos;s settings file, so they were not restored.
+Please check the settings of %1 before it is used for a test.</source>
+        <translation>Die früheren Einstellungen von %1 konnten nicht aus den Einstellungen dieses Programms gelesen werden und wurden daher nicht wiederhergestellt.
+Bitte prüfen Sie die Einstellungen von %1, bevor es für eine Prüfung verwendet wird.</translation>
+    </message>
+    <message>
+        <source>Settings not restored</source>
+        <translation>Einstellungen nicht wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>The settings of %1 were not restored: another instrument is connected now.
+%1 may still hold the settings of a test; please check them before it is used again.</source>
+        <translation>Die Einstellungen von %1 wurden nicht wiederhergestellt: Jetzt ist ein anderes Messgerät angeschlossen.
+%1 hat womöglich noch die Einstellungen einer Prüfung; bitte prüfen Sie sie, bevor es wieder verwendet wird.</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>

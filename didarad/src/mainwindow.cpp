@@ -67,6 +67,8 @@ using namespace didarad::mainwindow;
 namespace {
 
 const QString saveAndRestoreKey = QStringLiteral("settings/user/saveandrestoreconfig");
+const QString ownSettingsInstrumentKey = QStringLiteral("savedConfiguration/instrument");
+const QString ownSettingsRecordKey = QStringLiteral("savedConfiguration/record");
 
 constexpr int treeColumnsIntervalMs = 200;
 
@@ -76,6 +78,40 @@ const QString pdfOpenerName = QStringLiteral("pdfOpener");
 bool saveAndRestoreConfiguration()
 {
     return application().settingValue(saveAndRestoreKey, false).toBool();
+}
+
+// The settings saved from an instrument and not given back to it yet. They are kept with the
+// program's settings: a link that breaks, or a program ended meanwhile, must not make the
+// settings of a test the instrument's own.
+struct OwnSettings
+{
+    QString instrument; // its whole identification; empty when nothing is owed
+    QByteArray record;  // as the configuration model read it
+};
+
+OwnSettings owedSettings()
+{
+    const GuiApplication& app = application();
+    return {app.settingValue(ownSettingsInstrumentKey, QString()).toString(),
+            QByteArray::fromHex(app.settingValue(ownSettingsRecordKey, QString()).toString().toLatin1())};
+}
+
+void setOwedSettings(const OwnSettings& settings)
+{
+    GuiApplication& app = application();
+    app.setSettingValue(ownSettingsInstrumentKey, settings.instrument);
+    app.setSettingValue(ownSettingsRecordKey, QString::fromLatin1(settings.record.toHex()));
+}
+
+// As the operator knows an instrument: its model and serial number.
+QString instrumentName(const QString& identification)
+{
+    try {
+        const gui::common::ScpiIdn idn(identification.toLatin1());
+        return MainWindow::tr("%1 (serial number %2)").arg(idn.model(), idn.serialNumber());
+    } catch (const std::exception&) {
+        return identification;
+    }
 }
 
 // The oldest firmware that speaks the commands of a standby test.
@@ -461,7 +497,7 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
 
     if (!saveAndRestoreConfiguration())
         return true;
-    const bool saved = saveInstrumentConfiguration();
+    const bool saved = takeOwnSettings(model);
     try {
         // A save that got no answer is given up: an answer that comes late must not be taken
         // for the next operation's.
@@ -475,6 +511,40 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
             QMessageBox::critical(this, tr("Device communication error"), operatorText(e));
     }
     return m_comController->isConnected();
+}
+
+bool MainWindow::takeOwnSettings(gui::model::ConfigurationModel* model)
+{
+    const QString identification = m_comController->deviceIdn().idn().trimmed();
+    const OwnSettings owed = owedSettings();
+    if (!owed.instrument.isEmpty() && owed.instrument == identification) {
+        // It comes back holding what it held when it went, perhaps a test's settings: its own are
+        // those saved before, given back now and again when it goes.
+        if (model->takeSavedRecord(owed.record)) {
+            log(gui::common::Info, QStringLiteral("giving the instrument back the settings saved at an earlier connection"));
+            restoreInstrumentConfiguration();
+            return true;
+        }
+        log(gui::common::Error, QStringLiteral("the settings saved at an earlier connection cannot be read: '%1'")
+                                    .arg(QString::fromLatin1(owed.record.toHex())));
+        setOwedSettings({});
+        QMessageBox::critical(this, tr("Restoring configuration failed"),
+                              tr("The former settings of %1 could not be read from this program's settings file, so "
+                                 "they were not restored.\nPlease check the settings of %1 before it is used for a test.")
+                                  .arg(instrumentName(owed.instrument)));
+    } else if (!owed.instrument.isEmpty()) {
+        log(gui::common::Warning, QStringLiteral("the settings saved from '%1' were not restored: '%2' is connected now")
+                                      .arg(owed.instrument, identification));
+        setOwedSettings({});
+        QMessageBox::warning(this, tr("Settings not restored"),
+                             tr("The settings of %1 were not restored: another instrument is connected now.\n%1 may "
+                                "still hold the settings of a test; please check them before it is used again.")
+                                 .arg(instrumentName(owed.instrument)));
+    }
+    if (!saveInstrumentConfiguration())
+        return false;
+    setOwedSettings({identification, model->savedRecord()});
+    return true;
 }
 
 bool MainWindow::saveInstrumentConfiguration()
@@ -500,7 +570,7 @@ bool MainWindow::saveInstrumentConfiguration()
     return false;
 }
 
-void MainWindow::restoreInstrumentConfiguration()
+bool MainWindow::restoreInstrumentConfiguration()
 {
     try {
         // Given back without waiting: the restore waits for the stream within its own limit.
@@ -548,7 +618,7 @@ void MainWindow::restoreInstrumentConfiguration()
         failure = textOf(e);
     }
     if (failure.isEmpty())
-        return;
+        return true;
     delete notice.data();
     log(gui::common::Error, QStringLiteral("restoring the instrument configuration failed: %1").arg(failure));
     try {
@@ -558,7 +628,7 @@ void MainWindow::restoreInstrumentConfiguration()
     }
     // A lost connection is reported on its own.
     if (lost)
-        return;
+        return false;
     if (noAnswer)
         QMessageBox::critical(this, tr("Restoring configuration failed"),
                               tr("The instrument did not answer within %1 s. Its former settings were not restored.")
@@ -566,6 +636,7 @@ void MainWindow::restoreInstrumentConfiguration()
     else
         QMessageBox::critical(this, tr("Restoring configuration failed"),
                               tr("The instrument's former configuration could not be restored: %1.").arg(shownText(failure)));
+    return false;
 }
 
 void MainWindow::rejectDevice(const QString& title, const QString& text)
@@ -624,8 +695,9 @@ void MainWindow::onDeviceDisconnect()
     // The recording is closed and kept, and a configuration under way given up, before the
     // instrument goes; the restore below then has the instrument to itself.
     endTestOrConfiguration();
-    if (saveAndRestoreConfiguration() && connected && m_configurationModel)
-        restoreInstrumentConfiguration();
+    if (saveAndRestoreConfiguration() && connected && m_configurationModel && restoreInstrumentConfiguration()
+        && owedSettings().instrument == m_comController->deviceIdn().idn().trimmed())
+        setOwedSettings({});
     connected = false;
     m_comConnector->disconnectDevice();
 }

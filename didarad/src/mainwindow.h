@@ -140,10 +140,16 @@ private:
     // Steps of onDeviceConnected after the instrument was accepted; false when the connection
     // went on the way.
     bool setUpInstrument(const gui::com::ConnectableDevice& device);
+    // The settings the instrument is to get back when it goes: those the window still owes it
+    // (saved at an earlier connection, not restored since), given back at once and kept, or else
+    // those it holds now. False when there are none.
+    bool takeOwnSettings(gui::model::ConfigurationModel* model);
     // Asks the instrument for its configuration and waits for it; the connection stays whatever
     // happens.
     bool saveInstrumentConfiguration();
-    void restoreInstrumentConfiguration();
+    // True when the instrument holds the saved settings again; else the operator has been told
+    // (a lost connection is told on its own).
+    bool restoreInstrumentConfiguration();
     void rejectDevice(const QString& title, const QString& text);
     // Whether another device may replace the connected one: while a test or its configuration
     // runs, only when the operator agrees to stop it (it is then stopped).

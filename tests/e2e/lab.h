@@ -125,11 +125,14 @@ private:
 };
 
 // The settings each test of a lab starts from: the instrument's configuration is neither saved
-// nor restored, a failed test stops.
+// nor restored, a failed test stops, and no instrument is owed settings saved before (every
+// simulator has the same identification).
 inline void resetSettings()
 {
     testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), false);
     testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
+    testsupport::setSetting(QStringLiteral("savedConfiguration/instrument"), QString());
+    testsupport::setSetting(QStringLiteral("savedConfiguration/record"), QString());
 }
 
 // The test parameters of a lab: shortTest, or those a new window starts with.
