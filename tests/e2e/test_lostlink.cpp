@@ -156,6 +156,33 @@ private slots:
         QCOMPARE(heldByInstrument(lab), own);
     }
 
+    // What the program's settings keep for the instrument cannot be read (damaged, or of other
+    // measurands): the operator is told, and what the instrument holds now is its own.
+    void damagedSavedSettings()
+    {
+        Lab lab;
+        QVERIFY(lab.startInstrument({"--power", "0.3"}));
+        QString identification;
+        {
+            Probe probe(*lab.simulator().parameters());
+            identification = probe.controller.deviceIdn().idn().trimmed();
+        }
+        const QStringList own = giveOwnSettings(lab);
+        testsupport::setSetting(QStringLiteral("savedConfiguration/instrument"), identification);
+        testsupport::setSetting(QStringLiteral("savedConfiguration/record"), QStringLiteral("00ff"));
+
+        ModalAnswer told(QMessageBox::Ok);
+        QVERIFY(lab.openWindow());
+        QVERIFY(told.answered());
+        QCOMPARE(told.title(), QStringLiteral("Restoring configuration failed"));
+        QCOMPARE(told.text(), QStringLiteral("The former settings of TarvoP7 (serial number 000123) could not be read from this "
+                                             "program's settings file, so they were not restored.\nPlease check the settings "
+                                             "of TarvoP7 (serial number 000123) before it is used for a test."));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        QVERIFY(lab->close());
+        QCOMPARE(heldByInstrument(lab), own);
+    }
+
     // Another instrument is connected after the link to the first one broke: the operator is told
     // that the first one's settings were not restored.
     void anotherInstrumentAfterLostLink()
