@@ -74,7 +74,8 @@ public:
     // An instrument is connected and set up for tests.
     bool isConnected() const { return connected; }
     // Closes the window as the operator does, but without asking first: for a termination
-    // request, which nobody may be there to answer. A test's recording is kept.
+    // request, which nobody may be there to answer. A test's recording is kept. Boxes are logged,
+    // not shown. An instrument being let go of is waited for, within its own limit.
     void closeUnattended();
     gui::controller::ComController* comController() const { return m_comController.data(); }
     gui::controller::ComConnector* comConnector() const { return m_comConnector.data(); }
@@ -235,6 +236,9 @@ private:
     bool m_questionOpen = false;
     bool m_continuationHeld = false;
     bool m_closingUnattended = false;
+    // The instrument is being let go of (onDeviceDisconnect); an unattended close waits for it.
+    bool m_disconnecting = false;
+    bool m_closeWhenDisconnected = false;
     // Fitting the tree's columns measures the whole tree: done at most once per interval.
     QTimer m_treeColumnsTimer;
 };
