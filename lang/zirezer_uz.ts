@@ -1334,6 +1334,14 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
         <source>The instrument does not answer. Please check that it is switched on and connected; it can be used again as soon as it answers.</source>
         <translation>Das Messgerät antwortet nicht. Bitte prüfen Sie, ob es eingeschaltet und angeschlossen ist; sobald es antwortet, kann es wieder verwendet werden.</translation>
     </message>
+    <message>
+        <source>Test information changed</source>
+        <translation>Prüfinformationen geändert</translation>
+    </message>
+    <message>
+        <source>Save the changed test information into &apos;%1&apos;?</source>
+        <translation>Die geänderten Prüfinformationen in &apos;%1&apos; speichern?</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>

@@ -178,6 +178,10 @@ MainWindow::MainWindow(QWidget* parent)
         QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(noAnswerText()));
     });
 
+    m_retestTimer.setSingleShot(true);
+    m_retestTimer.setInterval(100);
+    connect(&m_retestTimer, &QTimer::timeout, this, &MainWindow::retest);
+
     m_treeColumnsTimer.setSingleShot(true);
     m_treeColumnsTimer.setInterval(treeColumnsIntervalMs);
     connect(&m_treeColumnsTimer, &QTimer::timeout, this, [this] {
@@ -276,6 +280,7 @@ void MainWindow::setTestDetails(const didarad::model::TestDetails& details)
 {
     m_testDetails = details;
     updateTestLabels();
+    showTestInformationChanged();
     try {
         prepareConfiguration(false);
     } catch (const std::exception& e) {
@@ -307,14 +312,21 @@ void MainWindow::closeUnattended()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_closingUnattended && testUnderWay()) {
-        const bool leave = askToStopTest(tr("A test is running. Do you want to stop it and close the program?"));
+    if (!m_closingUnattended) {
+        const bool leave = testUnderWay() ? askToStopTest(tr("A test is running. Do you want to stop it and close the program?"))
+                                          : mayLeaveRecording();
         // A termination request while the operator was asked closes all the same.
         if (!leave && !m_closingUnattended) {
             event->ignore();
             return;
         }
     }
+    if (m_closingUnattended) {
+        // Before the instrument is waited for: a second request ends the program at once.
+        endTestOrConfiguration();
+        keepChangedTestInformation();
+    }
+    m_retestTimer.stop();
     onDeviceDisconnect();
     event->accept();
 }

@@ -56,12 +56,17 @@ inline QStringList recordingsIn(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.tvr")}, QDir::Files, QDir::Name);
 }
 
-inline QString embeddedApplianceModel(const QString& path)
+inline didarad::model::TestDetails embeddedTestDetails(const QString& path)
 {
     gui::file::RecordFile file(path);
     didarad::model::TestDetails details;
     details.deserializeChecked(file.header()->embeddedElement().firstChildElement(details.tagName()));
-    return details.applianceDetails.model;
+    return details;
+}
+
+inline QString embeddedApplianceModel(const QString& path)
+{
+    return embeddedTestDetails(path).applianceDetails.model;
 }
 
 // The operator's hand in the open test information dialog: each field is reached on its tab.
