@@ -1354,6 +1354,14 @@ Bitte prüfen Sie die Einstellungen von %1, bevor es für eine Prüfung verwende
         <translation>Die Einstellungen von %1 wurden nicht wiederhergestellt: Jetzt ist ein anderes Messgerät angeschlossen.
 %1 hat womöglich noch die Einstellungen einer Prüfung; bitte prüfen Sie sie, bevor es wieder verwendet wird.</translation>
     </message>
+    <message>
+        <source>Test information changed</source>
+        <translation>Prüfinformationen geändert</translation>
+    </message>
+    <message>
+        <source>Save the changed test information into &apos;%1&apos;?</source>
+        <translation>Die geänderten Prüfinformationen in &apos;%1&apos; speichern?</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>

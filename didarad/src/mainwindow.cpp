@@ -30,6 +30,7 @@
 #include "gui/view/widget/src/listvalueview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,6 +52,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace didarad {
 
@@ -132,6 +134,36 @@ void wireAction(QWidget* window, const char* name, const Receiver* receiver, Slo
     QObject::connect(action, &QAction::triggered, receiver, slot);
 }
 
+// While the program closes unattended nobody answers a box: each one is logged and closed as
+// Escape closes it, which chooses neither Retry nor Yes.
+class UnansweredBoxes : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                dismiss(box);
+        return false;
+    }
+
+    static void dismiss(QMessageBox* box)
+    {
+        log(gui::common::Warning,
+            QStringLiteral("nobody is there to answer the box '%1': %2").arg(box->windowTitle(), box->text().simplified()));
+        // From its own event loop, which has not started yet when it shows.
+        QMetaObject::invokeMethod(
+            box,
+            [box] {
+                if (!box->close())
+                    box->reject();
+            },
+            Qt::QueuedConnection);
+    }
+};
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -181,6 +213,10 @@ MainWindow::MainWindow(QWidget* parent)
         endConfiguration();
         QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(noAnswerText()));
     });
+
+    m_retestTimer.setSingleShot(true);
+    m_retestTimer.setInterval(100);
+    connect(&m_retestTimer, &QTimer::timeout, this, &MainWindow::retest);
 
     m_treeColumnsTimer.setSingleShot(true);
     m_treeColumnsTimer.setInterval(treeColumnsIntervalMs);
@@ -280,6 +316,7 @@ void MainWindow::setTestDetails(const didarad::model::TestDetails& details)
 {
     m_testDetails = details;
     updateTestLabels();
+    showTestInformationChanged();
     try {
         prepareConfiguration(false);
     } catch (const std::exception& e) {
@@ -293,17 +330,39 @@ void MainWindow::setTestDetails(const didarad::model::TestDetails& details)
 
 void MainWindow::closeUnattended()
 {
+    if (m_closingUnattended)
+        return;
     m_closingUnattended = true;
+    qApp->installEventFilter(new UnansweredBoxes(this));
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            UnansweredBoxes::dismiss(box);
+    // The instrument being let go of is not let go of twice; the window closes once it is.
+    if (m_disconnecting) {
+        log(gui::common::Info, QStringLiteral("closing once the instrument has been let go of"));
+        m_closeWhenDisconnected = true;
+        return;
+    }
     close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (testUnderWay() && !m_closingUnattended
-        && !askToStopTest(tr("A test is running. Do you want to stop it and close the program?"))) {
-        event->ignore();
-        return;
+    if (!m_closingUnattended) {
+        const bool leave = testUnderWay() ? askToStopTest(tr("A test is running. Do you want to stop it and close the program?"))
+                                          : mayLeaveRecording();
+        // A termination request while the operator was asked closes all the same.
+        if (!leave && !m_closingUnattended) {
+            event->ignore();
+            return;
+        }
     }
+    if (m_closingUnattended) {
+        // Before the instrument is waited for: a second request ends the program at once.
+        endTestOrConfiguration();
+        keepChangedTestInformation();
+    }
+    m_retestTimer.stop();
     onDeviceDisconnect();
     event->accept();
 }
@@ -626,8 +685,8 @@ bool MainWindow::restoreInstrumentConfiguration()
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("giving up the restore failed: %1").arg(textOf(e)));
     }
-    // A lost connection is reported on its own.
-    if (lost)
+    // A lost connection is reported on its own; nobody reads a box while the program ends unattended.
+    if (lost || m_closingUnattended)
         return false;
     if (noAnswer)
         QMessageBox::critical(this, tr("Restoring configuration failed"),
@@ -666,8 +725,8 @@ void MainWindow::onConnectionLost(QString reason)
     if (m_connectionLabel)
         m_connectionLabel->setOnline(false);
     log(gui::common::Error, QStringLiteral("Connection to the instrument lost: %1").arg(reason));
-    // After the window was closed nobody is there to answer.
-    if (!isVisible())
+    // After the window was closed, or while it closes unattended, nobody is there to answer.
+    if (!isVisible() || m_closingUnattended)
         return;
     QMessageBox box(QMessageBox::Critical, tr("Connection to the instrument lost"),
                     tr("The connection to the instrument was lost:\n%1").arg(shownText(reason)), QMessageBox::NoButton, this);
@@ -687,11 +746,29 @@ bool MainWindow::mayReplaceDevice(const gui::com::IConnectionParameters& next)
     // The instrument that goes is let go of as by Disconnect: its test or configuration ends,
     // it gets its own settings back, then the link closes.
     onDeviceDisconnect();
-    return true;
+    // The program ends meanwhile: nothing new is connected.
+    return !m_closingUnattended;
 }
 
 void MainWindow::onDeviceDisconnect()
 {
+    // Reached again from the event loop of a restore under way: the instrument is let go of once.
+    if (m_disconnecting) {
+        log(gui::common::Info, QStringLiteral("the instrument is being let go of already"));
+        return;
+    }
+    m_disconnecting = true;
+    const auto done = qScopeGuard([this] {
+        m_disconnecting = false;
+        if (std::exchange(m_closeWhenDisconnected, false))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (isVisible())
+                        close();
+                },
+                Qt::QueuedConnection);
+    });
     // The recording is closed and kept, and a configuration under way given up, before the
     // instrument goes; the restore below then has the instrument to itself.
     endTestOrConfiguration();

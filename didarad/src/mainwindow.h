@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class QCloseEvent;
 class QDialog;
@@ -74,8 +75,13 @@ public:
     // An instrument is connected and set up for tests.
     bool isConnected() const { return connected; }
     // Closes the window as the operator does, but without asking first: for a termination
-    // request, which nobody may be there to answer. A test's recording is kept.
+    // request, which nobody may be there to answer. A test's recording is kept, and so is test
+    // information it lacks, in a file beside it (keptTestInformationFile). Boxes are logged, not
+    // shown. An instrument being let go of is waited for, within its own limit.
     void closeUnattended();
+    // Where an unattended close keeps test information that the recording lacks: beside it,
+    // "<name>.unsaved.tvr", or "<name>.unsaved-2.tvr" and so on when that exists.
+    static QString keptTestInformationFile(const QString& recording);
     gui::controller::ComController* comController() const { return m_comController.data(); }
     gui::controller::ComConnector* comConnector() const { return m_comConnector.data(); }
 
@@ -205,8 +211,21 @@ private:
     // Recording files.
     void setCurrentFile(QString fileName);
     // The shown data (or, without any, the test details alone) with the current test details into
-    // the file; only a file written becomes the current file and names the data folder.
-    void writeRecording(const QString& fileName);
+    // the file; only a file written becomes the current file and names the data folder. False
+    // after a box that says why not.
+    bool writeRecording(const QString& fileName);
+    // The recording holds the current test details.
+    void holdTestDetails(const QString& recording);
+    // No recording is open whose test details could differ from the current ones.
+    void forgetHeldTestDetails();
+    // The operator has changed the test information since the open recording was written or read.
+    bool testInformationChanged() const;
+    void showTestInformationChanged();
+    // Before New, Open or Quit: changed test information is saved into the open recording, or
+    // dropped, as the operator chooses; false when the operator cancels or saving failed.
+    bool mayLeaveRecording();
+    // An unattended close: changed test information goes into a copy of the recording.
+    void keepChangedTestInformation();
     void retestRange(size_t first, size_t last, QProgressDialog* progress);
     QString dataDirectory() const;
     void setDataDirectory(const QString& fileName);
@@ -241,6 +260,14 @@ private:
     bool m_questionOpen = false;
     bool m_continuationHeld = false;
     bool m_closingUnattended = false;
+    // The instrument is being let go of (onDeviceDisconnect); an unattended close waits for it.
+    bool m_disconnecting = false;
+    bool m_closeWhenDisconnected = false;
+    // The test details the open recording holds, and its file.
+    std::optional<didarad::model::TestDetails> m_heldTestDetails;
+    QString m_heldRecording;
+    // A loaded recording is tested again from the event loop, unless New comes first.
+    QTimer m_retestTimer;
     // Fitting the tree's columns measures the whole tree: done at most once per interval.
     QTimer m_treeColumnsTimer;
 };

@@ -225,7 +225,7 @@ void MainWindow::startTest()
         box.addButton(tr("Abort"), QMessageBox::RejectRole);
         box.exec();
         if (box.clickedButton() == static_cast<QAbstractButton*>(again)) {
-            QTimer::singleShot(100, this, &MainWindow::retest);
+            m_retestTimer.start();
             return;
         }
         if (box.clickedButton() != static_cast<QAbstractButton*>(fresh))
@@ -238,6 +238,8 @@ void MainWindow::startTest()
     }
     setTestRunning(true);
     m_testStarted.start();
+    // The test details go into the new recording.
+    forgetHeldTestDetails();
     setCurrentFile(QString());
     clearViews();
     // Until the new test has a tree, there is none to certify.
@@ -304,6 +306,7 @@ void MainWindow::performTest()
     showTestTree(root);
     m_comController->addModel(testModelName, model);
     m_recording = recording;
+    holdTestDetails(recording->fileName());
     connect(recording.data(), &gui::record::Recording::recordingFailed, this, [this](const QString& message) {
         stopTestAfterError(tr("Recording failed"), tr("Recording to '%1' has stopped:\n%2"), message);
     });

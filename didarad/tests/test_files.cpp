@@ -131,7 +131,7 @@ private slots:
         trigger(window, "actionSave");
         QVERIFY(choose.answered());
         const QString path = m_folder.filePath(written);
-        QCOMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        QCOMPARE(testsupport::shownTitle(*window), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
         gui::file::RecordFile file(path);
         QCOMPARE(file.numRows(), 0u);
         QCOMPARE(file.header()->instrumentIdn().serialNumber(), QStringLiteral("000123"));
@@ -186,7 +186,7 @@ private slots:
         const QString other = m_folder.filePath(QStringLiteral("other/copy.tvr"));
         ModalAnswer choose(chooseFile(other));
         trigger(window, "actionSaveAs");
-        QTRY_COMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + other);
+        QTRY_COMPARE(testsupport::shownTitle(*window), QStringLiteral("Kalmet Duvurid 1.08 - ") + other);
         QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), m_folder.filePath(QStringLiteral("other")));
         QVERIFY(QFileInfo::exists(other));
         QVERIFY(QDir(m_folder.filePath(QStringLiteral("other"))).removeRecursively());
@@ -205,7 +205,7 @@ private slots:
         ModalAnswer choose(chooseFile(path));
         trigger(window, "actionLoad");
         QVERIFY(choose.answered());
-        QCOMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        QCOMPARE(testsupport::shownTitle(*window), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
         QCOMPARE(window->testDetails().applianceDetails.model, QStringLiteral("Kettle K1"));
         QCOMPARE(window->testDetails().instrumentationDetails.testEquipmentDetails.powermeterIdn.serialNumber(),
                  QStringLiteral("000123"));

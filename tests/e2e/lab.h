@@ -5,6 +5,7 @@
 // takes seconds. Recordings go to a folder of the test.
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "gui/com/tests/simulatorprocess.h"
+#include "gui/common/tests/helperprocess.h"
 
 #include "didarad/model/src/testdetails.h"
 #include "gui/common/src/logger.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -53,12 +56,17 @@ inline QStringList recordingsIn(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.tvr")}, QDir::Files, QDir::Name);
 }
 
-inline QString embeddedApplianceModel(const QString& path)
+inline didarad::model::TestDetails embeddedTestDetails(const QString& path)
 {
     gui::file::RecordFile file(path);
     didarad::model::TestDetails details;
     details.deserializeChecked(file.header()->embeddedElement().firstChildElement(details.tagName()));
-    return details.applianceDetails.model;
+    return details;
+}
+
+inline QString embeddedApplianceModel(const QString& path)
+{
+    return embeddedTestDetails(path).applianceDetails.model;
 }
 
 // The operator's hand in the open test information dialog: each field is reached on its tab.
@@ -273,6 +281,56 @@ private:
     SimulatorProcess m_simulator;
     QTemporaryDir m_data;
     QSignalSpy m_log{gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded};
+};
+
+// The program itself as a user starts it: offscreen, in a home of its own whose settings
+// remember the simulator's link, the instrument's own settings saved and restored, recordings in
+// that home.
+class UserProgram
+{
+public:
+    explicit UserProgram(const SimulatorProcess& simulator)
+    {
+        QDir().mkpath(m_home.filePath(QStringLiteral("config/QVN Orvalen")));
+        QSettings settings(m_home.filePath(QStringLiteral("config/QVN Orvalen/Kalmet Duvurid.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("lastUsedDevice"), testsupport::deviceSetting(simulator.parametersElement()));
+        settings.setValue(QStringLiteral("settings/user/saveandrestoreconfig"), true);
+        settings.setValue(QStringLiteral("paths/datadir"), m_home.path());
+    }
+
+    ~UserProgram()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+
+    // Started and connected to the instrument.
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        for (const char* folder : {"CONFIG", "DATA", "CACHE"})
+            environment.insert(QStringLiteral("XDG_%1_HOME").arg(QLatin1String(folder)),
+                               m_home.filePath(QString::fromLatin1(folder).toLower()));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        testsupport::endWithTest(process);
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/didarad"), {});
+        return process.waitForStarted()
+            && QTest::qWaitFor([this] { return log().contains(QStringLiteral("[Info] Connected device:")); }, comesWithinMs);
+    }
+
+    QString log() const
+    {
+        QFile file(m_home.filePath(QStringLiteral("data/QVN Orvalen/Kalmet Duvurid/qvn.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QProcess process;
+
+private:
+    QTemporaryDir m_home;
 };
 
 } // namespace e2e

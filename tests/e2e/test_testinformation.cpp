@@ -1,5 +1,5 @@
 // Test information entered through the real dialog as an operator does, then tested live in the
-// lab of lab.h.
+// lab of lab.h; what is noted after a test is saved with its recording or kept beside it.
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "tests/e2e/lab.h"
 #include "gui/com/tests/simulatorprocess.h"
@@ -8,14 +8,19 @@
 #include "didarad/common/src/standardtypes.h"
 #include "didarad/model/src/testdetails.h"
 #include "didarad/src/buildinfo.h"
+#include "gui/file/src/recordfile.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QtTest>
 
 using e2e::DialogHand;
+using e2e::embeddedTestDetails;
 using e2e::Lab;
+using e2e::recordingsIn;
+using testsupport::chooseFile;
 using testsupport::ModalAnswer;
+using testsupport::shownTitle;
 
 namespace {
 
@@ -57,11 +62,36 @@ QString captionOf(QWidget* dialog, const QString& field)
     return QString();
 }
 
+const QString program = QStringLiteral("Kalmet Duvurid 1.08");
+
+// The operator notes the conditions of the test and the appliance after the test.
+void noteAfterTheTest(DialogHand& hand, const QString& appliance)
+{
+    hand.type(fields.value(QStringLiteral("temperature")), QStringLiteral("23.5"));
+    hand.type(QStringLiteral("modelEdit"), appliance);
+    hand.press(QDialogButtonBox::Ok);
+}
+
 } // namespace
 
 class TestTestInformation : public QObject
 {
     Q_OBJECT
+
+    // A recording of a short test, made once for the tests that open one.
+    QTemporaryDir m_made;
+    QString m_recording;
+
+    void makeRecording()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QString made = m_made.filePath(QStringLiteral("made.tvr"));
+        QVERIFY(QFile::copy(lab.dataFile(recordingsIn(lab.dataFolder()).value(0)), made));
+        m_recording = made;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -210,6 +240,129 @@ private slots:
                 QCOMPARE(shown, step.section(QLatin1Char('~'), 1));
         QCOMPARE(after.ambientTemperature, before.ambientTemperature);
         QCOMPARE(after.airspeed, before.airspeed);
+    }
+
+    // Test information noted after the recording was written or read: the title marks it, and
+    // New, Open and Quit ask whether to save it into the recording. Save writes it there as
+    // File > Save does, Discard goes on without it, Cancel goes nowhere.
+    void changedTestInformation_data()
+    {
+        QTest::addColumn<QString>("recording"); // opened: through File > Open; saved as: tested, then
+                                                // saved under a name; live: tested
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("answer");
+        for (const char* action : {"new", "open", "quit"})
+            for (const char* answer : {"Save", "Discard", "Cancel"})
+                QTest::addRow("opened, %s: %s", action, answer) << "opened" << action << answer;
+        QTest::newRow("saved as, quit: Save") << "saved as" << "quit" << "Save";
+        QTest::newRow("live, quit: Save") << "live" << "quit" << "Save";
+    }
+
+    void changedTestInformation()
+    {
+        QFETCH(QString, recording);
+        QFETCH(QString, action);
+        QFETCH(QString, answer);
+        if (m_recording.isEmpty())
+            makeRecording();
+        QVERIFY(!m_recording.isEmpty());
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QString path;
+        if (recording == QLatin1String("opened")) {
+            path = lab.dataFile(QStringLiteral("first-test.tvr"));
+            QVERIFY(QFile::copy(m_recording, path));
+            ModalAnswer choose(chooseFile(path));
+            lab.trigger("actionLoad");
+            QVERIFY(lab.waitForVerdicts(1));
+        } else {
+            QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+            path = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+            if (recording == QLatin1String("saved as")) {
+                ModalAnswer choose(chooseFile(lab.dataFile(QStringLiteral("first-test"))));
+                lab.trigger("actionSaveAs");
+                QVERIFY(lab.waitForVerdicts(2));
+                path = lab.dataFile(QStringLiteral("first-test.tvr"));
+            }
+        }
+        const QString title = recording == QLatin1String("live") ? program : QStringLiteral("%1 - %2").arg(program, path);
+        QCOMPARE(shownTitle(*lab), title);
+        const didarad::model::TestDetails before = embeddedTestDetails(path);
+        const uint rows = gui::file::RecordFile(path).numRows();
+        QVERIFY(rows > 0);
+        QVERIFY(lab.enterTestInformation([](DialogHand& hand) { noteAfterTheTest(hand, QStringLiteral("Toaster T2")); }));
+        QCOMPARE(shownTitle(*lab), title + QLatin1Char('*'));
+
+        const QString other = lab.dataFile(QStringLiteral("second.tvr"));
+        QVERIFY(QFile::copy(m_recording, other));
+        std::unique_ptr<ModalAnswer> chosen;
+        if (action == QLatin1String("open"))
+            chosen = std::make_unique<ModalAnswer>(chooseFile(other));
+        ModalAnswer asked(answer);
+        bool closed = false;
+        if (action == QLatin1String("new"))
+            lab.trigger("actionNew");
+        else if (action == QLatin1String("open"))
+            lab.trigger("actionLoad");
+        else
+            closed = lab->close();
+        QVERIFY(asked.answered());
+        QCOMPARE(asked.title(), QStringLiteral("Test information changed"));
+        QCOMPARE(asked.text(), QStringLiteral("Save the changed test information into '%1'?").arg(path));
+
+        const didarad::model::TestDetails held = embeddedTestDetails(path);
+        const bool saved = answer == QLatin1String("Save");
+        QCOMPARE(held.testParameters.ambientTemperature, saved ? 23.5f : before.testParameters.ambientTemperature);
+        QCOMPARE(held.applianceDetails.model, saved ? QStringLiteral("Toaster T2") : before.applianceDetails.model);
+        QCOMPARE(gui::file::RecordFile(path).numRows(), rows);
+        if (answer == QLatin1String("Cancel")) {
+            QVERIFY(lab->isVisible());
+            QCOMPARE(shownTitle(*lab), title + QLatin1Char('*'));
+            QCOMPARE(lab->testDetails().applianceDetails.model, QStringLiteral("Toaster T2"));
+            return;
+        }
+        if (action == QLatin1String("new"))
+            QCOMPARE(shownTitle(*lab), program);
+        else if (action == QLatin1String("open"))
+            QCOMPARE(shownTitle(*lab), QStringLiteral("%1 - %2").arg(program, other));
+        else
+            QVERIFY(closed);
+    }
+
+    // Closed unattended, at the end of the session: nobody is asked, and test information the
+    // recording lacks is kept in a copy beside it; a later close keeps its own beside that.
+    void unattendedCloseKeepsTestInformation()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QString path = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+        const QString recorded = embeddedTestDetails(path).applianceDetails.model;
+        const uint rows = gui::file::RecordFile(path).numRows();
+        const QString stem = path.chopped(4);
+        const QStringList kept{stem + QStringLiteral(".unsaved.tvr"), stem + QStringLiteral(".unsaved-2.tvr")};
+        const QStringList appliances{QStringLiteral("Toaster T2"), QStringLiteral("Toaster T3")};
+        for (int turn = 0; turn < 2; ++turn) {
+            if (turn > 0) {
+                QVERIFY(lab.openWindow());
+                ModalAnswer choose(chooseFile(path));
+                lab.trigger("actionLoad");
+                QVERIFY(choose.answered());
+            }
+            const QString appliance = appliances.at(turn);
+            QVERIFY(lab.enterTestInformation([&appliance](DialogHand& hand) { noteAfterTheTest(hand, appliance); }));
+            lab->closeUnattended();
+            QVERIFY(!lab->isVisible());
+            QCOMPARE(lab.logged(QStringLiteral("nobody is there to answer")), 0);
+            const QString line = lab.loggedLine(QStringLiteral("it is kept in '%1'").arg(kept.at(turn)));
+            QVERIFY2(line.contains(path), qPrintable(line));
+            const didarad::model::TestDetails held = embeddedTestDetails(kept.at(turn));
+            QCOMPARE(held.applianceDetails.model, appliance);
+            QCOMPARE(held.testParameters.ambientTemperature, 23.5f);
+            QCOMPARE(gui::file::RecordFile(kept.at(turn)).numRows(), rows);
+        }
+        QCOMPARE(embeddedTestDetails(path).applianceDetails.model, recorded);
+        QCOMPARE(embeddedTestDetails(kept.first()).applianceDetails.model, appliances.first());
     }
 };
 

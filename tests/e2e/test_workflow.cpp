@@ -117,7 +117,7 @@ private slots:
         QVERIFY(lab.waitForVerdicts(2));
         QCOMPARE(lab.verdicts().last(), verdict);
         QCOMPARE(lab.shownState(row), rowState);
-        QCOMPARE(lab->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        QCOMPARE(testsupport::shownTitle(*lab), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
         QCOMPARE(lab.shownRows(), recorded);
         // The values of its last record, as when the test ended.
         QTRY_COMPARE(lab.shownValues(), shown);
@@ -140,7 +140,7 @@ private slots:
         }
         QTRY_COMPARE(lab.shownValues(), shown);
         QVERIFY(QFileInfo::exists(copy + QStringLiteral(".tvr")));
-        QCOMPARE(lab->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - %1.tvr").arg(copy));
+        QCOMPARE(testsupport::shownTitle(*lab), QStringLiteral("Kalmet Duvurid 1.08 - %1.tvr").arg(copy));
         QCOMPARE(gui::file::RecordFile(copy + QStringLiteral(".tvr")).numRows(), uint(rows));
 
         didarad::model::TestDetails details = lab->testDetails();
