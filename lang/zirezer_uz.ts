@@ -1447,14 +1447,6 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
         <source>warming up (%1 remaining)</source>
         <translation>Aufwärmphase (noch %1)</translation>
     </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
-    </message>
 </context>
 <context>
     <name>didarad::standards::AverageReadingPowerStabilityTest</name>
@@ -1557,6 +1549,17 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
     </message>
 </context>
 <context>
+    <name>didarad::standards::PowerLimit</name>
+    <message>
+        <source>average power %1 W &lt; %2 W</source>
+        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
+    </message>
+    <message>
+        <source>average power %1 W &gt; %2 W</source>
+        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
+    </message>
+</context>
+<context>
     <name>didarad::standards::RangeUsageTest</name>
     <message>
         <source>Range usage</source>
@@ -1572,14 +1575,6 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
     <message>
         <source>warming up (%1 remaining)</source>
         <translation>Aufwärmphase (noch %1)</translation>
-    </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
     </message>
 </context>
 <context>
@@ -1622,14 +1617,6 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
         <source>Power limits</source>
         <translation>Leistungsgrenzwerte</translation>
     </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
 </context>
 <context>
     <name>didarad::standards::SamplingMethodTest</name>
@@ -1647,14 +1634,6 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
     <message>
         <source>waiting for minimum duration (%1 remaining)</source>
         <translation>Warten auf Mindestdauer (noch %1)</translation>
-    </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
     </message>
 </context>
 <context>

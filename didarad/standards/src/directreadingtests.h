@@ -2,6 +2,7 @@
 
 #include "didarad/standards/src/fixedmeasurementphase.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/powerlimit.h"
 #include "didarad/standards/src/powerreadings.h"
 
 #include <QSharedPointer>
@@ -75,11 +76,9 @@ protected:
 private:
     PowerReadings m_power;
     PDirectReadingPhases m_phases;
-    float m_limit;
+    PowerLimit m_limit;
     bool m_hasFirstPower = false;
     float m_firstPower = 0.0f;
-    bool m_judged = false;
-    float m_result = 0.0f;
 };
 
 } // namespace didarad::standards

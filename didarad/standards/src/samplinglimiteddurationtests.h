@@ -2,6 +2,7 @@
 
 #include "didarad/common/src/exactsum.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/powerlimit.h"
 #include "didarad/standards/src/powerreadings.h"
 
 namespace didarad::standards {
@@ -25,11 +26,9 @@ protected:
     QString detailsText() const override;
 
 private:
-    float m_limit;
+    PowerLimit m_limit;
     PowerReadings m_power;
-    didarad::common::ExactSum m_sum;
-    int64_t m_count = 0;
-    double m_mean = 0.0;
+    didarad::common::ExactMean m_mean;
 };
 
 // The energy of the run in Wh: each usable record adds its power over the time since the usable
