@@ -309,6 +309,43 @@ private slots:
         QCOMPARE(testStateToString(measurement.root().state()), QStringLiteral("Warning"));
     }
 
+    // Two limited-duration limits tests in one tree, on channels 0 and 1, 0.4 W a second against
+    // 0.5 W for 21 records, record 10 with 16 W on both channels and these ranges of each channel
+    // (the others' 300 V, 0.05 A): each test bounds its power by the ranges of its own channel.
+    void boundOfTheTestsChannel_data()
+    {
+        QTest::addColumn<float>("voltageRange0");
+        QTest::addColumn<float>("voltageRange1");
+        QTest::addColumn<QStringList>("limits");
+        const QString taken = QStringLiteral("Warning average power 1.14 W > 0.5 W");
+        const QString skipped = QStringLiteral("Ok average power 0.40 W < 0.5 W");
+        QTest::newRow("channel 1 at most 15 W") << 300.0f << 30.0f << QStringList{taken, skipped};
+        QTest::newRow("channel 0 at most 15 W") << 30.0f << 300.0f << QStringList{skipped, taken};
+    }
+
+    void boundOfTheTestsChannel()
+    {
+        QFETCH(float, voltageRange0);
+        QFETCH(float, voltageRange1);
+        QFETCH(QStringList, limits);
+        SamplingMethodTest root;
+        root.addTest(new SamplingLimitedDurationPowerLimitsTest(0, 0.5f));
+        root.addTest(new SamplingLimitedDurationPowerLimitsTest(1, 0.5f));
+        QList<gui::measurand::Measurand> measurands;
+        for (const uint channel : {0u, 1u})
+            for (const char* symbol : {"p", "urng", "irng"})
+                measurands.append(testing::typed(
+                    Float32DataType, new gui::measurand::ChannelMeasurandRequest(QLatin1String(symbol), channel)));
+        testing::RecordListSource source(measurands);
+        for (int i = 0; i <= 20; ++i) {
+            const float p = i == 10 ? 16.0f : 0.4f;
+            const QList<float> values{p, i == 10 ? voltageRange0 : 300.0f, 0.05f, p, i == 10 ? voltageRange1 : 300.0f, 0.05f};
+            source.storeValues(1000 + 1000 * qint64(i), values.constData(), sizeof(float) * size_t(values.size()));
+            root.test(source, source.valueCount() - 1);
+        }
+        QCOMPARE((QStringList{verdictOf(*root.children().at(0)), verdictOf(*root.children().at(1))}), limits);
+    }
+
     // One record whose value is the instrument's not-a-number code, or beyond it: the test of that
     // value fails as for NaN.
     void notANumberCode_data()
