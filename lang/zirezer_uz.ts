@@ -1551,6 +1551,14 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
 <context>
     <name>didarad::standards::PowerLimit</name>
     <message>
+        <source>%1 W is negative: check the current connection</source>
+        <translation>%1 W ist negativ: Anschluss des Strompfads prüfen</translation>
+    </message>
+    <message>
+        <source>average power %1 W is negative: check the current connection</source>
+        <translation>mittlere Leistung %1 W ist negativ: Anschluss des Strompfads prüfen</translation>
+    </message>
+    <message>
         <source>average power %1 W &lt; %2 W</source>
         <translation>mittlere Leistung %1 W &lt; %2 W</translation>
     </message>

@@ -50,8 +50,8 @@ private:
     float m_limit = 0.0f;
 };
 
-// The average of every usable record from the warm-up's end against the regulation limit;
-// publishes it as the root's "p_result" (a float).
+// The average of every usable record from the warm-up's end against the regulation limit, at or
+// above which (or below -0.01 W) it warns; publishes it as the root's "p_result" (a float).
 class AverageReadingPowerLimitsTest : public ICompositeMeasurementTest
 {
     Q_OBJECT

@@ -59,8 +59,8 @@ private:
 };
 
 // On every record with stable power: the mean of the measurement's first and the latest power
-// against the regulation limit, at or above which the test fails; publishes it as the root's
-// "p_result" (a float). Keeps its last result while the power is not stable.
+// against the regulation limit, at or above which (or below -0.01 W) the test fails; publishes
+// it as the root's "p_result" (a float). Keeps its last result while the power is not stable.
 class DirectReadingPowerLimitsTest : public ICompositeMeasurementTest
 {
     Q_OBJECT

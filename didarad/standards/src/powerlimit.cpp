@@ -7,6 +7,12 @@ namespace didarad::standards {
 using didarad::common::Ok;
 using didarad::common::TestState;
 
+namespace {
+
+constexpr double lowestReading = -0.01;
+
+} // namespace
+
 PowerLimit::PowerLimit(float limit, TestState above, AtTheLimit atTheLimit, Wording wording)
     : m_limit(limit)
     , m_above(above)
@@ -20,7 +26,9 @@ TestState PowerLimit::judge(double compared, double shown)
     m_shown = shown;
     const double limit = m_limit;
     // A NaN fails every comparison: it passes where a power equal to the limit passes.
-    if (m_atTheLimit == AtTheLimit::Passes)
+    if (compared < lowestReading)
+        m_verdict = Verdict::Negative;
+    else if (m_atTheLimit == AtTheLimit::Passes)
         m_verdict = compared > limit ? Verdict::Above : Verdict::Below;
     else
         m_verdict = limit > compared ? Verdict::Below : Verdict::Above;
@@ -31,13 +39,23 @@ QString PowerLimit::text() const
 {
     const QString shown = texts::fixed2(m_shown);
     if (m_wording == Wording::Power) {
-        if (m_verdict == Verdict::Below)
+        switch (m_verdict) {
+        case Verdict::Negative:
+            return tr("%1 W is negative: check the current connection").arg(shown);
+        case Verdict::Below:
             return QStringLiteral("%1 W < %2 W").arg(shown, texts::fixed2(m_limit));
-        return QStringLiteral("%1 W > %2 W").arg(shown, texts::fixed2(m_limit));
+        default:
+            return QStringLiteral("%1 W > %2 W").arg(shown, texts::fixed2(m_limit));
+        }
     }
-    if (m_verdict == Verdict::Below)
+    switch (m_verdict) {
+    case Verdict::Negative:
+        return tr("average power %1 W is negative: check the current connection").arg(shown);
+    case Verdict::Below:
         return tr("average power %1 W < %2 W").arg(shown, texts::general(m_limit));
-    return tr("average power %1 W > %2 W").arg(shown, texts::general(m_limit));
+    default:
+        return tr("average power %1 W > %2 W").arg(shown, texts::general(m_limit));
+    }
 }
 
 } // namespace didarad::standards

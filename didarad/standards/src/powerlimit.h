@@ -8,7 +8,9 @@
 namespace didarad::standards {
 
 // How a power limits test judges the power it compares with the regulation limit: the mean of
-// its records, or the direct method's result.
+// its records, or the direct method's result. A current connected the wrong way round makes every
+// reading negative, and a mean below -0.01 W (the absolute uncertainty allowed below 0.5 W) is
+// taken for that, never for a pass: the test then takes the state it takes above the limit.
 class PowerLimit
 {
     Q_DECLARE_TR_FUNCTIONS(didarad::standards::PowerLimit)
@@ -32,7 +34,7 @@ public:
     QString text() const;
 
 private:
-    enum class Verdict { None, Below, Above };
+    enum class Verdict { None, Below, Above, Negative };
 
     float m_limit;
     didarad::common::TestState m_above;

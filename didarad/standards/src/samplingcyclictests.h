@@ -44,8 +44,8 @@ private:
     float m_limit = 0.0f;
 };
 
-// The mean of every usable record from the warm-up's end against the regulation limit;
-// publishes it as the root's "p_result" (a double).
+// The mean of every usable record from the warm-up's end against the regulation limit, at or
+// above which (or below -0.01 W) it warns; publishes it as the root's "p_result" (a double).
 class SamplingCyclicPowerLimitsTest : public ICompositeMeasurementTest
 {
     Q_OBJECT

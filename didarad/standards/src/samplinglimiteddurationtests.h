@@ -11,8 +11,8 @@ namespace didarad::standards {
 // tests skip an unusable record (see PowerReadings) before they touch anything. Their sums are
 // exact: a huge reading taken off again by its negative leaves the others as they were.
 
-// The mean of every usable record of the run against the regulation limit; publishes it as the
-// root's "p_result" (a float).
+// The mean of every usable record of the run against the regulation limit, above which (or below
+// -0.01 W) it warns; publishes it as the root's "p_result" (a float).
 class SamplingLimitedDurationPowerLimitsTest : public ICompositeMeasurementTest
 {
     Q_OBJECT

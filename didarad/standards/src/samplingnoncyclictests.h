@@ -75,7 +75,8 @@ private:
     double m_mean = 0.0;
 };
 
-// The window's mean power against the regulation limit; publishes it as the root's "p_result".
+// The window's mean power against the regulation limit, at or above which (or below -0.01 W) it
+// warns; publishes it as the root's "p_result".
 class SamplingNonCyclicPowerLimitsTest : public ICompositeMeasurementTest
 {
     Q_OBJECT
