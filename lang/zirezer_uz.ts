@@ -1475,14 +1475,6 @@ Bitte prüfen Sie die Einstellungen von %1, bevor es für eine Prüfung verwende
         <source>warming up (%1 remaining)</source>
         <translation>Aufwärmphase (noch %1)</translation>
     </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
-    </message>
 </context>
 <context>
     <name>didarad::standards::AverageReadingPowerStabilityTest</name>
@@ -1585,6 +1577,25 @@ Bitte prüfen Sie die Einstellungen von %1, bevor es für eine Prüfung verwende
     </message>
 </context>
 <context>
+    <name>didarad::standards::PowerLimit</name>
+    <message>
+        <source>%1 W is negative: check the current connection</source>
+        <translation>%1 W ist negativ: Anschluss des Strompfads prüfen</translation>
+    </message>
+    <message>
+        <source>average power %1 W is negative: check the current connection</source>
+        <translation>mittlere Leistung %1 W ist negativ: Anschluss des Strompfads prüfen</translation>
+    </message>
+    <message>
+        <source>average power %1 W &lt; %2 W</source>
+        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
+    </message>
+    <message>
+        <source>average power %1 W &gt; %2 W</source>
+        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
+    </message>
+</context>
+<context>
     <name>didarad::standards::RangeUsageTest</name>
     <message>
         <source>Range usage</source>
@@ -1600,14 +1611,6 @@ Bitte prüfen Sie die Einstellungen von %1, bevor es für eine Prüfung verwende
     <message>
         <source>warming up (%1 remaining)</source>
         <translation>Aufwärmphase (noch %1)</translation>
-    </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
     </message>
 </context>
 <context>
@@ -1650,14 +1653,6 @@ Bitte prüfen Sie die Einstellungen von %1, bevor es für eine Prüfung verwende
         <source>Power limits</source>
         <translation>Leistungsgrenzwerte</translation>
     </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
 </context>
 <context>
     <name>didarad::standards::SamplingMethodTest</name>
@@ -1675,14 +1670,6 @@ Bitte prüfen Sie die Einstellungen von %1, bevor es für eine Prüfung verwende
     <message>
         <source>waiting for minimum duration (%1 remaining)</source>
         <translation>Warten auf Mindestdauer (noch %1)</translation>
-    </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
     </message>
 </context>
 <context>

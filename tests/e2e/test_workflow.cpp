@@ -46,11 +46,19 @@ using testsupport::ShownWindow;
 class TestWorkflow : public QObject
 {
     Q_OBJECT
+private:
+    // Recorded profiles the simulator plays.
+    QTemporaryDir m_profiles;
+
 private slots:
     void initTestCase()
     {
         if (!SimulatorProcess::available())
             QSKIP("the simulator tarvosim is not built");
+        // A current connected the wrong way round: the appliance's 0.3 W read as -0.3 W.
+        QFile reversed(m_profiles.filePath(QStringLiteral("reversed.csv")));
+        QVERIFY(reversed.open(QIODevice::WriteOnly));
+        QVERIFY(reversed.write("ts,p\n1700000000000,-0.3\n") > 0);
     }
 
     void init() { e2e::resetSettings(); }
@@ -70,6 +78,9 @@ private slots:
                                << "Power stability" << "Warning";
         QTest::newRow("voltage-high") << QStringList{"--scenario", "voltage-high", "--power", "0.3"} << "Failed!"
                                       << "Test failed" << "Supply voltage" << "Failed!";
+        // Never passes: warns until the maximum duration is over.
+        QTest::newRow("reversed current") << QStringList{"--profile", m_profiles.filePath(QStringLiteral("reversed.csv"))}
+                                          << "Failed!" << "Test failed" << "Power limits" << "Warning";
     }
 
     void verdicts()
