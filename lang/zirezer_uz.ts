@@ -1765,10 +1765,6 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
 <context>
     <name>didarad::view::RangesFormHandler</name>
     <message>
-        <source>The instrument did not confirm the new measuring ranges in time.</source>
-        <translation>Das Messgerät hat die neuen Messbereiche nicht rechtzeitig bestätigt.</translation>
-    </message>
-    <message>
         <source>sending configuration...</source>
         <translation>Konfiguration wird gesendet...</translation>
     </message>
@@ -1781,6 +1777,22 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
 %1</source>
         <translation>Die Messbereiche konnten nicht geändert werden:
 %1</translation>
+    </message>
+    <message>
+        <source>The instrument did not confirm them in time. Please check that it is switched on and connected, then choose the ranges again.</source>
+        <translation>Das Messgerät hat sie nicht rechtzeitig bestätigt. Bitte prüfen Sie, ob es eingeschaltet und angeschlossen ist, und wählen Sie die Bereiche dann erneut.</translation>
+    </message>
+    <message>
+        <source>The instrument does not answer. Please check that it is switched on and connected; the ranges can be changed as soon as it answers again.</source>
+        <translation>Das Messgerät antwortet nicht. Bitte prüfen Sie, ob es eingeschaltet und angeschlossen ist; sobald es wieder antwortet, können die Bereiche geändert werden.</translation>
+    </message>
+    <message>
+        <source>They could not be sent to the instrument. Please close this dialog and open it again; the log (Extras &gt; Show log) holds the details.</source>
+        <translation>Sie konnten nicht an das Messgerät gesendet werden. Bitte schließen Sie diesen Dialog und öffnen Sie ihn erneut; die Einzelheiten stehen im Protokoll (Extras &gt; Protokoll anzeigen).</translation>
+    </message>
+    <message>
+        <source>The instrument did not take them. Please choose the ranges again; the log (Extras &gt; Show log) names the setting it refused.</source>
+        <translation>Das Messgerät hat sie nicht übernommen. Bitte wählen Sie die Bereiche erneut; das Protokoll (Extras &gt; Protokoll anzeigen) nennt die abgelehnte Einstellung.</translation>
     </message>
 </context>
 <context>
