@@ -532,9 +532,12 @@ void MainWindow::clearSelections()
 
 void MainWindow::showConfigurationDialog()
 {
-    if (!connected) {
+    const auto connectionRequired = [this] {
         QMessageBox::critical(this, tr("Device connection required"),
                               tr("Please connect to a device before starting the configuration."), QMessageBox::Ok);
+    };
+    if (!connected) {
+        connectionRequired();
         return;
     }
     new gui::view::BusyInfo(this, tr("Starting configuration dialog..."), this, SIGNAL(rangeConfigurationFinished()));
@@ -543,6 +546,13 @@ void MainWindow::showConfigurationDialog()
                                  QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
         enterTestInformation(QStringLiteral("testEquipmentForm"));
+    // The instrument may have gone while the operator answered.
+    if (!connected) {
+        log(gui::common::Info, QStringLiteral("measuring ranges: the instrument went away while the shunt was asked for"));
+        emit rangeConfigurationFinished();
+        connectionRequired();
+        return;
+    }
     beginConfiguration(Continuation::RangesDialog);
 }
 

@@ -351,6 +351,52 @@ private slots:
         QVERIFY(idle(lab));
     }
 
+    // The instrument goes away while the operator is asked about the shunt before the measuring
+    // ranges: whatever the answer, nothing is configured without it, the operator is told that a
+    // connection is required, and the window is idle.
+    void instrumentGoneWhileShuntAsked_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes, test information cancelled") << true;
+    }
+
+    void instrumentGoneWhileShuntAsked()
+    {
+        QFETCH(bool, yes);
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QSignalSpy finished(&*lab, &didarad::MainWindow::rangeConfigurationFinished);
+        // Armed in the order the windows come, inside the question that they follow.
+        std::unique_ptr<ModalAnswer> lost;
+        std::unique_ptr<ModalAnswer> information;
+        std::unique_ptr<ModalAnswer> required;
+        bool gone = false;
+        ModalAnswer shunt([&](QWidget* box) {
+            lost = std::make_unique<ModalAnswer>(QStringLiteral("Close"));
+            lab.simulator().stop();
+            gone = QTest::qWaitFor([&] { return lost->answered() && !lab->isConnected(); }, e2e::comesWithinMs);
+            if (yes)
+                information = std::make_unique<ModalAnswer>(QMessageBox::Cancel);
+            required = std::make_unique<ModalAnswer>(QMessageBox::Ok);
+            testsupport::modaldetail::pressStandardButton(box, yes ? QMessageBox::Yes : QMessageBox::No);
+        });
+        lab.trigger("actionConfigure");
+        QVERIFY(shunt.answered());
+        QCOMPARE(shunt.title(), QStringLiteral("Please configure shunt"));
+        QVERIFY(gone);
+        QCOMPARE(lost->title(), QStringLiteral("Connection to the instrument lost"));
+        QCOMPARE(bool(information) && information->answered(), yes);
+        QVERIFY(required->wait());
+        QCOMPARE(required->title(), QStringLiteral("Device connection required"));
+        QCOMPARE(required->text(), QStringLiteral("Please connect to a device before starting the configuration."));
+        QCOMPARE(finished.count(), 1);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(lab.logged(QStringLiteral("[Fatal]")), 0);
+        QVERIFY(idle(lab));
+        QVERIFY(!lab->comController()->containsModel(QStringLiteral("rangesModel")));
+    }
+
     // "Test again" of a live recording that the current details cannot test: the box names the
     // recording's file.
     void refusedTestAgainNamesTheRecording()
