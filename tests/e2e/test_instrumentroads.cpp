@@ -225,7 +225,9 @@ private slots:
         QCOMPARE(failed.answered(), !restored);
         if (!restored) {
             QCOMPARE(failed.title(), QStringLiteral("Restoring configuration failed"));
-            QCOMPARE(failed.text(), QStringLiteral("The instrument did not answer within 10 s. Its former settings were not restored."));
+            QCOMPARE(failed.text(), QStringLiteral("The instrument did not answer within 10 s. Its former settings were not "
+                                                   "restored.\nPlease check its settings on the instrument and set them by "
+                                                   "hand where needed."));
         }
         QTRY_VERIFY_WITH_TIMEOUT(thawed, hangMs + 5000);
         QVERIFY(!lab->comController()->isConnected());
@@ -414,7 +416,7 @@ private slots:
         QVERIFY(refused.wait());
         QCOMPARE(refused.title(), QStringLiteral("Recording cannot be tested"));
         const QString file = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
-        QVERIFY2(refused.text().startsWith(QStringLiteral("The recording '%1' cannot be tested:").arg(file)), qPrintable(refused.text()));
+        QVERIFY2(refused.text().startsWith(QStringLiteral("The recording '%1' cannot be tested").arg(file)), qPrintable(refused.text()));
     }
 };
 
