@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     using gui::common::Logger;
     try {
         const gui::common::ApplicationInfo applicationInfo = didarad::applicationInfo();
+        gui::controller::GuiApplication::setLocaleEnvironment(argc, argv, applicationInfo);
         gui::controller::GuiApplication application(argc, argv, applicationInfo);
         application.applyLanguageOption(QCoreApplication::arguments());
         int result = 0;

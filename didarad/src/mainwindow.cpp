@@ -322,9 +322,10 @@ void MainWindow::setTestDetails(const didarad::model::TestDetails& details)
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("no instrument settings for the test details: %1").arg(textOf(e)));
         QMessageBox::critical(this, tr("Device configuration error"),
-                              tr("The instrument cannot be set up for these test details:\n%1\nThe test information is "
-                                 "kept; please correct it before the next test.")
-                                  .arg(shownText(e)));
+                              tr("The instrument cannot be set up for these test details; the shunt on the page \"Test "
+                                 "equipment\" may be one it cannot use.\nThe test information is kept; please correct it "
+                                 "before the next test.")
+                                  + QLatin1Char('\n') + logHint());
     }
 }
 
@@ -567,7 +568,8 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
         if (saved && m_comController->isConnected())
-            QMessageBox::critical(this, tr("Device communication error"), operatorText(e));
+            QMessageBox::critical(this, tr("Device communication error"),
+                                  tr("The instrument could not be prepared for a test.\n%1").arg(operatorText(e)));
     }
     return m_comController->isConnected();
 }
@@ -624,7 +626,7 @@ bool MainWindow::saveInstrumentConfiguration()
     if (wait.outcome() != SignalWait::Aborted)
         QMessageBox::critical(this, tr("Saving configuration failed"),
                               tr("The instrument's configuration could not be saved: %1.\nIt will not be restored when "
-                                 "the instrument is disconnected.")
+                                 "the instrument is disconnected; please note its settings if you need them again.")
                                   .arg(reason));
     return false;
 }
@@ -691,10 +693,12 @@ bool MainWindow::restoreInstrumentConfiguration()
     if (noAnswer)
         QMessageBox::critical(this, tr("Restoring configuration failed"),
                               tr("The instrument did not answer within %1 s. Its former settings were not restored.")
-                                  .arg(configurationWaitMs / 1000));
+                                      .arg(configurationWaitMs / 1000)
+                                  + QLatin1Char('\n') + setByHandText());
     else
         QMessageBox::critical(this, tr("Restoring configuration failed"),
-                              tr("The instrument's former configuration could not be restored: %1.").arg(shownText(failure)));
+                              tr("The instrument's former configuration could not be restored.") + QLatin1Char('\n')
+                                  + setByHandText() + QLatin1Char('\n') + logHint());
     return false;
 }
 
@@ -709,7 +713,9 @@ void MainWindow::onDeviceConnectionError(PConnectionParameters connParams)
     const QString description = connParams ? connParams->describe() : QString();
     log(gui::common::Info, QStringLiteral("Connection to device on '%1' failed.").arg(description));
     const QMessageBox::StandardButton answer =
-        QMessageBox::critical(this, tr("Device connection error"), tr("Connection to device on '%1' failed.").arg(description),
+        QMessageBox::critical(this, tr("Device connection error"),
+                              tr("Connection to device on '%1' failed.").arg(description) + QLatin1Char('\n')
+                                  + tr("Please check that the instrument is switched on and connected, then press Retry."),
                               QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
     if (answer == QMessageBox::Retry)
         emit connectDevice(connParams);
@@ -729,7 +735,9 @@ void MainWindow::onConnectionLost(QString reason)
     if (!isVisible() || m_closingUnattended)
         return;
     QMessageBox box(QMessageBox::Critical, tr("Connection to the instrument lost"),
-                    tr("The connection to the instrument was lost:\n%1").arg(shownText(reason)), QMessageBox::NoButton, this);
+                    tr("The connection to the instrument was lost.\nPlease check that it is switched on and its cable "
+                       "is plugged in, then press Retry to connect it again."),
+                    QMessageBox::NoButton, this);
     QPushButton* retry = box.addButton(QMessageBox::Retry);
     box.addButton(QMessageBox::Close);
     box.setDefaultButton(retry);
@@ -794,7 +802,19 @@ QString MainWindow::operatorText(const std::exception& error) const
 {
     if (dynamic_cast<const gui::model::InstrumentUnavailable*>(&error))
         return noAnswerText();
-    return shownText(error);
+    // What went wrong inside is for the log and a support request, not for the box.
+    return tr("Please try again; if it fails again, the log (Extras > Show log) holds the details for a support "
+              "request.");
+}
+
+QString MainWindow::logHint() const
+{
+    return tr("The log (Extras > Show log) holds the details.");
+}
+
+QString MainWindow::setByHandText() const
+{
+    return tr("Please check its settings on the instrument and set them by hand where needed.");
 }
 
 void MainWindow::prepareConfiguration(bool setMeasurands)

@@ -135,7 +135,7 @@ private slots:
     void configureInstrument();
     // The link broke and the controller has closed it.
     void onConnectionLost(QString reason);
-    void certificateFailed(QString error);
+    void certificateFailed(QString pdfFilename, QString error);
     // "Stop test" as the operator chose it.
     void stopTestByOperator();
 
@@ -200,13 +200,19 @@ private:
     void clearSelections();
     // A tree for the test details that can judge the source; throws what refuses it.
     didarad::standards::ICompositeMeasurementTest* createTestTree(const gui::storage::IMeasuringValueSource& source) const;
-    // Stops the test and then shows the text, filled with the recording's file and the reason.
+    // Logs the reason, stops the test and then shows the text.
     void stopTestAfterError(const QString& title, const QString& text, const QString& reason);
     // The recording the window shows, as the operator knows it: the file loaded or being written.
     QString recordingName() const;
-    // An error as a box shows it; an instrument that does not answer is said so in plain words.
+    // What a box says after naming what failed: that the instrument does not answer, or what the
+    // operator can do; the error's own text goes to the log.
     QString operatorText(const std::exception& error) const;
     QString noAnswerText() const;
+    QString logHint() const;
+    QString setByHandText() const;
+    // Why a file cannot be read or written, as far as its folder tells, with the log for the rest.
+    QString unreadableFileText(const QString& fileName) const;
+    QString unwritableFileText(const QString& fileName) const;
 
     // Recording files.
     void setCurrentFile(QString fileName);

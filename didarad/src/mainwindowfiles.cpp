@@ -92,6 +92,27 @@ void MainWindow::setDataDirectory(const QString& fileName)
     application().setSettingValue(dataDirKey, QFileInfo(fileName).absolutePath());
 }
 
+QString MainWindow::unreadableFileText(const QString& fileName) const
+{
+    const QFileInfo file(fileName);
+    if (!file.exists())
+        return tr("The file does not exist.");
+    if (!file.isReadable())
+        return tr("You may not read it.");
+    return tr("It is damaged or no recording of this program.") + QLatin1Char('\n') + logHint();
+}
+
+QString MainWindow::unwritableFileText(const QString& fileName) const
+{
+    const QFileInfo folder(QFileInfo(fileName).absolutePath());
+    if (!folder.isDir())
+        return tr("Its folder '%1' does not exist.").arg(folder.filePath());
+    // Files go through a temporary file beside their target.
+    if (!folder.isWritable())
+        return tr("You may not write to its folder '%1'; please choose another one.").arg(folder.filePath());
+    return tr("Please check that the disk is not full and that you may write the file.") + QLatin1Char('\n') + logHint();
+}
+
 QString MainWindow::proposedFileName(const QString& extension) const
 {
     if (m_fileName.isEmpty())
@@ -234,7 +255,9 @@ void MainWindow::loadFile(QString filename)
             source->rawRecord(file->numRows() - 1);
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("loading '%1' failed: %2").arg(filename, textOf(e)));
-        QMessageBox::critical(this, tr("Error loading recording"), tr("The recording '%1' cannot be read:\n%2").arg(filename, shownText(e)));
+        QMessageBox::critical(this, tr("Error loading recording"),
+                              tr("The recording '%1' cannot be read.").arg(filename) + QLatin1Char('\n')
+                                  + unreadableFileText(filename));
         return;
     }
     didarad::model::TestDetails details = m_testDetails;
@@ -266,8 +289,10 @@ void MainWindow::loadFile(QString filename)
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the recording '%1' cannot be tested: %2").arg(filename, textOf(e)));
         QMessageBox::warning(this, tr("Recording cannot be tested"),
-                             tr("The recording '%1' is shown, but it cannot be tested with its test details:\n%2")
-                                 .arg(filename, shownText(e)));
+                             tr("The recording '%1' is shown, but it cannot be tested with its test details. Please "
+                                "check the test parameters in the test information, then test it again.")
+                                     .arg(filename)
+                                 + QLatin1Char('\n') + logHint());
         return;
     }
     m_retestTimer.start();
@@ -286,7 +311,10 @@ void MainWindow::retest()
         m_testTree.reset();
         log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(recordingName(), textOf(e)));
         QMessageBox::critical(this, tr("Recording cannot be tested"),
-                              tr("The recording '%1' cannot be tested:\n%2").arg(recordingName(), shownText(e)));
+                              tr("The recording '%1' cannot be tested with the current test details. Please check the "
+                                 "test parameters in the test information.")
+                                      .arg(recordingName())
+                                  + QLatin1Char('\n') + logHint());
         return;
     }
     if (!m_testTree)
@@ -379,7 +407,8 @@ bool MainWindow::writeRecording(const QString& fileName)
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("saving '%1' failed: %2").arg(fileName, textOf(e)));
         QMessageBox::critical(this, tr("Error saving recording"),
-                              tr("The recording cannot be saved to '%1':\n%2").arg(fileName, shownText(e)));
+                              tr("The recording cannot be saved to '%1'.").arg(fileName) + QLatin1Char('\n')
+                                  + unwritableFileText(fileName));
         // A copy is written beside its target first: a failed one left the file as it was.
         if (!m_valueSource && QFileInfo::exists(source)) {
             const didarad::model::TestDetails typed = m_testDetails;
@@ -436,7 +465,8 @@ void MainWindow::exportData()
         return;
     }
     log(gui::common::Error, QStringLiteral("exporting to '%1' failed: %2").arg(name, failure));
-    QMessageBox::critical(this, tr("Error exporting data"), tr("The values cannot be exported to '%1':\n%2").arg(name, shownText(failure)));
+    QMessageBox::critical(this, tr("Error exporting data"),
+                          tr("The values cannot be exported to '%1'.").arg(name) + QLatin1Char('\n') + unwritableFileText(name));
 }
 
 } // namespace didarad

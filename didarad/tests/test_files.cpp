@@ -1,5 +1,6 @@
 // The main window's file actions on small recordings of the test's own, without an instrument.
 #include "didarad/tests/mainwindowtestsupport.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/file/tests/recordtestsupport.h"
 #include "gui/measurand/tests/measurandtestsupport.h"
 #include "gui/uitools/tests/guitestmain.h"
@@ -175,8 +176,8 @@ private slots:
             trigger(window, "actionSaveAs");
             QVERIFY(error.wait());
             QCOMPARE(error.title(), QStringLiteral("Error saving recording"));
-            QVERIFY2(error.text().startsWith(QStringLiteral("The recording cannot be saved to '%1':\n").arg(missing)),
-                     qPrintable(error.text()));
+            QCOMPARE(error.text(), QStringLiteral("The recording cannot be saved to '%1'.\nIts folder '%2' does not exist.")
+                                       .arg(missing, m_folder.filePath(QStringLiteral("missing"))));
         }
         QCOMPARE(window->windowTitle(), title);
         QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), dataFolder);
@@ -230,12 +231,18 @@ private slots:
                                                        {details}),
             path);
         ShownWindow window;
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
         ModalAnswer choose(chooseFile(path));
         ModalAnswer refused(QMessageBox::Ok);
         trigger(window, "actionLoad");
         QVERIFY(refused.wait());
         QCOMPARE(refused.title(), QStringLiteral("Recording cannot be tested"));
-        QVERIFY2(refused.text().contains(QStringLiteral("illegal power limit selected")), qPrintable(refused.text()));
+        QVERIFY2(refused.text().startsWith(QStringLiteral("The recording '%1' is shown, but it cannot be tested with its test "
+                                                          "details.").arg(path)),
+                 qPrintable(refused.text()));
+        // Why is for the log.
+        QVERIFY2(testsupport::loggedMessages(log, QStringLiteral("Error")).filter(QStringLiteral("illegal power limit selected")).size() == 1,
+                 qPrintable(refused.text()));
         QCOMPARE(window->findChild<QLabel*>(QStringLiteral("powerLimitLabel"))->text(), QStringLiteral("Custom limit"));
         QTest::qWait(300);
         QCOMPARE(window->findChild<QTreeView*>(QStringLiteral("treeView"))->model(), nullptr);

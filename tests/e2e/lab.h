@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -32,6 +33,7 @@
 #include <QTimeEdit>
 #include <QTreeView>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -67,6 +69,28 @@ inline didarad::model::TestDetails embeddedTestDetails(const QString& path)
 inline QString embeddedApplianceModel(const QString& path)
 {
     return embeddedTestDetails(path).applianceDetails.model;
+}
+
+// The first part of a box's text that is the program's own business, not the operator's: source
+// positions, class names, streams, models and states by number, exception texts (which begin in
+// lower case, unlike the operator's sentences). Empty when there is none.
+inline QString internalText(const QString& text)
+{
+    static const QList<QRegularExpression> patterns{
+        QRegularExpression(QStringLiteral(R"(\w\.(cpp|h)\(\d+\))")),
+        QRegularExpression(QStringLiteral(R"(\w::\w)")),
+        QRegularExpression(QStringLiteral(R"(\bstream( id)? \d+|\bstream id|unused stream|com ?adapter|com controller|state \(\d+\)|model \d+)"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"(exception|parser|filter error|\berror in \w+:|didaradTest|didaradConfig|rangesModel)"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"((^|\n)[a-z])")),
+    };
+    for (const QRegularExpression& pattern : patterns) {
+        const QRegularExpressionMatch match = pattern.match(text);
+        if (match.hasMatch())
+            return text.mid(std::max<qsizetype>(0, match.capturedStart() - 20), match.capturedLength() + 40);
+    }
+    return QString();
 }
 
 // The operator's hand in the open test information dialog: each field is reached on its tab.

@@ -440,7 +440,9 @@ private slots:
             QVERIFY(lost.wait(120000));
             QCOMPARE(lost.title(), QStringLiteral("Characters not printed"));
             QCOMPARE(lost.text(), QStringLiteral("The certificate '%1' was created, but its fonts cannot print some "
-                                                 "characters, which are shown as \"?\" in:\nLaboratory: Laboratory")
+                                                 "characters, which are shown as \"?\" in:\nLaboratory: Laboratory\n"
+                                                 "Where the certificate must show them, please write them otherwise in "
+                                                 "the test information and create it again.")
                                       .arg(pdf));
             QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(pdf)}, 60000);
         }

@@ -244,20 +244,24 @@ private slots:
         QCOMPARE(QFileInfo(QDir(folder).filePath(first.first())).size(), firstSize);
     }
 
-    // A test that cannot start says why and leaves the window idle.
+    // A test that cannot start says why in the operator's words, logs the reason and leaves the
+    // window idle.
     void startRefused_data()
     {
         QTest::addColumn<bool>("customLimit");
         QTest::addColumn<bool>("folderIsAFile");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("custom limit") << true << false << "illegal power limit selected";
-        QTest::newRow("data folder is a file") << false << true << "cannot be created";
+        QTest::addColumn<QString>("shown");  // the start of the box's text
+        QTest::addColumn<QString>("reason"); // in the log
+        QTest::newRow("custom limit") << true << false << "The test cannot start with these test parameters."
+                                      << "illegal power limit selected";
+        QTest::newRow("data folder is a file") << false << true << "The folder '" << "cannot be created";
     }
 
     void startRefused()
     {
         QFETCH(bool, customLimit);
         QFETCH(bool, folderIsAFile);
+        QFETCH(QString, shown);
         QFETCH(QString, reason);
         Lab lab;
         QVERIFY(lab.open({"--power", "0.3"}));
@@ -275,7 +279,9 @@ private slots:
         lab.trigger("actionTest");
         QVERIFY(refused.wait(comesWithinMs));
         QCOMPARE(refused.title(), QStringLiteral("Test cannot start"));
-        QVERIFY2(refused.text().contains(reason), qPrintable(refused.text()));
+        QVERIFY2(refused.text().startsWith(shown), qPrintable(refused.text()));
+        QCOMPARE(e2e::internalText(refused.text()), QString());
+        QVERIFY2(lab.loggedLine(QStringLiteral("the test cannot start: ")).contains(reason), qPrintable(reason));
         QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Start testing"));
         QVERIFY(lab.enabled("actionLoad"));
         QVERIFY(!lab->comController()->containsModel(QStringLiteral("didaradTest")));
