@@ -147,7 +147,9 @@ private slots:
         QVERIFY(lost.wait(e2e::comesWithinMs));
         QVERIFY(failed.wait(e2e::comesWithinMs));
         QCOMPARE(failed.title(), QStringLiteral("Restoring configuration failed"));
-        QCOMPARE(failed.text(), QStringLiteral("The instrument did not answer within 10 s. Its former settings were not restored."));
+        QCOMPARE(failed.text(), QStringLiteral("The instrument did not answer within 10 s. Its former settings were not "
+                                               "restored.\nPlease check its settings on the instrument and set them by "
+                                               "hand where needed."));
         QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected(), e2e::comesWithinMs);
 
         lab.trigger("actionDisconnect");
