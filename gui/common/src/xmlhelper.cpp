@@ -10,6 +10,99 @@
 
 namespace gui::common {
 
+bool isXmlCharacter(char32_t c)
+{
+    if (c < 0x20)
+        return c == 0x9 || c == 0xA || c == 0xD;
+    return c < 0xD800 || (c > 0xDFFF && c < 0xFFFE) || (c > 0xFFFF && c <= 0x10FFFF);
+}
+
+namespace {
+
+// Calls `bad(index)` for every character of the text that XML cannot hold, a half of a surrogate
+// pair standing alone among them, in text order.
+template <typename Bad>
+void forEachNonXmlCharacter(QStringView text, Bad bad)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+        else if (!isXmlCharacter(c))
+            bad(i);
+    }
+}
+
+// The length of the character that XML cannot hold at `i` of UTF-8 bytes, or 0.
+qsizetype nonXmlCharacterAt(const uchar* p, qsizetype i, qsizetype n)
+{
+    const uchar b = p[i];
+    if (b < 0x20)
+        return b == 0x9 || b == 0xA || b == 0xD ? 0 : 1;
+    // U+FFFE and U+FFFF; 0xEF always begins a character.
+    if (b == 0xEF && i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF))
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+qsizetype replaceNonXmlCharacters(QString& text)
+{
+    // Looked for in a view first: most texts hold none, and are not copied then.
+    QList<qsizetype> found;
+    forEachNonXmlCharacter(text, [&](qsizetype i) { found.append(i); });
+    for (const qsizetype i : std::as_const(found))
+        text[i] = QChar(QChar::ReplacementCharacter);
+    return found.size();
+}
+
+qsizetype removeNonXmlCharacters(QString& text)
+{
+    QList<qsizetype> found;
+    forEachNonXmlCharacter(text, [&](qsizetype i) { found.append(i); });
+    for (auto it = found.crbegin(); it != found.crend(); ++it)
+        text.remove(*it, 1);
+    return found.size();
+}
+
+QString documentText(const QDomDocument& document, int indent, qsizetype& replaced)
+{
+    QString text = document.toString(indent);
+    replaced = replaceNonXmlCharacters(text);
+    return text;
+}
+
+qsizetype replaceNonXmlCharacters(QByteArray& utf8)
+{
+    const auto* p = reinterpret_cast<const uchar*>(utf8.constData());
+    const qsizetype n = utf8.size();
+    qsizetype first = 0;
+    while (first < n && nonXmlCharacterAt(p, first, n) == 0)
+        ++first;
+    if (first == n)
+        return 0;
+    static const QByteArray replacement = QString(QChar(QChar::ReplacementCharacter)).toUtf8();
+    QByteArray out;
+    out.reserve(n + 16);
+    out.append(utf8.constData(), first);
+    qsizetype replaced = 0;
+    for (qsizetype i = first; i < n;) {
+        const qsizetype length = nonXmlCharacterAt(p, i, n);
+        if (length == 0) {
+            out.append(char(p[i]));
+            ++i;
+        } else {
+            out.append(replacement);
+            i += length;
+            ++replaced;
+        }
+    }
+    utf8 = out;
+    return replaced;
+}
+
 namespace {
 
 bool isXmlSpace(char16_t c)
@@ -42,8 +135,9 @@ bool isXmlName(QStringView name)
             c = QChar::surrogateToUcs4(name[i], name[i + 1]);
             ++i;
         }
-        // A lone surrogate is no character at all, and no name character either.
-        if (!(i == 0 ? isNameStartChar(c) : isNameChar(c)))
+        // A lone surrogate is no character at all, and no name character either. U+FFFD stands
+        // where a character was read that XML cannot hold: no name of ours holds one.
+        if (c == QChar::ReplacementCharacter || !(i == 0 ? isNameStartChar(c) : isNameChar(c)))
             return false;
     }
     return true;

@@ -32,6 +32,21 @@ bool parseXmlDocument(QDomDocument& document, const QString& text, QString* reas
 // The same for UTF-8 text; a byte sequence that is no UTF-8 is refused too.
 bool parseXmlDocument(QDomDocument& document, const QByteArray& utf8, QString* reason);
 
+// Whether XML 1.0 can hold the character: none of U+0000-U+0008, U+000B, U+000C, U+000E-U+001F,
+// U+FFFE, U+FFFF and the halves of surrogate pairs. A text with one of them is no XML at all.
+bool isXmlCharacter(char32_t c);
+// Replaces each character of the text that XML cannot hold, a half of a surrogate pair that
+// stands alone among them, by U+FFFD; returns how many it replaced.
+qsizetype replaceNonXmlCharacters(QString& text);
+// The same in UTF-8 text (U+0000-U+001F but tab, line feed and return, U+FFFE, U+FFFF); its
+// other bytes stay as they are.
+qsizetype replaceNonXmlCharacters(QByteArray& utf8);
+// Removes them; returns how many.
+qsizetype removeNonXmlCharacters(QString& text);
+// The document as text with indentation `indent`, with the characters that XML cannot hold
+// replaced by U+FFFD; `replaced` tells how many were.
+QString documentText(const QDomDocument& document, int indent, qsizetype& replaced);
+
 // A document read with the children of one element held out of it, to be read in batches: the
 // DOM takes some kilobytes per element, too much for a hundred thousand of them at once.
 class XmlDocumentParts

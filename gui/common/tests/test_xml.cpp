@@ -292,6 +292,12 @@ private slots:
         QTest::newRow("attribute name with a byte that is no UTF-8")
             << QByteArray("<h\n i\xe4n=\"1\"/>") << "line 2, column 3: invalid UTF-8";
         QTest::newRow("element name with a control character") << QByteArray("<h\x01 v=\"1\"/>") << "line 1, column 2: invalid element name";
+        // What a reader puts where a character stood that XML cannot hold: a name never holds one.
+        QTest::newRow("attribute name with U+FFFD")
+            << QByteArray("<h i\xef\xbf\xbdn=\"1\"/>") << "line 1, column 4: invalid attribute name";
+        QTest::newRow("element name with U+FFFD") << QByteArray("<\xef\xbf\xbd/>") << "line 1, column 2: invalid element name";
+        QTest::newRow("U+FFFD in a value") << QByteArray("<h v=\"\xef\xbf\xbd\"/>") << "root:h";
+        QTest::newRow("vertical tab in a value") << QByteArray("<h v=\"a\x0b\"/>") << "line 1, column 8: Unexpected ''.";
         QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf<a/>") << "root:a";
         QTest::newRow("own entity declarations")
             << QByteArray("<!DOCTYPE a [<!ENTITY e \"<a><a>\">]><a>&e;</a>")
@@ -395,6 +401,69 @@ private slots:
             QCOMPARE(testsupport::canonical(parts.document.documentElement()), testsupport::canonical(whole.documentElement()));
         else
             QCOMPARE(reason, wholeReason);
+    }
+
+    // The characters XML cannot hold, as writers replace them by U+FFFD and forms drop them; a
+    // half of a surrogate pair is one only where it stands alone.
+    void nonXmlCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("replaced");
+        QTest::addColumn<QString>("removed");
+
+        const QChar fffd(QChar::ReplacementCharacter);
+        const auto row = [&](const char* name, const QString& inner, const QString& replacedInner, const QString& removedInner) {
+            QTest::newRow(name) << QStringLiteral("a") + inner + QStringLiteral("b") << QStringLiteral("a") + replacedInner + QStringLiteral("b")
+                                << QStringLiteral("a") + removedInner + QStringLiteral("b");
+        };
+        for (const char32_t c : {0x0, 0x1, 0x8, 0xB, 0xC, 0xE, 0x1B, 0x1F, 0xFFFE, 0xFFFF}) {
+            const QByteArray name = "U+" + QByteArray::number(uint(c), 16).toUpper().rightJustified(4, '0');
+            row(name.constData(), QString(QChar(char16_t(c))), QString(fffd), QString());
+        }
+        for (const char32_t c : {0x9, 0xA, 0xD, 0x20, 0x7F, 0x85, 0xD7FF, 0xE000, 0xFFFD, 0x10000, 0x10FFFF}) {
+            const QByteArray name = "U+" + QByteArray::number(uint(c), 16).toUpper().rightJustified(4, '0') + " stays";
+            const QString kept = QString::fromUcs4(&c, 1);
+            row(name.constData(), kept, kept, kept);
+        }
+        row("high half alone", QString(QChar(0xD800)), QString(fffd), QString());
+        row("low half alone", QString(QChar(0xDC00)), QString(fffd), QString());
+        row("halves in the wrong order", QString(QChar(0xDC00)) + QChar(0xD800), QString(fffd) + fffd, QString());
+        row("high half at the end", QStringLiteral("x") + QChar(0xDBFF), QStringLiteral("x") + fffd, QStringLiteral("x"));
+        row("several", QStringLiteral("\x0b" "1" "\x0c" "2" "\x1b"), QString(fffd) + QStringLiteral("1") + fffd + QStringLiteral("2") + fffd,
+            QStringLiteral("12"));
+    }
+
+    void nonXmlCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, replaced);
+        QFETCH(QString, removed);
+        const qsizetype bad = text.size() - removed.size();
+
+        QString replacing = text;
+        QCOMPARE(replaceNonXmlCharacters(replacing), bad);
+        QCOMPARE(replacing, replaced);
+        QString removing = text;
+        QCOMPARE(removeNonXmlCharacters(removing), bad);
+        QCOMPARE(removing, removed);
+        // UTF-8 holds no half of a pair.
+        if (QString::fromUtf8(text.toUtf8()) == text) {
+            QByteArray utf8 = text.toUtf8();
+            QCOMPARE(replaceNonXmlCharacters(utf8), bad);
+            QCOMPARE(utf8, replaced.toUtf8());
+        }
+        // What a writer makes of them reads back as written.
+        QDomDocument document;
+        QDomElement element = document.createElement(QStringLiteral("e"));
+        element.setAttribute(QStringLiteral("v"), text);
+        document.appendChild(element);
+        qsizetype count = -1;
+        const QString written = documentText(document, 1, count);
+        QCOMPARE(count, bad);
+        QDomDocument read;
+        QString reason;
+        QVERIFY2(parseXmlDocument(read, written.toUtf8(), &reason), qPrintable(reason));
+        QCOMPARE(read.documentElement().attribute(QStringLiteral("v")), replaced);
     }
 
     void floatAttributeForm_data()
