@@ -49,6 +49,23 @@ const TPolymorphFactory<Shape>& Shape::factory()
     return factory;
 }
 
+// Every node below the node, of every kind, with its name, value and attributes (sorted), in
+// document order.
+QString nodesOf(const QDomNode& node)
+{
+    QString text;
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        text += QStringLiteral("(%1 %2='%3'").arg(child.nodeType()).arg(child.nodeName(), child.nodeValue());
+        QStringList attributes;
+        const QDomNamedNodeMap map = child.attributes();
+        for (int i = 0; i < map.count(); ++i)
+            attributes << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
+        attributes.sort();
+        text += attributes.join(QLatin1Char(' ')) + nodesOf(child) + QLatin1Char(')');
+    }
+    return text;
+}
+
 } // namespace
 
 class TestXml : public QObject
@@ -330,8 +347,63 @@ private slots:
         QVERIFY(document.documentElement().isNull());
     }
 
-    // Read with the children of one element held out and read back in batches, a text gives the
-    // same document as read whole, or fails with the same reason at the same place.
+    // A comment whose opener overlaps its end ("<!-->", "<!--->") ends at the next "-->", as the
+    // parser reads it. What stands behind it is held to the limits on every road a text is read,
+    // in the element held out of a document too, and refused where it stands.
+    void limitsBehindAnOverlappingComment_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("outcome");
+
+        const auto nested = [](int levels) { return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels); };
+        const auto attributes = [](int count) {
+            QByteArray text = "<a";
+            for (int i = 0; i < count; ++i)
+                text += " v" + QByteArray::number(i) + "=\"1\"";
+            return text + "/>";
+        };
+        const QString tooDeep = QStringLiteral("elements nested deeper than 64 levels");
+        const QString tooMany = QStringLiteral("more than 64 attributes in one element");
+        for (const char* opener : {"<!-->", "<!--->"}) {
+            // Inside r/h, two levels down: the 63rd <a> is the 65th level.
+            const QByteArray before = QByteArray("<r><h>") + opener + " </x> -->";
+            const QString deep = QStringLiteral("line 1, column %1: ").arg(before.size() + 62 * 3 + 1) + tooDeep;
+            // The name of the 65th attribute.
+            const QString many = QStringLiteral("line 1, column %1: ").arg(before.size() + attributes(64).size()) + tooMany;
+            const auto row = [&](const char* what, const QByteArray& behind, const QString& outcome) {
+                QTest::addRow("%s then %s", opener, what) << before + behind + "</h></r>" << outcome;
+            };
+            row("62 levels", nested(62), "root:r");
+            row("63 levels", nested(63), deep);
+            row("1,000 levels", nested(1000), deep);
+            row("100,000 levels", nested(100000), deep);
+            row("64 attributes", attributes(64), "root:r");
+            row("65 attributes", attributes(65), many);
+            row("40,000 attributes", attributes(40000), many);
+        }
+        QTest::newRow("<!---> then a comment text") << QByteArray("<r><h><!--->x--><a/></h></r>") << "root:r";
+        QTest::newRow("end tag in a comment") << QByteArray("<r><h><!-- </h> --><a/></h></r>") << "root:r";
+    }
+
+    void limitsBehindAnOverlappingComment()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, outcome);
+        const auto read = [](bool ok, const QDomDocument& document, const QString& reason) {
+            return ok ? QStringLiteral("root:") + document.documentElement().tagName() : reason;
+        };
+        QDomDocument whole;
+        QString reason;
+        QCOMPARE(read(parseXmlDocument(whole, xml, &reason), whole, reason), outcome);
+        QDomDocument fromText;
+        QCOMPARE(read(parseXmlDocument(fromText, QString::fromUtf8(xml), &reason), fromText, reason), outcome);
+        XmlDocumentParts parts;
+        const bool partsRead = parseXmlDocument(parts, xml, {QStringLiteral("r"), QStringLiteral("h")}, &reason);
+        QCOMPARE(read(partsRead, parts.document, reason), outcome);
+    }
+
+    // Read with the children of one element held out and built back in batches, a text gives the
+    // same document as read whole, node for node, or fails with the same reason at the same place.
     void readDocumentInParts_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -350,6 +422,10 @@ private slots:
         QTest::newRow("12,000 children on one line") << "<r><a/><h>" + children(12000, "") + "</h><z/></r>" << path << 2;
         QTest::newRow("text and comments among them")
             << "<r><h>t<!-- x -->" + children(6000, "\n<!-- x -->t") + "</h></r>" << path << 2;
+        QTest::newRow("text sections, instructions and references among them")
+            << "<r><h>" + children(6000, "<![CDATA[ ]]><?p q?>&lt;&#x41; <![CDATA[<c/>]]>") + "</h></r>" << path << 2;
+        QTest::newRow("references an external type leaves open")
+            << "<!DOCTYPE r SYSTEM \"r.dtd\"><r><h>" + children(6000, "&e;x&f;") + "<c a=\"&e;\"/></h></r>" << path << 2;
         QTest::newRow("empty, then another") << QByteArray("<r><h/><h><c/></h></r>") << path << 0;
         QTest::newRow("only the first held out") << "<r><h>" + children(3, "") + "</h><h>" + children(3, "") + "</h></r>" << path << 1;
         QTest::newRow("not on the path") << "<r><x><h>" + children(3, "") + "</h></x></r>" << path << 0;
@@ -391,14 +467,14 @@ private slots:
         }
         for (int b = 0; partsRead && b < parts.batchCount(); ++b) {
             QDomDocument batch;
-            partsRead = parts.readBatch(b, batch, &reason);
-            QVERIFY(!partsRead || !held.isNull());
+            parts.readBatch(b, batch);
+            QVERIFY(!held.isNull());
             for (QDomNode node = batch.documentElement().firstChild(); !node.isNull(); node = node.nextSibling())
                 held.appendChild(parts.document.importNode(node, true));
         }
         QCOMPARE(partsRead, read);
         if (read)
-            QCOMPARE(testsupport::canonical(parts.document.documentElement()), testsupport::canonical(whole.documentElement()));
+            QCOMPARE(nodesOf(parts.document), nodesOf(whole));
         else
             QCOMPARE(reason, wholeReason);
     }

@@ -109,9 +109,7 @@ void IRecordHeader::fromParts(const gui::common::XmlDocumentParts& parts)
     deserializeChecked(parts.document.documentElement());
     for (int i = 0; i < parts.batchCount(); ++i) {
         QDomDocument batch;
-        QString reason;
-        if (!parts.readBatch(i, batch, &reason))
-            THROW_ERROR(QStringLiteral("error parsing record header xml: ") + reason);
+        parts.readBatch(i, batch);
         m_table.appendColumns(batch.documentElement());
     }
 }

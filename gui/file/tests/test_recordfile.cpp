@@ -257,6 +257,24 @@ private slots:
             replaced("<embedded>\n", "<embedded>\n" + QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) + "\n");
         QTest::newRow("nested 100,000 levels deep")
             << deep << "open: error parsing record header xml: " + positionIn(deep, "<embedded>\n", 11 + 62 * 3) + "elements nested deeper than 64 levels";
+        // A comment whose opener overlaps its end runs on to the next "-->", as the parser reads it.
+        for (const char* opener : {"<!-->", "<!--->"}) {
+            const QByteArray comment = QByteArray(opener) + " </x> -->";
+            const QByteArray deepBehind = replaced("<embedded>\n", "<embedded>\n" + comment + QByteArray("<a>").repeated(100000)
+                                                                      + QByteArray("</a>").repeated(100000) + "\n");
+            QTest::addRow("%s then 100,000 levels", opener)
+                << deepBehind
+                << "open: error parsing record header xml: " + positionIn(deepBehind, comment.constData(), comment.size() + 62 * 3)
+                       + "elements nested deeper than 64 levels";
+            QByteArray attributes = "<a";
+            for (int i = 0; i < 40000; ++i)
+                attributes += " v" + QByteArray::number(i) + "=\"1\"";
+            const QByteArray manyBehind = replaced("<embedded>\n", "<embedded>\n" + comment + attributes + "/>\n");
+            QTest::addRow("%s then 40,000 attributes", opener)
+                << manyBehind
+                << "open: error parsing record header xml: " + positionIn(manyBehind, " v64=", 1)
+                       + "more than 64 attributes in one element";
+        }
         // One bit flipped in "comment", which may be missing: 'o' (0x6f) to DEL (0x7f), or 'e' (0x65)
         // to 0xe5, which is no UTF-8.
         const QByteArray flipped = replaced("comment=\"", "c\x7fmment=\"");
