@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTreeView>
 #include <QTemporaryDir>
@@ -246,6 +247,32 @@ private slots:
         QCOMPARE(window->findChild<QLabel*>(QStringLiteral("powerLimitLabel"))->text(), QStringLiteral("Custom limit"));
         QTest::qWait(300);
         QCOMPARE(window->findChild<QTreeView*>(QStringLiteral("treeView"))->model(), nullptr);
+    }
+
+    // A recording that the program wrote before it knew better, with a vertical tab in the
+    // appliance's model (what a word processor's line break becomes), opens and is tested
+    // again; the tab reads as U+FFFD, one warning names the file, and the file stays as it is.
+    void loadWrittenWithAVerticalTab()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("vertical tab.tvr"));
+        QVERIFY(QFile::copy(QFINDTESTDATA("recordings/model-with-vertical-tab.tvr"), path));
+        const QByteArray written = testsupport::fileContents(path);
+        QVERIFY(written.contains("model=\"M 100\x0brev. B\""));
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+        ShownWindow window;
+        ModalAnswer choose(chooseFile(path));
+        trigger(window, "actionLoad");
+        QVERIFY(choose.answered());
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::loggedMessages(log, QStringLiteral("Info")).filter(QStringLiteral("Test state=")).isEmpty(),
+                                 60000);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        QCOMPARE(window->testDetails().applianceDetails.model, QStringLiteral("M 100\uFFFDrev. B"));
+        QCOMPARE(window->testDetails().laboratoryDetails.labName, QStringLiteral("Pr\u00fcflabor"));
+        QCOMPARE(window->findChild<QTableView*>(QStringLiteral("tableValueView"))->model()->rowCount(), 12);
+        QVERIFY(window->findChild<QTreeView*>(QStringLiteral("treeView"))->model());
+        QCOMPARE(testsupport::loggedMessages(log, QStringLiteral("Warning")),
+                 QStringList{path + QStringLiteral(": 1 characters that XML cannot hold in the header read as U+FFFD")});
+        QCOMPARE(testsupport::fileContents(path), written);
     }
 
 private:

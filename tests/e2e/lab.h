@@ -18,14 +18,17 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
-#include <QSettings>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -122,6 +125,33 @@ public:
         line->selectAll();
         QTest::keyClick(line, Qt::Key_Delete);
         QTest::keyClicks(line, text);
+    }
+
+    // Replaces the text of a line edit, a text edit or an editable list by the text, through the
+    // clipboard as Ctrl+V does.
+    void paste(const QString& edit, const QString& text)
+    {
+        QWidget* widget = field<QWidget>(edit);
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            widget = box->lineEdit();
+        widget->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(widget))
+            line->selectAll();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+            plain->selectAll();
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keySequence(widget, QKeySequence::Paste);
+    }
+
+    // The text a line edit, a text edit or an editable list shows.
+    QString shown(const QString& edit)
+    {
+        QWidget* widget = field<QWidget>(edit);
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            return box->currentText();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+            return plain->toPlainText();
+        return qobject_cast<QLineEdit*>(widget)->text();
     }
 
     // "hh:mm:ss"

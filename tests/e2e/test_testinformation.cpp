@@ -1,6 +1,8 @@
 // Test information entered through the real dialog as an operator does, then tested live in the
 // lab of lab.h; what is noted after a test is saved with its recording or kept beside it.
+#include "didarad/model/tests/modelcheck.h"
 #include "didarad/tests/mainwindowtestsupport.h"
+#include "didarad/tests/urlcatcher.h"
 #include "tests/e2e/lab.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/uitools/tests/guitestmain.h"
@@ -10,8 +12,10 @@
 #include "didarad/src/buildinfo.h"
 #include "gui/file/src/recordfile.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QProcess>
 #include <QtTest>
 
 using e2e::DialogHand;
@@ -363,6 +367,98 @@ private slots:
         }
         QCOMPARE(embeddedTestDetails(path).applianceDetails.model, recorded);
         QCOMPARE(embeddedTestDetails(kept.first()).applianceDetails.model, appliances.first());
+    }
+
+    // Every character that XML cannot hold, pasted into every text field of the test information
+    // with what the operator means around it, stays out: the test information is recorded
+    // without them, the recording opens and is tested again, and its certificate prints it.
+    void charactersXmlCannotHold()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QString forbidden;
+        // The halves of a pair in the wrong order: each stands alone.
+        for (const char16_t c : {0x0, 0x1, 0x8, 0xB, 0xC, 0xE, 0x1B, 0x1F, 0xFFFE, 0xFFFF, 0xDC00, 0xD800})
+            forbidden += QChar(c);
+        const QList<std::pair<QString, QString>> meant{
+            {"reportReferenceEdit", "PR-2024-0117"},
+            {"brandEdit", "K\u00fchlwerk"},
+            {"modelEdit", "KW 300 A"},
+            {"typeEdit", "Fridge-freezer"},
+            {"serialNumberEdit", "SN 4711-0815"},
+            {"productDescriptionEdit", "Fridge-freezer, 300 l\nfree-standing"},
+            {"manufacturerDetailsEdit", "K\u00fchlwerk GmbH\nIndustriestra\u00dfe 7"},
+            {"sourceForProductModesEdit", "User manual, section 4.2"},
+            {"nameEdit", "Standby"},
+            {"configurationDescriptionEdit", "Door closed, display off"},
+            {"labNameEdit", "Pr\u00fcflabor Nord"},
+            {"labAddressEdit", "Hafenweg 3\n20457 Hamburg"},
+            {"labSiteEdit", "Hall B, bench 4"},
+            {"testOfficersEdit", "J. Meyer"},
+            {"measurementSetupEdit", "Four-wire connection"},
+            {"powermeterCalibrationDueDateEdit", "2025-06-30"},
+            {"shuntManufacturerComboBox", "None"},
+            {"ambientTemperatureEdit", "23.5"},
+            {"airspeedEdit", "0.1"},
+        };
+        QStringList typed;
+        QStringList shown;
+        QVERIFY(lab.enterTestInformation([&](DialogHand& hand) {
+            for (const auto& [field, text] : meant) {
+                hand.paste(field, text.left(1) + forbidden + text.mid(1));
+                typed << text;
+                shown << hand.shown(field);
+            }
+            hand.press(QDialogButtonBox::Ok);
+        }));
+        QCOMPARE(shown, typed);
+        const didarad::model::TestDetails entered = lab->testDetails();
+        QCOMPARE(entered.applianceDetails.manufacturerDetails, QStringLiteral("K\u00fchlwerk GmbH\nIndustriestra\u00dfe 7"));
+        QCOMPARE(entered.testParameters.ambientTemperature, 23.5f);
+
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QString recording = lab.dataFile(e2e::recordingsIn(lab.dataFolder()).value(0));
+        QFile file(recording);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        const QByteArray header = whole.left(whole.indexOf("TVREOH"));
+        // No character XML cannot hold reached the writer: none is written, none replaced.
+        for (const char byte : header)
+            QVERIFY2(uchar(byte) >= 0x20 || byte == '\n', qPrintable(QString::number(uchar(byte))));
+        QVERIFY(!header.contains("\xef\xbf"));
+        {
+            gui::file::RecordFile read(recording);
+            didarad::model::TestDetails recorded;
+            recorded.deserializeChecked(read.header()->embeddedElement().firstChildElement(recorded.tagName()));
+            QCOMPARE_FIELDS(testsupport::fieldsOf(recorded), testsupport::fieldsOf(lab->testDetails()));
+        }
+
+        // Opened again and tested, then certified by pdflatex.
+        lab->close();
+        lab.window = std::make_unique<testsupport::ShownWindow>();
+        {
+            ModalAnswer choose(testsupport::chooseFile(recording));
+            lab.trigger("actionLoad");
+            QVERIFY(lab.waitForVerdicts(2));
+        }
+        QCOMPARE(lab.verdicts().last(), QStringLiteral("Ok"));
+        QCOMPARE_FIELDS(testsupport::fieldsOf(lab->testDetails()), testsupport::fieldsOf(entered));
+        const QString pdf = lab.dataFile(QStringLiteral("certificate.pdf"));
+        testsupport::UrlCatcher desktop;
+        {
+            ModalAnswer choose(testsupport::chooseFile(pdf));
+            lab.trigger("actionGenerateProtocol");
+            QVERIFY(choose.wait());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls().size(), 1, e2e::comesWithinMs);
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(e2e::comesWithinMs));
+        const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+        for (const QString& part : QStringList{"PR-2024-0117", "K\u00fchlwerk", "KW 300 A", "SN 4711-0815", "Pr\u00fcflabor Nord", "Hafenweg 3",
+                                    "Industriestra\u00dfe 7", "Four-wire connection", "23.5"})
+            QVERIFY2(printed.contains(part), qPrintable(part + QStringLiteral(" not in: ") + printed));
+        QCOMPARE(lab.logged(QStringLiteral("characters that XML cannot hold")), 0);
     }
 };
 

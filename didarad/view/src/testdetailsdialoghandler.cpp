@@ -6,6 +6,7 @@
 #include "didarad/standards/src/iec62301_2011.h"
 #include "didarad/view/src/enumcombobox.h"
 #include "gui/common/src/logger.h"
+#include "didarad/view/src/xmltextfields.h"
 #include "gui/common/src/timeconverter.h"
 #include "gui/uitools/src/dynamicui.h"
 #include "gui/view/widget/src/decimalvalidator.h"
@@ -292,6 +293,7 @@ TestDetailsDialogHandler::TestDetailsDialogHandler(QDialog* dialog, const QStrin
     auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), m_dialog);
     connect(nextPage, &QShortcut::activated, this, &TestDetailsDialogHandler::nextTab);
 
+    dropNonXmlCharacters(m_dialog);
     orderFocusChain();
     updateTabUi();
 }
