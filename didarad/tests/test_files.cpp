@@ -265,7 +265,7 @@ private slots:
         QVERIFY(choose.answered());
         QTRY_VERIFY_WITH_TIMEOUT(!testsupport::loggedMessages(log, QStringLiteral("Info")).filter(QStringLiteral("Test state=")).isEmpty(),
                                  60000);
-        QCOMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        QCOMPARE(testsupport::shownTitle(*window), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
         QCOMPARE(window->testDetails().applianceDetails.model, QStringLiteral("M 100\uFFFDrev. B"));
         QCOMPARE(window->testDetails().laboratoryDetails.labName, QStringLiteral("Pr\u00fcflabor"));
         QCOMPARE(window->findChild<QTableView*>(QStringLiteral("tableValueView"))->model()->rowCount(), 12);
