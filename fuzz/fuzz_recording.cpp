@@ -2,9 +2,14 @@
 // window reads it (the record file, its value source, the newest record, the embedded test
 // details), shown in the table and the large-print view, exported as CSV, and tested again with
 // a tree from its own test details, record by record until the tree is Ok. Refusals are the
-// readers' exceptions; checked is that nothing crashes, hangs or reads outside the file, and that
-// every record the source counts can be read, or is refused with an exception.
+// readers' exceptions; checked is that nothing crashes, hangs or reads outside the file, that
+// every record the source counts can be read, or is refused with an exception, that the file is
+// opened in time linear in its header's length, that a header read holds no element nested
+// deeper, or with more attributes, than a stored document may, and that characters XML cannot
+// hold in a header do not decide whether a file opens: a file opens exactly when it opens with
+// them written as U+FFFD.
 #include "fuzz/support/fuzzsupport.h"
+#include "fuzz/support/xmlreading.h"
 
 #include "didarad/model/src/testdetails.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
@@ -33,6 +38,58 @@ QString recordingPath()
 {
     static const QString path = fuzzsupport::scratchFolder() + QStringLiteral("/recording.tvr");
     return path;
+}
+
+QString heldPath()
+{
+    static const QString path = fuzzsupport::scratchFolder() + QStringLiteral("/held.tvr");
+    return path;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), file.errorString());
+    FUZZ_CHECK(file.write(bytes) == bytes.size(), file.errorString());
+}
+
+// The length of the header text, as a reader finds it: up to the line "TVREOH" in the first
+// 16 MiB; -1 without one.
+qsizetype headerLength(const QByteArray& bytes)
+{
+    if (bytes.startsWith("TVREOH"))
+        return 0;
+    const qsizetype at = bytes.left(qsizetype(16) * 1024 * 1024).indexOf("\nTVREOH");
+    return at < 0 ? -1 : at + 1;
+}
+
+// The header as XML 1.0 holds it: U+0000-U+001F but tab, line feed and return, and U+FFFE and
+// U+FFFF, as U+FFFD.
+QByteArray asXmlHoldsIt(const QByteArray& header)
+{
+    QByteArray held;
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        const uchar b = uchar(header.at(i));
+        if (b < 0x20 && b != 0x9 && b != 0xA && b != 0xD) {
+            held += "\xef\xbf\xbd";
+        } else if (b == 0xEF && (header.mid(i + 1, 2) == "\xbf\xbe" || header.mid(i + 1, 2) == "\xbf\xbf")) {
+            held += "\xef\xbf\xbd";
+            i += 2;
+        } else {
+            held += char(b);
+        }
+    }
+    return held;
+}
+
+bool opens(const QString& path)
+{
+    try {
+        gui::file::RecordFile file(path);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void readRows(const gui::record::FileValueSource& source)
@@ -125,21 +182,36 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    {
-        QFile file(recordingPath());
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), file.errorString());
-        FUZZ_CHECK(file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size), file.errorString());
-    }
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    writeFile(recordingPath(), input);
+    const qsizetype header = headerLength(input);
+    const QByteArray held = header < 0 ? QByteArray() : asXmlHoldsIt(input.left(header));
 
     std::unique_ptr<gui::file::RecordFile> file;
+    fuzzsupport::readInLinearTime(std::max<qsizetype>(header, 0), QStringLiteral("opening the recording"), [&] {
+        file.reset();
+        try {
+            file = std::make_unique<gui::file::RecordFile>(recordingPath());
+        } catch (const std::exception&) {
+        }
+    });
+    if (header >= 0) {
+        writeFile(heldPath(), held + input.mid(header));
+        FUZZ_CHECK(bool(file) == opens(heldPath()),
+                   QStringLiteral("the recording %1, but not with U+FFFD for the characters XML cannot hold")
+                       .arg(file ? QStringLiteral("opens") : QStringLiteral("is refused")));
+    }
+    if (!file)
+        return 0; // "The recording ... cannot be read"
+    fuzzsupport::checkReadShape(QString::fromUtf8(held), QStringLiteral("the header"));
+
     std::unique_ptr<gui::record::FileValueSource> source;
     try {
-        file = std::make_unique<gui::file::RecordFile>(recordingPath());
         source = std::make_unique<gui::record::FileValueSource>(file.get());
         if (file->numRows() > 0)
             source->rawRecord(file->numRows() - 1);
     } catch (const std::exception&) {
-        return 0; // "The recording ... cannot be read"
+        return 0;
     }
 
     didarad::model::TestDetails details;

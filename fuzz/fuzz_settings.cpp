@@ -1,10 +1,12 @@
 // The remembered device in the user's settings: the input is the text of "lastUsedDevice" (the
 // connection parameters as XML); after a zero byte, the text of "lastUsedDeviceIdn". Both are
 // stored through the application object into the settings file and read back as a start of the
-// program reads them (nothing is connected). Checked: no setting crashes or hangs the reading;
-// remembered parameters describe themselves, are copied equal, and stored again they read back
-// equal.
+// program reads them (nothing is connected). Checked: no setting crashes the reading, which takes
+// time linear in the setting's length; a setting read holds no element nested deeper, or with
+// more attributes, than a stored document may; remembered parameters describe themselves, are
+// copied equal, and stored again they read back equal.
 #include "fuzz/support/fuzzsupport.h"
+#include "fuzz/support/xmlreading.h"
 
 #include "gui/com/hal/src/icomhal.h"
 #include "gui/common/src/applicationinfo.h"
@@ -52,13 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype zero = input.indexOf('\0');
-    application->setSettingValue(deviceKey, QString::fromUtf8(zero < 0 ? input : input.left(zero)));
+    const QString device = QString::fromUtf8(zero < 0 ? input : input.left(zero));
+    application->setSettingValue(deviceKey, device);
     application->setSettingValue(idnKey, QString::fromUtf8(zero < 0 ? QByteArray() : input.mid(zero + 1)));
 
     connector->lastUsedDeviceIdn();
-    const gui::com::PConnectionParameters remembered = connector->loadLastUsedDevice();
+    gui::com::PConnectionParameters remembered;
+    fuzzsupport::readInLinearTime(device.size(), QStringLiteral("reading the remembered device"),
+                                  [&] { remembered = connector->loadLastUsedDevice(); });
     if (!remembered)
         return 0;
+    fuzzsupport::checkReadShape(device, QStringLiteral("the remembered device"));
     const QString description = remembered->describe();
 
     const std::unique_ptr<gui::com::IConnectionParameters> copy(gui::com::cloneConnectionParameters(*remembered));

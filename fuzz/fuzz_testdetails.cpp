@@ -1,11 +1,17 @@
 // The test details a recording carries: the input is the "testDetails" element's text, put into
 // the header of a recording in place of the details the program writes there, and read as
-// File > Open reads it (the header, its embedded element, the details). Checked: a refused
-// element leaves the record it was read into as it was; accepted details write back and read
-// again to the same text; the test builder and the certificate take them or refuse them with an
-// exception, and every field lands on a certificate line of its own, quoted.
+// File > Open reads it (the header, its embedded element, the details). Checked: the header is
+// read in time linear in its length, and when it is read, no element in it is nested deeper or
+// has more attributes than a stored document may; a refused element leaves the record it was
+// read into as it was; accepted details write back and read again to the same text; the test
+// builder and the certificate take them or refuse them with an exception, and every field lands
+// on a certificate line of its own, quoted. Behind a zero byte (which no XML holds) the input
+// is a text in UTF-16, which every text field of the details is given, written into a header by
+// the program and read back: each character that XML cannot hold reads as U+FFFD, all else as
+// it was given.
 #include "fuzz/support/fuzzsupport.h"
 #include "fuzz/support/latexcheck.h"
+#include "fuzz/support/xmlreading.h"
 
 #include "didarad/certificate/src/testcertificate.h"
 #include "didarad/model/src/testdetails.h"
@@ -35,25 +41,81 @@ public:
     void deserialize(const QDomElement&) override {}
 };
 
+// A header as a new recording makes it, with the embedded objects.
+std::unique_ptr<gui::file::IRecordHeader> newHeader(const gui::file::EmbeddedObjects& embedded)
+{
+    std::unique_ptr<gui::file::IRecordHeader> header(gui::file::RecordHeaderFactory::create(0, embedded));
+    header->setInstrumentIdn(gui::common::ScpiIdn("QVN,TarvoP7,000123,4.160"));
+    header->setApplicationInfo(gui::common::ApplicationInfo(QStringLiteral("QVN"), QStringLiteral("Didarad"), 1, 8));
+    header->setCreationTime(1700000000);
+    std::unique_ptr<gui::measurand::IMeasurandValidator> validator(
+        gui::measurand::MeasurandValidatorFactory::create(gui::common::TarvoP7));
+    header->addColumn(new gui::file::MeasurandTableColumn(validator->createMeasurand(
+        gui::measurand::PMeasurandRequest(new gui::measurand::ChannelMeasurandRequest(QStringLiteral("p"), 0)))));
+    return header;
+}
+
 // A header as a new recording writes it, with the placeholder where the details go.
 const QByteArray& headerTemplate()
 {
     static const QByteArray text = [] {
-        std::unique_ptr<gui::file::IRecordHeader> header(
-            gui::file::RecordHeaderFactory::create(0, {QSharedPointer<Placeholder>::create()}));
-        header->setInstrumentIdn(gui::common::ScpiIdn("QVN,TarvoP7,000123,4.160"));
-        header->setApplicationInfo(gui::common::ApplicationInfo(QStringLiteral("QVN"), QStringLiteral("Didarad"), 1, 8));
-        header->setCreationTime(1700000000);
-        std::unique_ptr<gui::measurand::IMeasurandValidator> validator(
-            gui::measurand::MeasurandValidatorFactory::create(gui::common::TarvoP7));
-        header->addColumn(new gui::file::MeasurandTableColumn(validator->createMeasurand(
-            gui::measurand::PMeasurandRequest(new gui::measurand::ChannelMeasurandRequest(QStringLiteral("p"), 0)))));
-        const QByteArray xml = header->toXml();
+        const QByteArray xml = newHeader({QSharedPointer<Placeholder>::create()})->toXml();
         if (!xml.contains(placeholder))
             std::abort();
         return xml;
     }();
     return text;
+}
+
+QList<QString*> textFields(didarad::model::TestDetails& d)
+{
+    auto& appliance = d.applianceDetails;
+    auto& laboratory = d.laboratoryDetails;
+    auto& equipment = d.instrumentationDetails.testEquipmentDetails;
+    return {&d.reportReference, &appliance.brand, &appliance.model, &appliance.type, &appliance.serialNumber,
+            &appliance.productDescription, &appliance.manufacturerDetails, &appliance.sourceForProductModes,
+            &d.productModeDetails.name, &d.productModeDetails.configurationDescription, &laboratory.labName,
+            &laboratory.labAddress, &laboratory.labSite, &laboratory.testOfficers, &d.instrumentationDetails.measurementSetup,
+            &equipment.powermeterCalibrationDueDate, &equipment.shuntManufacturer, &equipment.shuntSerialNumber,
+            &equipment.shuntCalibrationDueDate};
+}
+
+// The text as XML 1.0 holds it: U+0000-U+0008, U+000B, U+000C, U+000E-U+001F, U+FFFE, U+FFFF and
+// each half of a surrogate pair that stands alone become U+FFFD.
+QString asXmlHoldsIt(const QString& text)
+{
+    QString held = text;
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        const char16_t c = held.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < held.size() && held.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (QChar::isSurrogate(c) || (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF)
+            held[i] = QChar::ReplacementCharacter;
+    }
+    return held;
+}
+
+void checkWrittenText(didarad::model::TestDetails details, const QString& text)
+{
+    for (QString* field : textFields(details))
+        *field = text;
+    QByteArray written;
+    try {
+        written = newHeader({QSharedPointer<didarad::model::TestDetails>::create(details)})->toXml();
+    } catch (const std::exception& e) {
+        FUZZ_CHECK(false, QStringLiteral("details with a text cannot be written: %1").arg(QString::fromUtf8(e.what())));
+    }
+    didarad::model::TestDetails read;
+    try {
+        std::unique_ptr<gui::file::IRecordHeader> header(gui::file::RecordHeaderFactory::parse(written));
+        read.deserializeChecked(header->embeddedElement().firstChildElement(read.tagName()));
+    } catch (const std::exception& e) {
+        FUZZ_CHECK(false, QStringLiteral("a header written with a text cannot be read: %1\n%2")
+                              .arg(QString::fromUtf8(e.what()), QString::fromUtf8(written)));
+    }
+    const QString expected = asXmlHoldsIt(text);
+    for (const QString* field : textFields(read))
+        FUZZ_CHECK(*field == expected, QStringLiteral("a text written reads back as '%1', not '%2'").arg(*field, expected));
 }
 
 QByteArray textOf(const didarad::model::TestDetails& details)
@@ -113,16 +175,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const qsizetype zero = input.indexOf('\0');
     QByteArray text = headerTemplate();
-    text.replace(placeholder, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    text.replace(placeholder, zero < 0 ? input : input.left(zero));
+    if (zero >= 0) {
+        const QByteArray utf16 = input.mid(zero + 1);
+        checkWrittenText(filledDetails(), QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2));
+    }
 
     QDomElement element;
     std::unique_ptr<gui::file::IRecordHeader> header;
+    fuzzsupport::readInLinearTime(text.size(), QStringLiteral("reading the header"), [&] {
+        header.reset();
+        try {
+            header.reset(gui::file::RecordHeaderFactory::parse(text));
+        } catch (const std::exception&) {
+        }
+    });
+    if (!header)
+        return 0; // the recording cannot be read
+    fuzzsupport::checkReadShape(QString::fromUtf8(text), QStringLiteral("the header"));
     try {
-        header.reset(gui::file::RecordHeaderFactory::parse(text));
         element = header->embeddedElement().firstChildElement(QStringLiteral("testDetails"));
     } catch (const std::exception&) {
-        return 0; // the recording cannot be read
+        return 0;
     }
     if (element.isNull())
         return 0;

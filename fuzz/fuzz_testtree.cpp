@@ -2,14 +2,18 @@
 // instrument gives them, and the floating window and regression that the non-cyclic stability
 // test drives with the same readings. Checked:
 // - no test throws and no sanitizer reports anything;
-// - a refused record (power not finite or the instrument's not-a-number code, a timestamp back in
-//   time or more than 64 bits of milliseconds from the first) changes no state, details text or
-//   power result of the method's tests;
-// - the published mean power of the cyclic, average-reading and limited-duration tests is the
-//   exact mean of the records they took (with the range bound on readings or without);
+// - a refused record (power not finite or the instrument's not-a-number code, beyond 10 times the
+//   record's voltage range times its current range, a timestamp back in time or more than 64 bits
+//   of milliseconds from the first) changes no state, details text or power result of the
+//   method's tests;
+// - the published mean power of every limits test that averages (non-cyclic: over its window,
+//   cyclic and average reading: from the warm-up's end, limited duration: over the run) is the
+//   exact mean of the records it took;
+// - a published power below -0.01 W never leaves the limits test Ok;
 // - the window's sum, mean, minimum and maximum are those of the samples it holds, and the
 //   regression's slope is the exact least-squares slope of the same samples (a window as the
-//   non-cyclic stability test drives it, and one of the cycle duration's fixed size);
+//   non-cyclic tests drive it, and one of the cycle duration's fixed size that takes every
+//   finite reading, beyond the ranges or not);
 // - the certificate's test duration is never negative.
 //
 // Input, little-endian: kind (byte: non-cyclic, varying power, cyclic, limited duration, average
@@ -42,6 +46,8 @@ namespace {
 
 constexpr int maximumRecords = 4000;
 constexpr double twoThirds = 0.6666666666666666;
+// Below this a mean is a reading of a current connected the wrong way round.
+constexpr double lowestPower = -0.01;
 
 enum Kind { NonCyclic, VaryingPower, Cyclic, LimitedDuration, AverageReading, DirectReading, KindCount };
 
@@ -143,7 +149,7 @@ QString describe(const Shown& shown)
 }
 
 // The exact mean of the readings a test took, under one rule of which readings are usable.
-struct ExactMean
+struct ReadingsMean
 {
     BigNumber sum;
     int64_t count = 0;
@@ -164,24 +170,21 @@ bool near(double value, double reference, double relative, double absolute = 1e-
 }
 
 // A floating window and a regression of its samples, checked against sums of their own after
-// every sample. Driven as the non-cyclic stability test drives them (the window grows to two
-// thirds of the time since the first sample once the warm-up is over), or with a window of a
-// fixed size, which leaves the regression's first pair behind.
+// every sample. Its size is given with each sample: the non-cyclic tests extend theirs to two
+// thirds of the time since the tree's first record once their warm-up is over; a window of the
+// cycle duration's fixed size leaves the regression's first pair behind.
 class WindowModel
 {
 public:
-    static WindowModel growing(int64_t warmUp) { return WindowModel(int64_t(double(warmUp) * twoThirds), warmUp); }
-    static WindowModel fixed(int64_t size) { return WindowModel(size, std::numeric_limits<int64_t>::max()); }
-
-    void take(int64_t timestamp, float value)
+    explicit WindowModel(int64_t size)
+        : m_window(size, FloatingWindow::Statistics::SumAndExtremes)
     {
-        if (!m_started) {
-            m_started = true;
-            m_first = timestamp;
-        }
-        const int64_t elapsed = timestamp - m_first;
-        if (elapsed >= m_growsAfter)
-            m_window.extend(std::max(m_window.windowSize(), int64_t(double(elapsed) * twoThirds)));
+    }
+
+    void take(int64_t timestamp, float value, int64_t size)
+    {
+        if (size > m_window.windowSize())
+            m_window.extend(size);
         FUZZ_CHECK(m_window.add(timestamp, value),
                    QStringLiteral("the window refused a usable sample at %1 ms").arg(timestamp));
         m_regression.add(timestamp, value);
@@ -193,13 +196,12 @@ public:
         check();
     }
 
-private:
-    WindowModel(int64_t size, int64_t growsAfter)
-        : m_growsAfter(growsAfter)
-        , m_window(size, FloatingWindow::Statistics::SumAndExtremes)
-    {
-    }
+    int64_t windowSize() const { return m_window.windowSize(); }
+    int64_t count() const { return m_count; }
+    // Of the values held, from their exact sum.
+    double exactMean() const { return std::ldexp(m_sumY.toDouble(), -149) / double(m_count); }
 
+private:
     void addPair(int64_t x, float y, bool takeOff)
     {
         const BigNumber bx = BigNumber::ofInteger(x);
@@ -265,15 +267,26 @@ private:
                        .arg(m_window.sample(0).timestamp).arg(m_window.sample(size - 1).timestamp));
     }
 
-    int64_t m_growsAfter;
     FloatingWindow m_window;
     LinearRegression m_regression;
-    bool m_started = false;
-    int64_t m_first = 0;
     int64_t m_count = 0;
     BigNumber m_sumX, m_sumXX, m_sumY, m_sumXY;
     uint64_t m_walked = 0;
 };
+
+int64_t twoThirdsOf(int64_t elapsed)
+{
+    return int64_t(double(elapsed) * twoThirds);
+}
+
+// The limits test among the method's tests.
+const ICompositeTest* limitsTestOf(const ICompositeMeasurementTest& root)
+{
+    for (const ICompositeTest* child : root.children())
+        if (QByteArray(child->metaObject()->className()).endsWith("PowerLimitsTest"))
+            return child;
+    return nullptr;
+}
 
 bool fitsInt64(__int128 value)
 {
@@ -322,17 +335,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int voltageRangeAt = positionOf(symbols, QStringLiteral("urng"));
     const int currentRangeAt = positionOf(symbols, QStringLiteral("irng"));
     FUZZ_CHECK(powerAt >= 0 && voltageRangeAt >= 0 && currentRangeAt >= 0, QStringLiteral("no p, urng or irng"));
+    const ICompositeTest* limits = limitsTestOf(*root);
+    FUZZ_CHECK(limits, QStringLiteral("no power limits test"));
+    const bool windowMean = kind == NonCyclic || kind == VaryingPower;
     const bool meanPublished = kind == Cyclic || kind == AverageReading || kind == LimitedDuration;
 
-    WindowModel growingWindow = WindowModel::growing(parameters.warmUpDurationInMs);
-    WindowModel fixedWindow = WindowModel::fixed(parameters.cycleDurationForCyclicModeInMs);
+    // The non-cyclic tests' window, as they drive it.
+    const int64_t warmUp = parameters.warmUpDurationInMs;
+    WindowModel testsWindow(twoThirdsOf(warmUp));
+    bool warmUpStarted = false;
+    int64_t warmUpStart = 0;
+    bool warmedUp = false;
+    WindowModel fixedWindow(parameters.cycleDurationForCyclicModeInMs);
     int64_t timestamp = 1000;
     bool seenAny = false;
     int64_t first = 0;
     int64_t newest = 0;
-    // The exact means without and with the range bound, from the first published mean on.
-    std::optional<ExactMean> mean;
-    std::optional<ExactMean> boundedMean;
+    // The exact mean of the usable records from the first published mean on.
+    std::optional<ReadingsMean> mean;
 
     for (int n = 0; n < maximumRecords && !in.atEnd(); ++n) {
         const int16_t step = in.little<int16_t>();
@@ -356,8 +376,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!seenAny || timestamp > newest)
             newest = timestamp;
         seenAny = true;
-        const bool usable = timed && std::isfinite(power);
-        const bool usableInRange = usable && !(std::fabs(double(power)) > powerBound(values[voltageRangeAt], values[currentRangeAt]));
+        const bool finite = timed && std::isfinite(power);
+        const bool usable =
+            finite && !(std::fabs(double(power)) > powerBound(values[voltageRangeAt], values[currentRangeAt]));
 
         const size_t index = records.append(timestamp, values);
         // Texts are built only where they are compared: they cost more than judging the record.
@@ -374,37 +395,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                             .arg(describe(before), describe(after)));
 
         if (usable) {
-            growingWindow.take(timestamp, power);
-            fixedWindow.take(timestamp, power);
-        }
-
-        if (meanPublished) {
-            if (!mean && after.result.isValid() && !before.result.isValid()) {
-                mean.emplace();
-                boundedMean.emplace();
+            // Their shared phase starts at their first usable record.
+            if (!warmUpStarted) {
+                warmUpStarted = true;
+                warmUpStart = timestamp;
             }
+            warmedUp = warmedUp || timestamp - warmUpStart >= warmUp;
+            testsWindow.take(timestamp, power,
+                             warmedUp ? twoThirdsOf(timestamp - first) : testsWindow.windowSize());
+        }
+        if (finite)
+            fixedWindow.take(timestamp, power, fixedWindow.windowSize());
+
+        const double published = after.result.toDouble();
+        if (windowMean && warmedUp) {
+            FUZZ_CHECK(after.result.isValid() && published == testsWindow.exactMean(),
+                       QStringLiteral("record %1: mean %2, exact %3 of the %4 readings in the window")
+                           .arg(index).arg(published, 0, 'g', 17).arg(testsWindow.exactMean(), 0, 'g', 17)
+                           .arg(testsWindow.count()));
+        }
+        if (meanPublished) {
+            if (!mean && after.result.isValid() && !before.result.isValid())
+                mean.emplace();
             if (mean) {
                 if (usable)
                     mean->add(power);
-                if (usableInRange)
-                    boundedMean->add(power);
                 // Cyclic publishes a double, the others a float.
-                const double published = after.result.toDouble();
                 const bool isFloat = after.result.typeId() == QMetaType::Float;
-                const auto matches = [&](const ExactMean& m) {
-                    if (m.count == 0)
-                        return false;
-                    const double reference = isFloat ? double(float(m.value())) : m.value();
-                    // A float is rounded once more; below its normal range, in steps of 1.4e-45.
-                    return isFloat ? near(published, reference, 3e-7, 3e-45) : near(published, reference, 1e-9);
-                };
-                FUZZ_CHECK(matches(*mean) || matches(*boundedMean),
-                           QStringLiteral("record %1: mean %2, exact %3 of %4 readings (%5 of %6 in range)")
-                               .arg(index).arg(published, 0, 'g', 17)
-                               .arg(mean->count ? mean->value() : 0.0, 0, 'g', 17).arg(mean->count)
-                               .arg(boundedMean->count ? boundedMean->value() : 0.0, 0, 'g', 17).arg(boundedMean->count));
+                const double reference = isFloat ? double(float(mean->value())) : mean->value();
+                // A float is rounded once more; below its normal range, in steps of 1.4e-45.
+                const bool matches = mean->count > 0 && (isFloat ? near(published, reference, 3e-7, 3e-45)
+                                                                  : near(published, reference, 1e-9));
+                FUZZ_CHECK(matches, QStringLiteral("record %1: mean %2, exact %3 of %4 readings")
+                                        .arg(index).arg(published, 0, 'g', 17)
+                                        .arg(mean->count ? mean->value() : 0.0, 0, 'g', 17).arg(mean->count));
             }
         }
+        if (after.result.isValid() && published < lowestPower)
+            FUZZ_CHECK(limits->state() != Ok, QStringLiteral("record %1: %2 W passes: %3")
+                                                  .arg(index).arg(published, 0, 'g', 17).arg(limits->details()));
     }
 
     if (root->isStarted()) {

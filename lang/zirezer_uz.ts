@@ -513,6 +513,10 @@
         <source>n/a</source>
         <translation>entfällt</translation>
     </message>
+    <message>
+        <source>The program&apos;s installation is incomplete; please install it again.</source>
+        <translation>Die Installation des Programms ist unvollständig; bitte installieren Sie es erneut.</translation>
+    </message>
 </context>
 <context>
     <name>RangesForm</name>
@@ -913,12 +917,6 @@
         <translation>Sichern der Konfiguration fehlgeschlagen</translation>
     </message>
     <message>
-        <source>The instrument&apos;s configuration could not be saved: %1.
-It will not be restored when the instrument is disconnected.</source>
-        <translation>Die Konfiguration des Messgeräts konnte nicht gesichert werden: %1.
-Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
-    </message>
-    <message>
         <source>Restoring configuration...</source>
         <translation>Konfiguration wird wiederhergestellt...</translation>
     </message>
@@ -929,10 +927,6 @@ Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
     <message>
         <source>Restoring configuration failed</source>
         <translation>Wiederherstellen der Konfiguration fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>The instrument&apos;s former configuration could not be restored: %1.</source>
-        <translation>Die frühere Konfiguration des Messgeräts konnte nicht wiederhergestellt werden: %1.</translation>
     </message>
     <message>
         <source>Device connection error</source>
@@ -947,12 +941,6 @@ Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
         <translation>Verbindung zum Messgerät unterbrochen</translation>
     </message>
     <message>
-        <source>The connection to the instrument was lost:
-%1</source>
-        <translation>Die Verbindung zum Messgerät wurde unterbrochen:
-%1</translation>
-    </message>
-    <message>
         <source>Select file to load</source>
         <translation>Zu ladende Datei auswählen</translation>
     </message>
@@ -965,30 +953,12 @@ Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
         <translation>Fehler beim Laden der Aufzeichnung</translation>
     </message>
     <message>
-        <source>The recording &apos;%1&apos; cannot be read:
-%2</source>
-        <translation>Die Aufzeichnung &apos;%1&apos; kann nicht gelesen werden:
-%2</translation>
-    </message>
-    <message>
         <source>Recording cannot be tested</source>
         <translation>Aufzeichnung kann nicht geprüft werden</translation>
     </message>
     <message>
-        <source>The recording &apos;%1&apos; is shown, but it cannot be tested with its test details:
-%2</source>
-        <translation>Die Aufzeichnung &apos;%1&apos; wird angezeigt, kann aber mit ihren Prüfinformationen nicht geprüft werden:
-%2</translation>
-    </message>
-    <message>
         <source>Testing recorded data...</source>
         <translation>Aufgezeichnete Daten werden geprüft...</translation>
-    </message>
-    <message>
-        <source>The recording &apos;%1&apos; cannot be tested:
-%2</source>
-        <translation>Die Aufzeichnung &apos;%1&apos; kann nicht geprüft werden:
-%2</translation>
     </message>
     <message>
         <source>Select/input file to save to</source>
@@ -997,12 +967,6 @@ Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
     <message>
         <source>Error saving recording</source>
         <translation>Fehler beim Speichern der Aufzeichnung</translation>
-    </message>
-    <message>
-        <source>The recording cannot be saved to &apos;%1&apos;:
-%2</source>
-        <translation>Die Aufzeichnung kann nicht unter &apos;%1&apos; gespeichert werden:
-%2</translation>
     </message>
     <message>
         <source>Nothing to export</source>
@@ -1027,12 +991,6 @@ Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
     <message>
         <source>Error exporting data</source>
         <translation>Fehler beim Exportieren der Daten</translation>
-    </message>
-    <message>
-        <source>The values cannot be exported to &apos;%1&apos;:
-%2</source>
-        <translation>Die Werte können nicht in &apos;%1&apos; exportiert werden:
-%2</translation>
     </message>
     <message>
         <source>Device configuration error</source>
@@ -1073,38 +1031,16 @@ Sie wird beim Trennen des Messgeräts nicht wiederhergestellt.</translation>
         <translation>Bitte verbinden Sie vor dem Start der Prüfung ein Gerät.</translation>
     </message>
     <message>
-        <source>The folder &apos;%1&apos; cannot be created.</source>
-        <translation>Der Ordner &apos;%1&apos; kann nicht angelegt werden.</translation>
-    </message>
-    <message>
         <source>Test cannot start</source>
         <translation>Prüfung kann nicht starten</translation>
-    </message>
-    <message>
-        <source>Recording to &apos;%1&apos; is not possible:
-%2</source>
-        <translation>Aufzeichnen in &apos;%1&apos; ist nicht möglich:
-%2</translation>
     </message>
     <message>
         <source>Recording failed</source>
         <translation>Aufzeichnung fehlgeschlagen</translation>
     </message>
     <message>
-        <source>Recording to &apos;%1&apos; has stopped:
-%2</source>
-        <translation>Die Aufzeichnung in &apos;%1&apos; wurde abgebrochen:
-%2</translation>
-    </message>
-    <message>
         <source>Test stopped</source>
         <translation>Prüfung abgebrochen</translation>
-    </message>
-    <message>
-        <source>Testing the values of &apos;%1&apos; failed:
-%2</source>
-        <translation>Das Prüfen der Werte von &apos;%1&apos; ist fehlgeschlagen:
-%2</translation>
     </message>
     <message>
         <source>Test failed</source>
@@ -1139,22 +1075,8 @@ Möchten Sie einen Shunt konfigurieren?</translation>
         <translation>Messbereiche einstellen</translation>
     </message>
     <message>
-        <source>The instrument cannot be set up for these test details:
-%1
-The test information is kept; please correct it before the next test.</source>
-        <translation>Das Messgerät kann für diese Prüfinformationen nicht eingerichtet werden:
-%1
-Die Prüfinformationen bleiben erhalten; bitte korrigieren Sie sie vor der nächsten Prüfung.</translation>
-    </message>
-    <message>
         <source>Dialog cannot be shown</source>
         <translation>Dialog kann nicht angezeigt werden</translation>
-    </message>
-    <message>
-        <source>The form &apos;%1&apos; cannot be used:
-%2</source>
-        <translation>Das Formular &apos;%1&apos; kann nicht verwendet werden:
-%2</translation>
     </message>
     <message>
         <source>No completed test</source>
@@ -1193,22 +1115,12 @@ Bitte geben Sie die gemessene Luftgeschwindigkeit im Dialog &quot;Prüfinformati
         <translation>Zertifikat nicht erstellt</translation>
     </message>
     <message>
-        <source>The certificate could not be created:
-%1</source>
-        <translation>Das Zertifikat konnte nicht erstellt werden:
-%1</translation>
-    </message>
-    <message>
         <source>help/Kalmet_Didarad_manual.pdf</source>
         <translation>help/Kalmet_Didarad_manual.pdf</translation>
     </message>
     <message>
         <source>User manual missing</source>
         <translation>Benutzerhandbuch fehlt</translation>
-    </message>
-    <message>
-        <source>The user manual &apos;%1&apos; cannot be found.</source>
-        <translation>Das Benutzerhandbuch &apos;%1&apos; wurde nicht gefunden.</translation>
     </message>
     <message>
         <source>Copyright © %1 QVN Orvalen</source>
@@ -1334,6 +1246,168 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
         <source>The instrument does not answer. Please check that it is switched on and connected; it can be used again as soon as it answers.</source>
         <translation>Das Messgerät antwortet nicht. Bitte prüfen Sie, ob es eingeschaltet und angeschlossen ist; sobald es antwortet, kann es wieder verwendet werden.</translation>
     </message>
+    <message>
+        <source>%1 (serial number %2)</source>
+        <translation>%1 (Seriennummer %2)</translation>
+    </message>
+    <message>
+        <source>The former settings of %1 could not be read from this program&apos;s settings file, so they were not restored.
+Please check the settings of %1 before it is used for a test.</source>
+        <translation>Die früheren Einstellungen von %1 konnten nicht aus den Einstellungen dieses Programms gelesen werden und wurden daher nicht wiederhergestellt.
+Bitte prüfen Sie die Einstellungen von %1, bevor es für eine Prüfung verwendet wird.</translation>
+    </message>
+    <message>
+        <source>Settings not restored</source>
+        <translation>Einstellungen nicht wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>The settings of %1 were not restored: another instrument is connected now.
+%1 may still hold the settings of a test; please check them before it is used again.</source>
+        <translation>Die Einstellungen von %1 wurden nicht wiederhergestellt: Jetzt ist ein anderes Messgerät angeschlossen.
+%1 hat womöglich noch die Einstellungen einer Prüfung; bitte prüfen Sie sie, bevor es wieder verwendet wird.</translation>
+    </message>
+    <message>
+        <source>Test information changed</source>
+        <translation>Prüfinformationen geändert</translation>
+    </message>
+    <message>
+        <source>Save the changed test information into &apos;%1&apos;?</source>
+        <translation>Die geänderten Prüfinformationen in &apos;%1&apos; speichern?</translation>
+    </message>
+    <message>
+        <source>The instrument cannot be set up for these test details; the shunt on the page &quot;Test equipment&quot; may be one it cannot use.
+The test information is kept; please correct it before the next test.</source>
+        <translation>Das Messgerät kann für diese Prüfinformationen nicht eingerichtet werden; der Shunt auf der Seite &quot;Prüfmittel&quot; ist womöglich einer, den es nicht verwenden kann.
+Die Prüfinformationen bleiben erhalten; bitte korrigieren Sie sie vor der nächsten Prüfung.</translation>
+    </message>
+    <message>
+        <source>The instrument could not be prepared for a test.
+%1</source>
+        <translation>Das Messgerät konnte nicht für eine Prüfung vorbereitet werden.
+%1</translation>
+    </message>
+    <message>
+        <source>The instrument&apos;s configuration could not be saved: %1.
+It will not be restored when the instrument is disconnected; please note its settings if you need them again.</source>
+        <translation>Die Konfiguration des Messgeräts konnte nicht gesichert werden: %1.
+Sie wird beim Trennen des Messgeräts nicht wiederhergestellt; bitte notieren Sie seine Einstellungen, wenn Sie sie wieder benötigen.</translation>
+    </message>
+    <message>
+        <source>The instrument&apos;s former configuration could not be restored.</source>
+        <translation>Die frühere Konfiguration des Messgeräts konnte nicht wiederhergestellt werden.</translation>
+    </message>
+    <message>
+        <source>Please check that the instrument is switched on and connected, then press Retry.</source>
+        <translation>Bitte prüfen Sie, ob das Messgerät eingeschaltet und angeschlossen ist, und klicken Sie dann auf &quot;Wiederholen&quot;.</translation>
+    </message>
+    <message>
+        <source>The connection to the instrument was lost.
+Please check that it is switched on and its cable is plugged in, then press Retry to connect it again.</source>
+        <translation>Die Verbindung zum Messgerät wurde unterbrochen.
+Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klicken Sie dann auf &quot;Wiederholen&quot;, um es erneut zu verbinden.</translation>
+    </message>
+    <message>
+        <source>Please try again; if it fails again, the log (Extras &gt; Show log) holds the details for a support request.</source>
+        <translation>Bitte versuchen Sie es erneut; schlägt es wieder fehl, stehen die Einzelheiten für eine Supportanfrage im Protokoll (Extras &gt; Protokoll anzeigen).</translation>
+    </message>
+    <message>
+        <source>The log (Extras &gt; Show log) holds the details.</source>
+        <translation>Die Einzelheiten stehen im Protokoll (Extras &gt; Protokoll anzeigen).</translation>
+    </message>
+    <message>
+        <source>Please check its settings on the instrument and set them by hand where needed.</source>
+        <translation>Bitte prüfen Sie seine Einstellungen am Messgerät und stellen Sie sie, wo nötig, von Hand ein.</translation>
+    </message>
+    <message>
+        <source>The form &apos;%1&apos; cannot be used. Please install the program again.</source>
+        <translation>Das Formular &apos;%1&apos; kann nicht verwendet werden. Bitte installieren Sie das Programm erneut.</translation>
+    </message>
+    <message>
+        <source>The certificate &apos;%1&apos; could not be created. Please check that you may write to its folder and that no text of the test information is extremely long, then try again.</source>
+        <translation>Das Zertifikat &apos;%1&apos; konnte nicht erstellt werden. Bitte prüfen Sie, ob Sie in seinen Ordner schreiben dürfen und ob kein Text der Prüfinformationen extrem lang ist, und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>Where the certificate must show them, please write them otherwise in the test information and create it again.</source>
+        <translation>Wo das Zertifikat sie zeigen muss, schreiben Sie sie bitte in den Prüfinformationen anders und erstellen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The user manual &apos;%1&apos; cannot be found. Please install the program again.</source>
+        <translation>Das Benutzerhandbuch &apos;%1&apos; wurde nicht gefunden. Bitte installieren Sie das Programm erneut.</translation>
+    </message>
+    <message>
+        <source>The file does not exist.</source>
+        <translation>Die Datei existiert nicht.</translation>
+    </message>
+    <message>
+        <source>You may not read it.</source>
+        <translation>Sie dürfen sie nicht lesen.</translation>
+    </message>
+    <message>
+        <source>It is damaged or no recording of this program.</source>
+        <translation>Sie ist beschädigt oder keine Aufzeichnung dieses Programms.</translation>
+    </message>
+    <message>
+        <source>Its folder &apos;%1&apos; does not exist.</source>
+        <translation>Der Ordner &apos;%1&apos; existiert nicht.</translation>
+    </message>
+    <message>
+        <source>You may not write to its folder &apos;%1&apos;; please choose another one.</source>
+        <translation>Sie dürfen nicht in den Ordner &apos;%1&apos; schreiben; bitte wählen Sie einen anderen.</translation>
+    </message>
+    <message>
+        <source>Please check that the disk is not full and that you may write the file.</source>
+        <translation>Bitte prüfen Sie, ob der Datenträger nicht voll ist und ob Sie die Datei schreiben dürfen.</translation>
+    </message>
+    <message>
+        <source>The recording &apos;%1&apos; cannot be read.</source>
+        <translation>Die Aufzeichnung &apos;%1&apos; kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The recording &apos;%1&apos; is shown, but it cannot be tested with its test details. Please check the test parameters in the test information, then test it again.</source>
+        <translation>Die Aufzeichnung &apos;%1&apos; wird angezeigt, kann aber mit ihren Prüfinformationen nicht geprüft werden. Bitte prüfen Sie die Prüfparameter in den Prüfinformationen und prüfen Sie die Aufzeichnung dann erneut.</translation>
+    </message>
+    <message>
+        <source>The recording &apos;%1&apos; cannot be tested with the current test details. Please check the test parameters in the test information.</source>
+        <translation>Die Aufzeichnung &apos;%1&apos; kann mit den aktuellen Prüfinformationen nicht geprüft werden. Bitte prüfen Sie die Prüfparameter in den Prüfinformationen.</translation>
+    </message>
+    <message>
+        <source>The recording cannot be saved to &apos;%1&apos;.</source>
+        <translation>Die Aufzeichnung kann nicht unter &apos;%1&apos; gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The values cannot be exported to &apos;%1&apos;.</source>
+        <translation>Die Werte können nicht in &apos;%1&apos; exportiert werden.</translation>
+    </message>
+    <message>
+        <source>The instrument did not take every setting of the test. Please check the shunt in the test information, then press Retry.</source>
+        <translation>Das Messgerät hat nicht jede Einstellung der Prüfung übernommen. Bitte prüfen Sie den Shunt in den Prüfinformationen und klicken Sie dann auf &quot;Wiederholen&quot;.</translation>
+    </message>
+    <message>
+        <source>The test cannot start with these test parameters. Please check them in the test information.</source>
+        <translation>Mit diesen Prüfparametern kann die Prüfung nicht starten. Bitte prüfen Sie sie in den Prüfinformationen.</translation>
+    </message>
+    <message>
+        <source>The folder &apos;%1&apos; for new recordings cannot be created. Please open or save a recording in another folder; new recordings are made there.</source>
+        <translation>Der Ordner &apos;%1&apos; für neue Aufzeichnungen kann nicht angelegt werden. Bitte öffnen oder speichern Sie eine Aufzeichnung in einem anderen Ordner; neue Aufzeichnungen entstehen dann dort.</translation>
+    </message>
+    <message>
+        <source>Recording to &apos;%1&apos; is not possible.</source>
+        <translation>Aufzeichnen in &apos;%1&apos; ist nicht möglich.</translation>
+    </message>
+    <message>
+        <source>Recording to &apos;%1&apos; has stopped; what was recorded so far is kept.</source>
+        <translation>Die Aufzeichnung in &apos;%1&apos; wurde abgebrochen; was bisher aufgezeichnet wurde, bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>Testing the values of &apos;%1&apos; failed; the test was stopped and what was recorded so far is kept.</source>
+        <translation>Das Prüfen der Werte von &apos;%1&apos; ist fehlgeschlagen; die Prüfung wurde beendet, und was bisher aufgezeichnet wurde, bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>The measuring ranges cannot be shown.
+%1</source>
+        <translation>Die Messbereiche können nicht angezeigt werden.
+%1</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>
@@ -1447,14 +1521,6 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
         <source>warming up (%1 remaining)</source>
         <translation>Aufwärmphase (noch %1)</translation>
     </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
-    </message>
 </context>
 <context>
     <name>didarad::standards::AverageReadingPowerStabilityTest</name>
@@ -1557,6 +1623,25 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
     </message>
 </context>
 <context>
+    <name>didarad::standards::PowerLimit</name>
+    <message>
+        <source>%1 W is negative: check the current connection</source>
+        <translation>%1 W ist negativ: Anschluss des Strompfads prüfen</translation>
+    </message>
+    <message>
+        <source>average power %1 W is negative: check the current connection</source>
+        <translation>mittlere Leistung %1 W ist negativ: Anschluss des Strompfads prüfen</translation>
+    </message>
+    <message>
+        <source>average power %1 W &lt; %2 W</source>
+        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
+    </message>
+    <message>
+        <source>average power %1 W &gt; %2 W</source>
+        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
+    </message>
+</context>
+<context>
     <name>didarad::standards::RangeUsageTest</name>
     <message>
         <source>Range usage</source>
@@ -1572,14 +1657,6 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
     <message>
         <source>warming up (%1 remaining)</source>
         <translation>Aufwärmphase (noch %1)</translation>
-    </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
     </message>
 </context>
 <context>
@@ -1622,14 +1699,6 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
         <source>Power limits</source>
         <translation>Leistungsgrenzwerte</translation>
     </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
 </context>
 <context>
     <name>didarad::standards::SamplingMethodTest</name>
@@ -1647,14 +1716,6 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
     <message>
         <source>waiting for minimum duration (%1 remaining)</source>
         <translation>Warten auf Mindestdauer (noch %1)</translation>
-    </message>
-    <message>
-        <source>average power %1 W &lt; %2 W</source>
-        <translation>mittlere Leistung %1 W &lt; %2 W</translation>
-    </message>
-    <message>
-        <source>average power %1 W &gt; %2 W</source>
-        <translation>mittlere Leistung %1 W &gt; %2 W</translation>
     </message>
 </context>
 <context>
@@ -1765,10 +1826,6 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
 <context>
     <name>didarad::view::RangesFormHandler</name>
     <message>
-        <source>The instrument did not confirm the new measuring ranges in time.</source>
-        <translation>Das Messgerät hat die neuen Messbereiche nicht rechtzeitig bestätigt.</translation>
-    </message>
-    <message>
         <source>sending configuration...</source>
         <translation>Konfiguration wird gesendet...</translation>
     </message>
@@ -1781,6 +1838,22 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
 %1</source>
         <translation>Die Messbereiche konnten nicht geändert werden:
 %1</translation>
+    </message>
+    <message>
+        <source>The instrument did not confirm them in time. Please check that it is switched on and connected, then choose the ranges again.</source>
+        <translation>Das Messgerät hat sie nicht rechtzeitig bestätigt. Bitte prüfen Sie, ob es eingeschaltet und angeschlossen ist, und wählen Sie die Bereiche dann erneut.</translation>
+    </message>
+    <message>
+        <source>The instrument does not answer. Please check that it is switched on and connected; the ranges can be changed as soon as it answers again.</source>
+        <translation>Das Messgerät antwortet nicht. Bitte prüfen Sie, ob es eingeschaltet und angeschlossen ist; sobald es wieder antwortet, können die Bereiche geändert werden.</translation>
+    </message>
+    <message>
+        <source>They could not be sent to the instrument. Please close this dialog and open it again; the log (Extras &gt; Show log) holds the details.</source>
+        <translation>Sie konnten nicht an das Messgerät gesendet werden. Bitte schließen Sie diesen Dialog und öffnen Sie ihn erneut; die Einzelheiten stehen im Protokoll (Extras &gt; Protokoll anzeigen).</translation>
+    </message>
+    <message>
+        <source>The instrument did not take them. Please choose the ranges again; the log (Extras &gt; Show log) names the setting it refused.</source>
+        <translation>Das Messgerät hat sie nicht übernommen. Bitte wählen Sie die Bereiche erneut; das Protokoll (Extras &gt; Protokoll anzeigen) nennt die abgelehnte Einstellung.</translation>
     </message>
 </context>
 <context>
@@ -1802,12 +1875,6 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
 %3</source>
         <translation>Bitte korrigieren Sie &quot;%1&quot; auf der Seite &quot;%2&quot;.
 %3</translation>
-    </message>
-    <message>
-        <source>The test information cannot be read:
-%1</source>
-        <translation>Die Prüfinformationen können nicht gelesen werden:
-%1</translation>
     </message>
     <message>
         <source>The duration must be longer than 00:00:00.</source>
@@ -1856,6 +1923,10 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
     <message>
         <source>&quot;%1&quot; is not a number (decimal separator &quot;%2&quot;).</source>
         <translation>&quot;%1&quot; ist keine Zahl (Dezimaltrennzeichen &quot;%2&quot;).</translation>
+    </message>
+    <message>
+        <source>The test information cannot be read. Please check the entries on every page; the log (Extras &gt; Show log) names the one that cannot be taken.</source>
+        <translation>Die Prüfinformationen können nicht gelesen werden. Bitte prüfen Sie die Einträge auf allen Seiten; das Protokoll (Extras &gt; Protokoll anzeigen) nennt den, der nicht übernommen werden kann.</translation>
     </message>
 </context>
 <context>
@@ -1913,6 +1984,10 @@ Bitte prüfen Sie erneut, bevor Sie ein Zertifikat erstellen.</translation>
     <message>
         <source>Could not copy &apos;%1&apos; to file &apos;%2&apos;.</source>
         <translation>&apos;%1&apos; konnte nicht in die Datei &apos;%2&apos; kopiert werden.</translation>
+    </message>
+    <message>
+        <source>Please choose a folder you may write to and a disk that is not full.</source>
+        <translation>Bitte wählen Sie einen Ordner, in den Sie schreiben dürfen, auf einem Datenträger, der nicht voll ist.</translation>
     </message>
 </context>
 </TS>

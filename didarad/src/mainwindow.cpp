@@ -30,6 +30,7 @@
 #include "gui/view/widget/src/listvalueview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,6 +52,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace didarad {
 
@@ -67,6 +69,8 @@ using namespace didarad::mainwindow;
 namespace {
 
 const QString saveAndRestoreKey = QStringLiteral("settings/user/saveandrestoreconfig");
+const QString ownSettingsInstrumentKey = QStringLiteral("savedConfiguration/instrument");
+const QString ownSettingsRecordKey = QStringLiteral("savedConfiguration/record");
 
 constexpr int treeColumnsIntervalMs = 200;
 
@@ -76,6 +80,40 @@ const QString pdfOpenerName = QStringLiteral("pdfOpener");
 bool saveAndRestoreConfiguration()
 {
     return application().settingValue(saveAndRestoreKey, false).toBool();
+}
+
+// The settings saved from an instrument and not given back to it yet. They are kept with the
+// program's settings: a link that breaks, or a program ended meanwhile, must not make the
+// settings of a test the instrument's own.
+struct OwnSettings
+{
+    QString instrument; // its whole identification; empty when nothing is owed
+    QByteArray record;  // as the configuration model read it
+};
+
+OwnSettings owedSettings()
+{
+    const GuiApplication& app = application();
+    return {app.settingValue(ownSettingsInstrumentKey, QString()).toString(),
+            QByteArray::fromHex(app.settingValue(ownSettingsRecordKey, QString()).toString().toLatin1())};
+}
+
+void setOwedSettings(const OwnSettings& settings)
+{
+    GuiApplication& app = application();
+    app.setSettingValue(ownSettingsInstrumentKey, settings.instrument);
+    app.setSettingValue(ownSettingsRecordKey, QString::fromLatin1(settings.record.toHex()));
+}
+
+// As the operator knows an instrument: its model and serial number.
+QString instrumentName(const QString& identification)
+{
+    try {
+        const gui::common::ScpiIdn idn(identification.toLatin1());
+        return MainWindow::tr("%1 (serial number %2)").arg(idn.model(), idn.serialNumber());
+    } catch (const std::exception&) {
+        return identification;
+    }
 }
 
 // The oldest firmware that speaks the commands of a standby test.
@@ -95,6 +133,36 @@ void wireAction(QWidget* window, const char* name, const Receiver* receiver, Slo
     }
     QObject::connect(action, &QAction::triggered, receiver, slot);
 }
+
+// While the program closes unattended nobody answers a box: each one is logged and closed as
+// Escape closes it, which chooses neither Retry nor Yes.
+class UnansweredBoxes : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                dismiss(box);
+        return false;
+    }
+
+    static void dismiss(QMessageBox* box)
+    {
+        log(gui::common::Warning,
+            QStringLiteral("nobody is there to answer the box '%1': %2").arg(box->windowTitle(), box->text().simplified()));
+        // From its own event loop, which has not started yet when it shows.
+        QMetaObject::invokeMethod(
+            box,
+            [box] {
+                if (!box->close())
+                    box->reject();
+            },
+            Qt::QueuedConnection);
+    }
+};
 
 } // namespace
 
@@ -145,6 +213,10 @@ MainWindow::MainWindow(QWidget* parent)
         endConfiguration();
         QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(noAnswerText()));
     });
+
+    m_retestTimer.setSingleShot(true);
+    m_retestTimer.setInterval(100);
+    connect(&m_retestTimer, &QTimer::timeout, this, &MainWindow::retest);
 
     m_treeColumnsTimer.setSingleShot(true);
     m_treeColumnsTimer.setInterval(treeColumnsIntervalMs);
@@ -244,30 +316,54 @@ void MainWindow::setTestDetails(const didarad::model::TestDetails& details)
 {
     m_testDetails = details;
     updateTestLabels();
+    showTestInformationChanged();
     try {
         prepareConfiguration(false);
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("no instrument settings for the test details: %1").arg(textOf(e)));
         QMessageBox::critical(this, tr("Device configuration error"),
-                              tr("The instrument cannot be set up for these test details:\n%1\nThe test information is "
-                                 "kept; please correct it before the next test.")
-                                  .arg(shownText(e)));
+                              tr("The instrument cannot be set up for these test details; the shunt on the page \"Test "
+                                 "equipment\" may be one it cannot use.\nThe test information is kept; please correct it "
+                                 "before the next test.")
+                                  + QLatin1Char('\n') + logHint());
     }
 }
 
 void MainWindow::closeUnattended()
 {
+    if (m_closingUnattended)
+        return;
     m_closingUnattended = true;
+    qApp->installEventFilter(new UnansweredBoxes(this));
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            UnansweredBoxes::dismiss(box);
+    // The instrument being let go of is not let go of twice; the window closes once it is.
+    if (m_disconnecting) {
+        log(gui::common::Info, QStringLiteral("closing once the instrument has been let go of"));
+        m_closeWhenDisconnected = true;
+        return;
+    }
     close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (testUnderWay() && !m_closingUnattended
-        && !askToStopTest(tr("A test is running. Do you want to stop it and close the program?"))) {
-        event->ignore();
-        return;
+    if (!m_closingUnattended) {
+        const bool leave = testUnderWay() ? askToStopTest(tr("A test is running. Do you want to stop it and close the program?"))
+                                          : mayLeaveRecording();
+        // A termination request while the operator was asked closes all the same.
+        if (!leave && !m_closingUnattended) {
+            event->ignore();
+            return;
+        }
     }
+    if (m_closingUnattended) {
+        // Before the instrument is waited for: a second request ends the program at once.
+        endTestOrConfiguration();
+        keepChangedTestInformation();
+    }
+    m_retestTimer.stop();
     onDeviceDisconnect();
     event->accept();
 }
@@ -461,7 +557,7 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
 
     if (!saveAndRestoreConfiguration())
         return true;
-    const bool saved = saveInstrumentConfiguration();
+    const bool saved = takeOwnSettings(model);
     try {
         // A save that got no answer is given up: an answer that comes late must not be taken
         // for the next operation's.
@@ -472,9 +568,44 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
         if (saved && m_comController->isConnected())
-            QMessageBox::critical(this, tr("Device communication error"), operatorText(e));
+            QMessageBox::critical(this, tr("Device communication error"),
+                                  tr("The instrument could not be prepared for a test.\n%1").arg(operatorText(e)));
     }
     return m_comController->isConnected();
+}
+
+bool MainWindow::takeOwnSettings(gui::model::ConfigurationModel* model)
+{
+    const QString identification = m_comController->deviceIdn().idn().trimmed();
+    const OwnSettings owed = owedSettings();
+    if (!owed.instrument.isEmpty() && owed.instrument == identification) {
+        // It comes back holding what it held when it went, perhaps a test's settings: its own are
+        // those saved before, given back now and again when it goes.
+        if (model->takeSavedRecord(owed.record)) {
+            log(gui::common::Info, QStringLiteral("giving the instrument back the settings saved at an earlier connection"));
+            restoreInstrumentConfiguration();
+            return true;
+        }
+        log(gui::common::Error, QStringLiteral("the settings saved at an earlier connection cannot be read: '%1'")
+                                    .arg(QString::fromLatin1(owed.record.toHex())));
+        setOwedSettings({});
+        QMessageBox::critical(this, tr("Restoring configuration failed"),
+                              tr("The former settings of %1 could not be read from this program's settings file, so "
+                                 "they were not restored.\nPlease check the settings of %1 before it is used for a test.")
+                                  .arg(instrumentName(owed.instrument)));
+    } else if (!owed.instrument.isEmpty()) {
+        log(gui::common::Warning, QStringLiteral("the settings saved from '%1' were not restored: '%2' is connected now")
+                                      .arg(owed.instrument, identification));
+        setOwedSettings({});
+        QMessageBox::warning(this, tr("Settings not restored"),
+                             tr("The settings of %1 were not restored: another instrument is connected now.\n%1 may "
+                                "still hold the settings of a test; please check them before it is used again.")
+                                 .arg(instrumentName(owed.instrument)));
+    }
+    if (!saveInstrumentConfiguration())
+        return false;
+    setOwedSettings({identification, model->savedRecord()});
+    return true;
 }
 
 bool MainWindow::saveInstrumentConfiguration()
@@ -495,12 +626,12 @@ bool MainWindow::saveInstrumentConfiguration()
     if (wait.outcome() != SignalWait::Aborted)
         QMessageBox::critical(this, tr("Saving configuration failed"),
                               tr("The instrument's configuration could not be saved: %1.\nIt will not be restored when "
-                                 "the instrument is disconnected.")
+                                 "the instrument is disconnected; please note its settings if you need them again.")
                                   .arg(reason));
     return false;
 }
 
-void MainWindow::restoreInstrumentConfiguration()
+bool MainWindow::restoreInstrumentConfiguration()
 {
     try {
         // Given back without waiting: the restore waits for the stream within its own limit.
@@ -548,7 +679,7 @@ void MainWindow::restoreInstrumentConfiguration()
         failure = textOf(e);
     }
     if (failure.isEmpty())
-        return;
+        return true;
     delete notice.data();
     log(gui::common::Error, QStringLiteral("restoring the instrument configuration failed: %1").arg(failure));
     try {
@@ -556,16 +687,19 @@ void MainWindow::restoreInstrumentConfiguration()
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("giving up the restore failed: %1").arg(textOf(e)));
     }
-    // A lost connection is reported on its own.
-    if (lost)
-        return;
+    // A lost connection is reported on its own; nobody reads a box while the program ends unattended.
+    if (lost || m_closingUnattended)
+        return false;
     if (noAnswer)
         QMessageBox::critical(this, tr("Restoring configuration failed"),
                               tr("The instrument did not answer within %1 s. Its former settings were not restored.")
-                                  .arg(configurationWaitMs / 1000));
+                                      .arg(configurationWaitMs / 1000)
+                                  + QLatin1Char('\n') + setByHandText());
     else
         QMessageBox::critical(this, tr("Restoring configuration failed"),
-                              tr("The instrument's former configuration could not be restored: %1.").arg(shownText(failure)));
+                              tr("The instrument's former configuration could not be restored.") + QLatin1Char('\n')
+                                  + setByHandText() + QLatin1Char('\n') + logHint());
+    return false;
 }
 
 void MainWindow::rejectDevice(const QString& title, const QString& text)
@@ -579,7 +713,9 @@ void MainWindow::onDeviceConnectionError(PConnectionParameters connParams)
     const QString description = connParams ? connParams->describe() : QString();
     log(gui::common::Info, QStringLiteral("Connection to device on '%1' failed.").arg(description));
     const QMessageBox::StandardButton answer =
-        QMessageBox::critical(this, tr("Device connection error"), tr("Connection to device on '%1' failed.").arg(description),
+        QMessageBox::critical(this, tr("Device connection error"),
+                              tr("Connection to device on '%1' failed.").arg(description) + QLatin1Char('\n')
+                                  + tr("Please check that the instrument is switched on and connected, then press Retry."),
                               QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
     if (answer == QMessageBox::Retry)
         emit connectDevice(connParams);
@@ -595,11 +731,13 @@ void MainWindow::onConnectionLost(QString reason)
     if (m_connectionLabel)
         m_connectionLabel->setOnline(false);
     log(gui::common::Error, QStringLiteral("Connection to the instrument lost: %1").arg(reason));
-    // After the window was closed nobody is there to answer.
-    if (!isVisible())
+    // After the window was closed, or while it closes unattended, nobody is there to answer.
+    if (!isVisible() || m_closingUnattended)
         return;
     QMessageBox box(QMessageBox::Critical, tr("Connection to the instrument lost"),
-                    tr("The connection to the instrument was lost:\n%1").arg(shownText(reason)), QMessageBox::NoButton, this);
+                    tr("The connection to the instrument was lost.\nPlease check that it is switched on and its cable "
+                       "is plugged in, then press Retry to connect it again."),
+                    QMessageBox::NoButton, this);
     QPushButton* retry = box.addButton(QMessageBox::Retry);
     box.addButton(QMessageBox::Close);
     box.setDefaultButton(retry);
@@ -616,16 +754,35 @@ bool MainWindow::mayReplaceDevice(const gui::com::IConnectionParameters& next)
     // The instrument that goes is let go of as by Disconnect: its test or configuration ends,
     // it gets its own settings back, then the link closes.
     onDeviceDisconnect();
-    return true;
+    // The program ends meanwhile: nothing new is connected.
+    return !m_closingUnattended;
 }
 
 void MainWindow::onDeviceDisconnect()
 {
+    // Reached again from the event loop of a restore under way: the instrument is let go of once.
+    if (m_disconnecting) {
+        log(gui::common::Info, QStringLiteral("the instrument is being let go of already"));
+        return;
+    }
+    m_disconnecting = true;
+    const auto done = qScopeGuard([this] {
+        m_disconnecting = false;
+        if (std::exchange(m_closeWhenDisconnected, false))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (isVisible())
+                        close();
+                },
+                Qt::QueuedConnection);
+    });
     // The recording is closed and kept, and a configuration under way given up, before the
     // instrument goes; the restore below then has the instrument to itself.
     endTestOrConfiguration();
-    if (saveAndRestoreConfiguration() && connected && m_configurationModel)
-        restoreInstrumentConfiguration();
+    if (saveAndRestoreConfiguration() && connected && m_configurationModel && restoreInstrumentConfiguration()
+        && owedSettings().instrument == m_comController->deviceIdn().idn().trimmed())
+        setOwedSettings({});
     connected = false;
     m_comConnector->disconnectDevice();
 }
@@ -645,7 +802,19 @@ QString MainWindow::operatorText(const std::exception& error) const
 {
     if (dynamic_cast<const gui::model::InstrumentUnavailable*>(&error))
         return noAnswerText();
-    return shownText(error);
+    // What went wrong inside is for the log and a support request, not for the box.
+    return tr("Please try again; if it fails again, the log (Extras > Show log) holds the details for a support "
+              "request.");
+}
+
+QString MainWindow::logHint() const
+{
+    return tr("The log (Extras > Show log) holds the details.");
+}
+
+QString MainWindow::setByHandText() const
+{
+    return tr("Please check its settings on the instrument and set them by hand where needed.");
 }
 
 void MainWindow::prepareConfiguration(bool setMeasurands)

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class QCloseEvent;
 class QDialog;
@@ -74,8 +75,13 @@ public:
     // An instrument is connected and set up for tests.
     bool isConnected() const { return connected; }
     // Closes the window as the operator does, but without asking first: for a termination
-    // request, which nobody may be there to answer. A test's recording is kept.
+    // request, which nobody may be there to answer. A test's recording is kept, and so is test
+    // information it lacks, in a file beside it (keptTestInformationFile). Boxes are logged, not
+    // shown. An instrument being let go of is waited for, within its own limit.
     void closeUnattended();
+    // Where an unattended close keeps test information that the recording lacks: beside it,
+    // "<name>.unsaved.tvr", or "<name>.unsaved-2.tvr" and so on when that exists.
+    static QString keptTestInformationFile(const QString& recording);
     gui::controller::ComController* comController() const { return m_comController.data(); }
     gui::controller::ComConnector* comConnector() const { return m_comConnector.data(); }
 
@@ -129,7 +135,7 @@ private slots:
     void configureInstrument();
     // The link broke and the controller has closed it.
     void onConnectionLost(QString reason);
-    void certificateFailed(QString error);
+    void certificateFailed(QString pdfFilename, QString error);
     // "Stop test" as the operator chose it.
     void stopTestByOperator();
 
@@ -140,10 +146,16 @@ private:
     // Steps of onDeviceConnected after the instrument was accepted; false when the connection
     // went on the way.
     bool setUpInstrument(const gui::com::ConnectableDevice& device);
+    // The settings the instrument is to get back when it goes: those the window still owes it
+    // (saved at an earlier connection, not restored since), given back at once and kept, or else
+    // those it holds now. False when there are none.
+    bool takeOwnSettings(gui::model::ConfigurationModel* model);
     // Asks the instrument for its configuration and waits for it; the connection stays whatever
     // happens.
     bool saveInstrumentConfiguration();
-    void restoreInstrumentConfiguration();
+    // True when the instrument holds the saved settings again; else the operator has been told
+    // (a lost connection is told on its own).
+    bool restoreInstrumentConfiguration();
     void rejectDevice(const QString& title, const QString& text);
     // Whether another device may replace the connected one: while a test or its configuration
     // runs, only when the operator agrees to stop it (it is then stopped).
@@ -188,19 +200,38 @@ private:
     void clearSelections();
     // A tree for the test details that can judge the source; throws what refuses it.
     didarad::standards::ICompositeMeasurementTest* createTestTree(const gui::storage::IMeasuringValueSource& source) const;
-    // Stops the test and then shows the text, filled with the recording's file and the reason.
+    // Logs the reason, stops the test and then shows the text.
     void stopTestAfterError(const QString& title, const QString& text, const QString& reason);
     // The recording the window shows, as the operator knows it: the file loaded or being written.
     QString recordingName() const;
-    // An error as a box shows it; an instrument that does not answer is said so in plain words.
+    // What a box says after naming what failed: that the instrument does not answer, or what the
+    // operator can do; the error's own text goes to the log.
     QString operatorText(const std::exception& error) const;
     QString noAnswerText() const;
+    QString logHint() const;
+    QString setByHandText() const;
+    // Why a file cannot be read or written, as far as its folder tells, with the log for the rest.
+    QString unreadableFileText(const QString& fileName) const;
+    QString unwritableFileText(const QString& fileName) const;
 
     // Recording files.
     void setCurrentFile(QString fileName);
     // The shown data (or, without any, the test details alone) with the current test details into
-    // the file; only a file written becomes the current file and names the data folder.
-    void writeRecording(const QString& fileName);
+    // the file; only a file written becomes the current file and names the data folder. False
+    // after a box that says why not.
+    bool writeRecording(const QString& fileName);
+    // The recording holds the current test details.
+    void holdTestDetails(const QString& recording);
+    // No recording is open whose test details could differ from the current ones.
+    void forgetHeldTestDetails();
+    // The operator has changed the test information since the open recording was written or read.
+    bool testInformationChanged() const;
+    void showTestInformationChanged();
+    // Before New, Open or Quit: changed test information is saved into the open recording, or
+    // dropped, as the operator chooses; false when the operator cancels or saving failed.
+    bool mayLeaveRecording();
+    // An unattended close: changed test information goes into a copy of the recording.
+    void keepChangedTestInformation();
     void retestRange(size_t first, size_t last, QProgressDialog* progress);
     QString dataDirectory() const;
     void setDataDirectory(const QString& fileName);
@@ -235,6 +266,14 @@ private:
     bool m_questionOpen = false;
     bool m_continuationHeld = false;
     bool m_closingUnattended = false;
+    // The instrument is being let go of (onDeviceDisconnect); an unattended close waits for it.
+    bool m_disconnecting = false;
+    bool m_closeWhenDisconnected = false;
+    // The test details the open recording holds, and its file.
+    std::optional<didarad::model::TestDetails> m_heldTestDetails;
+    QString m_heldRecording;
+    // A loaded recording is tested again from the event loop, unless New comes first.
+    QTimer m_retestTimer;
     // Fitting the tree's columns measures the whole tree: done at most once per interval.
     QTimer m_treeColumnsTimer;
 };

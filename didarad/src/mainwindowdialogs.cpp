@@ -87,7 +87,9 @@ void MainWindow::showFormError(const QString& formFileName, const QString& reaso
 {
     const QString path = application().pathInApplicationDir(formFileName);
     log(gui::common::Error, QStringLiteral("the form '%1' cannot be used: %2").arg(path, reason));
-    QMessageBox::critical(this, tr("Dialog cannot be shown"), tr("The form '%1' cannot be used:\n%2").arg(path, shownText(reason)));
+    QMessageBox::critical(this, tr("Dialog cannot be shown"),
+                          tr("The form '%1' cannot be used. Please install the program again.").arg(path) + QLatin1Char('\n')
+                              + logHint());
 }
 
 void MainWindow::enterTestInformation(QString tabName)
@@ -169,15 +171,21 @@ void MainWindow::makeCertificate()
     });
     connect(certificate, &TestCertificate::pdfCreated, certificate, &QObject::deleteLater);
     // From the event loop: the box must not hold the certificate inside its own signal.
-    connect(certificate, &TestCertificate::pdfCreationFailed, this, &MainWindow::certificateFailed, Qt::QueuedConnection);
+    connect(
+        certificate, &TestCertificate::pdfCreationFailed, this,
+        [this, pdf](const QString& error) { certificateFailed(pdf, error); }, Qt::QueuedConnection);
     connect(certificate, &TestCertificate::pdfCreationFailed, certificate, &QObject::deleteLater);
     QTimer::singleShot(100, certificate, &TestCertificate::createPdf);
 }
 
-void MainWindow::certificateFailed(QString error)
+void MainWindow::certificateFailed(QString pdfFilename, QString error)
 {
     log(gui::common::Error, QStringLiteral("the certificate was not created: %1").arg(error));
-    QMessageBox::critical(this, tr("Certificate not created"), tr("The certificate could not be created:\n%1").arg(shownText(error)),
+    QMessageBox::critical(this, tr("Certificate not created"),
+                          tr("The certificate '%1' could not be created. Please check that you may write to its folder "
+                             "and that no text of the test information is extremely long, then try again.")
+                                  .arg(pdfFilename)
+                              + QLatin1Char('\n') + logHint(),
                           QMessageBox::Ok);
 }
 
@@ -186,7 +194,10 @@ void MainWindow::charactersNotPrinted(const QString& pdfFilename, const QStringL
     QMessageBox::warning(this, tr("Characters not printed"),
                          tr("The certificate '%1' was created, but its fonts cannot print some characters, which are "
                             "shown as \"?\" in:\n%2")
-                             .arg(pdfFilename, fields.join(QLatin1Char('\n'))),
+                                 .arg(pdfFilename, fields.join(QLatin1Char('\n')))
+                             + QLatin1Char('\n')
+                             + tr("Where the certificate must show them, please write them otherwise in the test "
+                                  "information and create it again."),
                          QMessageBox::Ok);
 }
 
@@ -215,7 +226,8 @@ void MainWindow::displayUserManual()
 {
     const QString path = application().pathInApplicationDir(tr("help/Kalmet_Didarad_manual.pdf"));
     if (!QFileInfo(path).isFile()) {
-        QMessageBox::warning(this, tr("User manual missing"), tr("The user manual '%1' cannot be found.").arg(path),
+        QMessageBox::warning(this, tr("User manual missing"),
+                             tr("The user manual '%1' cannot be found. Please install the program again.").arg(path),
                              QMessageBox::Ok);
         return;
     }

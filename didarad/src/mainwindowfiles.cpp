@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -62,6 +63,21 @@ std::unique_ptr<didarad::model::TestDetails> embeddedTestDetails(const gui::file
     return details;
 }
 
+// What the operator entered, as a recording stores it. What the program fills in itself (the
+// date, the instrument, the software) is left out.
+QString enteredTestInformation(didarad::model::TestDetails details)
+{
+    details.date = QDate();
+    didarad::model::TestEquipmentDetails& equipment = details.instrumentationDetails.testEquipmentDetails;
+    equipment.powermeterIdn = gui::common::ScpiIdn(QByteArrayLiteral("QVN,TarvoP7,0,0"));
+    equipment.applicationInfo = gui::common::ApplicationInfo();
+    QDomDocument document;
+    QDomElement element = document.createElement(details.tagName());
+    details.serializeChecked(element);
+    document.appendChild(element);
+    return document.toString(-1);
+}
+
 } // namespace
 
 QString MainWindow::dataDirectory() const
@@ -76,6 +92,27 @@ void MainWindow::setDataDirectory(const QString& fileName)
     application().setSettingValue(dataDirKey, QFileInfo(fileName).absolutePath());
 }
 
+QString MainWindow::unreadableFileText(const QString& fileName) const
+{
+    const QFileInfo file(fileName);
+    if (!file.exists())
+        return tr("The file does not exist.");
+    if (!file.isReadable())
+        return tr("You may not read it.");
+    return tr("It is damaged or no recording of this program.") + QLatin1Char('\n') + logHint();
+}
+
+QString MainWindow::unwritableFileText(const QString& fileName) const
+{
+    const QFileInfo folder(QFileInfo(fileName).absolutePath());
+    if (!folder.isDir())
+        return tr("Its folder '%1' does not exist.").arg(folder.filePath());
+    // Files go through a temporary file beside their target.
+    if (!folder.isWritable())
+        return tr("You may not write to its folder '%1'; please choose another one.").arg(folder.filePath());
+    return tr("Please check that the disk is not full and that you may write the file.") + QLatin1Char('\n') + logHint();
+}
+
 QString MainWindow::proposedFileName(const QString& extension) const
 {
     if (m_fileName.isEmpty())
@@ -88,11 +125,107 @@ void MainWindow::setCurrentFile(QString fileName)
 {
     m_fileName = fileName;
     const QString program = QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
-    setWindowTitle(fileName.isEmpty() ? program : QStringLiteral("%1 - %2").arg(program, fileName));
+    // "[*]" shows whether the test information differs from what the recording holds.
+    setWindowTitle((fileName.isEmpty() ? program : QStringLiteral("%1 - %2").arg(program, fileName)) + QStringLiteral("[*]"));
+}
+
+void MainWindow::holdTestDetails(const QString& recording)
+{
+    m_heldTestDetails = m_testDetails;
+    m_heldRecording = recording;
+    showTestInformationChanged();
+}
+
+void MainWindow::forgetHeldTestDetails()
+{
+    m_heldTestDetails.reset();
+    m_heldRecording.clear();
+    showTestInformationChanged();
+}
+
+bool MainWindow::testInformationChanged() const
+{
+    if (!m_heldTestDetails)
+        return false;
+    try {
+        return enteredTestInformation(m_testDetails) != enteredTestInformation(*m_heldTestDetails);
+    } catch (const std::exception& e) {
+        // What cannot be written cannot be compared; asked, the operator may drop it.
+        log(gui::common::Warning, QStringLiteral("the test information cannot be compared with the recording's: %1").arg(textOf(e)));
+        return true;
+    }
+}
+
+void MainWindow::showTestInformationChanged()
+{
+    setWindowModified(testInformationChanged());
+}
+
+bool MainWindow::mayLeaveRecording()
+{
+    if (!testInformationChanged())
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Test information changed"),
+                    tr("Save the changed test information into '%1'?").arg(m_heldRecording),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return writeRecording(m_heldRecording);
+    case QMessageBox::Discard:
+        log(gui::common::Info, QStringLiteral("the changed test information of '%1' was discarded").arg(m_heldRecording));
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString MainWindow::keptTestInformationFile(const QString& recording)
+{
+    const QFileInfo info(recording);
+    const QString stem = QStringLiteral("%1/%2.unsaved").arg(info.path(), info.completeBaseName());
+    QString name = stem + recordingExtension;
+    for (int number = 2; QFileInfo::exists(name); ++number)
+        name = QStringLiteral("%1-%2%3").arg(stem).arg(number).arg(recordingExtension);
+    return name;
+}
+
+void MainWindow::keepChangedTestInformation()
+{
+    if (!testInformationChanged())
+        return;
+    const QString recording = m_heldRecording;
+    const QString kept = keptTestInformationFile(recording);
+    const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(m_testDetails)};
+    try {
+        try {
+            gui::record::RecordFileTools::copyFile(recording, kept, embedded);
+        } catch (const std::exception& e) {
+            // Without the recording's values, the test information alone.
+            log(gui::common::Error, QStringLiteral("copying '%1' to '%2' failed: %3").arg(recording, kept, textOf(e)));
+            gui::record::RecordFileTools::createFile(
+                gui::record::RecordFileTools::createHeader(application().applicationInfo(),
+                                                           m_testDetails.instrumentationDetails.testEquipmentDetails.powermeterIdn,
+                                                           embedded),
+                kept);
+        }
+    } catch (const std::exception& e) {
+        log(gui::common::Error,
+            QStringLiteral("the changed test information of '%1' could not be kept in '%2': %3").arg(recording, kept, textOf(e)));
+        return;
+    }
+    log(gui::common::Warning,
+        QStringLiteral("the changed test information of '%1' was not saved; it is kept in '%2'").arg(recording, kept));
+    forgetHeldTestDetails();
 }
 
 void MainWindow::newFile()
 {
+    if (!mayLeaveRecording())
+        return;
+    m_retestTimer.stop();
+    forgetHeldTestDetails();
     setCurrentFile(QString());
     clearViews();
     // The values stay for "Test again"; a verdict nobody sees is not certified.
@@ -107,7 +240,8 @@ void MainWindow::loadFile(QString filename)
     if (filename.isEmpty()) {
         filename = QFileDialog::getOpenFileName(this, tr("Select file to load"), dataDirectory(),
                                                 tr("Tarvo data recording files (*.tvr)"));
-        if (filename.isEmpty())
+        // Asked once a file is chosen: a cancelled dialog changes nothing.
+        if (filename.isEmpty() || !mayLeaveRecording())
             return;
     }
 
@@ -121,7 +255,9 @@ void MainWindow::loadFile(QString filename)
             source->rawRecord(file->numRows() - 1);
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("loading '%1' failed: %2").arg(filename, textOf(e)));
-        QMessageBox::critical(this, tr("Error loading recording"), tr("The recording '%1' cannot be read:\n%2").arg(filename, shownText(e)));
+        QMessageBox::critical(this, tr("Error loading recording"),
+                              tr("The recording '%1' cannot be read.").arg(filename) + QLatin1Char('\n')
+                                  + unreadableFileText(filename));
         return;
     }
     didarad::model::TestDetails details = m_testDetails;
@@ -137,6 +273,7 @@ void MainWindow::loadFile(QString filename)
     m_recordFile = file;
     showValueSource(source.data());
     m_testDetails = details;
+    holdTestDetails(filename);
     updateTestLabels();
     try {
         prepareConfiguration(false);
@@ -152,11 +289,13 @@ void MainWindow::loadFile(QString filename)
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the recording '%1' cannot be tested: %2").arg(filename, textOf(e)));
         QMessageBox::warning(this, tr("Recording cannot be tested"),
-                             tr("The recording '%1' is shown, but it cannot be tested with its test details:\n%2")
-                                 .arg(filename, shownText(e)));
+                             tr("The recording '%1' is shown, but it cannot be tested with its test details. Please "
+                                "check the test parameters in the test information, then test it again.")
+                                     .arg(filename)
+                                 + QLatin1Char('\n') + logHint());
         return;
     }
-    QTimer::singleShot(100, this, &MainWindow::retest);
+    m_retestTimer.start();
 }
 
 void MainWindow::retest()
@@ -172,7 +311,10 @@ void MainWindow::retest()
         m_testTree.reset();
         log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(recordingName(), textOf(e)));
         QMessageBox::critical(this, tr("Recording cannot be tested"),
-                              tr("The recording '%1' cannot be tested:\n%2").arg(recordingName(), shownText(e)));
+                              tr("The recording '%1' cannot be tested with the current test details. Please check the "
+                                 "test parameters in the test information.")
+                                      .arg(recordingName())
+                                  + QLatin1Char('\n') + logHint());
         return;
     }
     if (!m_testTree)
@@ -235,7 +377,7 @@ void MainWindow::saveFile()
     writeRecording(m_fileName);
 }
 
-void MainWindow::writeRecording(const QString& fileName)
+bool MainWindow::writeRecording(const QString& fileName)
 {
     const QString source = m_recordFile ? m_recordFile->fileName() : m_recording ? m_recording->fileName() : QString();
     const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(m_testDetails)};
@@ -251,7 +393,8 @@ void MainWindow::writeRecording(const QString& fileName)
                 gui::record::RecordFileTools::createHeader(application().applicationInfo(), idn, embedded), fileName);
             setCurrentFile(fileName);
             setDataDirectory(fileName);
-            return;
+            holdTestDetails(fileName);
+            return true;
         }
         const bool inPlace = QFileInfo(source).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
         if (inPlace) {
@@ -264,14 +407,20 @@ void MainWindow::writeRecording(const QString& fileName)
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("saving '%1' failed: %2").arg(fileName, textOf(e)));
         QMessageBox::critical(this, tr("Error saving recording"),
-                              tr("The recording cannot be saved to '%1':\n%2").arg(fileName, shownText(e)));
+                              tr("The recording cannot be saved to '%1'.").arg(fileName) + QLatin1Char('\n')
+                                  + unwritableFileText(fileName));
         // A copy is written beside its target first: a failed one left the file as it was.
-        if (!m_valueSource && QFileInfo::exists(source))
+        if (!m_valueSource && QFileInfo::exists(source)) {
+            const didarad::model::TestDetails typed = m_testDetails;
             loadFile(source);
-        return;
+            // The file holds the former test information; what the operator typed stays.
+            setTestDetails(typed);
+        }
+        return false;
     }
     // Names the window and the data folder after the file.
     loadFile(fileName);
+    return true;
 }
 
 void MainWindow::exportData()
@@ -316,7 +465,8 @@ void MainWindow::exportData()
         return;
     }
     log(gui::common::Error, QStringLiteral("exporting to '%1' failed: %2").arg(name, failure));
-    QMessageBox::critical(this, tr("Error exporting data"), tr("The values cannot be exported to '%1':\n%2").arg(name, shownText(failure)));
+    QMessageBox::critical(this, tr("Error exporting data"),
+                          tr("The values cannot be exported to '%1'.").arg(name) + QLatin1Char('\n') + unwritableFileText(name));
 }
 
 } // namespace didarad

@@ -29,7 +29,7 @@ inline void log(int level, const QString& message)
     gui::common::Logger::instance()->log(level, message);
 }
 
-// An error's whole text for a log line; a box shows base::shownText() of it.
+// An error's whole text for a log line; a box names what happened in the operator's words.
 inline QString textOf(const std::exception& error)
 {
     return QString::fromUtf8(error.what()).trimmed();

@@ -202,7 +202,10 @@ void MainWindow::configurationFailed(QString errorMessage)
     // It has answered.
     m_configurationTimer.stop();
     const QMessageBox::StandardButton answer =
-        QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(shownText(errorMessage)),
+        QMessageBox::critical(this, tr("Device configuration error"),
+                              tr("Configuration of Tarvo failed:\n%1")
+                                  .arg(tr("The instrument did not take every setting of the test. Please check the shunt in "
+                                          "the test information, then press Retry.")),
                               QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
     if (answer == QMessageBox::Retry && m_continuation != Continuation::None && m_comController->isConnected())
         emit startConfiguration();
@@ -225,7 +228,7 @@ void MainWindow::startTest()
         box.addButton(tr("Abort"), QMessageBox::RejectRole);
         box.exec();
         if (box.clickedButton() == static_cast<QAbstractButton*>(again)) {
-            QTimer::singleShot(100, this, &MainWindow::retest);
+            m_retestTimer.start();
             return;
         }
         if (box.clickedButton() != static_cast<QAbstractButton*>(fresh))
@@ -238,6 +241,8 @@ void MainWindow::startTest()
     }
     setTestRunning(true);
     m_testStarted.start();
+    // The test details go into the new recording.
+    forgetHeldTestDetails();
     setCurrentFile(QString());
     clearViews();
     // Until the new test has a tree, there is none to certify.
@@ -271,24 +276,29 @@ void MainWindow::performTest()
     QSharedPointer<ICompositeMeasurementTest> root;
     gui::model::PModel model;
     QSharedPointer<gui::record::Recording> recording;
-    QString path;
+    // What the operator is told when the step that runs fails.
+    QString problem = tr("The test cannot start with these test parameters. Please check them in the test information.");
     try {
         root.reset(didarad::standards::createTests(m_testDetails.testParameters));
         model = gui::model::PModel(new gui::model::LineModel(m_timestampHandler), &QObject::deleteLater);
         model->setMeasurands(m_measurandValidator->createMeasurands(root->measurandRequests()));
         const QString directory = dataDirectory();
-        if (!QDir().mkpath(directory))
-            THROW_ERROR(tr("The folder '%1' cannot be created.").arg(directory));
-        path = QStringLiteral("%1/Vurezuv_eridoreru_%2.tvr")
-                   .arg(directory, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm")));
+        if (!QDir().mkpath(directory)) {
+            problem = tr("The folder '%1' for new recordings cannot be created. Please open or save a recording in "
+                         "another folder; new recordings are made there.")
+                          .arg(directory);
+            THROW_ERROR(QStringLiteral("the folder '%1' cannot be created").arg(directory));
+        }
+        const QString path = QStringLiteral("%1/Vurezuv_eridoreru_%2.tvr")
+                                 .arg(directory, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm")));
+        problem = tr("Recording to '%1' is not possible.").arg(path) + QLatin1Char('\n') + unwritableFileText(path);
         const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(m_testDetails)};
         recording.reset(new gui::record::Recording(model, path, application().applicationInfo(), m_comController->deviceIdn(),
                                                    embedded));
         root->checkValueSource(*recording->valueSource());
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the test cannot start: %1").arg(textOf(e)));
-        QMessageBox::critical(this, tr("Test cannot start"),
-                              path.isEmpty() ? shownText(e) : tr("Recording to '%1' is not possible:\n%2").arg(path, shownText(e)));
+        QMessageBox::critical(this, tr("Test cannot start"), problem + QLatin1Char('\n') + logHint());
         setTestRunning(false);
         return;
     }
@@ -304,17 +314,27 @@ void MainWindow::performTest()
     showTestTree(root);
     m_comController->addModel(testModelName, model);
     m_recording = recording;
-    connect(recording.data(), &gui::record::Recording::recordingFailed, this, [this](const QString& message) {
-        stopTestAfterError(tr("Recording failed"), tr("Recording to '%1' has stopped:\n%2"), message);
+    holdTestDetails(recording->fileName());
+    const QString file = recording->fileName();
+    connect(recording.data(), &gui::record::Recording::recordingFailed, this, [this, file](const QString& message) {
+        stopTestAfterError(tr("Recording failed"),
+                           tr("Recording to '%1' has stopped; what was recorded so far is kept.").arg(file) + QLatin1Char('\n')
+                               + unwritableFileText(file),
+                           message);
     });
     // A check that throws stops the test instead of the program.
     const QPointer<ICompositeMeasurementTest> tree(root.data());
     connect(recording->valueSource().data(), &gui::storage::IMeasuringValueSource::newValues, root.data(),
-            [this, tree](const gui::storage::IMeasuringValueSource& source, size_t index) {
+            [this, tree, file](const gui::storage::IMeasuringValueSource& source, size_t index) {
                 try {
                     tree->test(source, index);
                 } catch (const std::exception& e) {
-                    stopTestAfterError(tr("Test stopped"), tr("Testing the values of '%1' failed:\n%2"), textOf(e));
+                    stopTestAfterError(tr("Test stopped"),
+                                       tr("Testing the values of '%1' failed; the test was stopped and what was recorded "
+                                          "so far is kept.")
+                                               .arg(file)
+                                           + QLatin1Char('\n') + logHint(),
+                                       textOf(e));
                 }
             });
     m_valueSource = recording->valueSource();
@@ -326,7 +346,9 @@ void MainWindow::performTest()
         recording->start();
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("starting the recording failed: %1").arg(textOf(e)));
-        stopTestAfterError(tr("Test cannot start"), tr("Recording to '%1' is not possible:\n%2"), operatorText(e));
+        stopTestAfterError(tr("Test cannot start"),
+                           tr("Recording to '%1' is not possible.").arg(file) + QLatin1Char('\n') + operatorText(e),
+                           textOf(e));
     }
 }
 
@@ -346,8 +368,7 @@ void MainWindow::stopTestAfterError(const QString& title, const QString& text, c
     stopTest();
     // Shown from the event loop: this runs inside the emission of a record.
     QMetaObject::invokeMethod(
-        this, [this, title, message = text.arg(file, shownText(reason))] { QMessageBox::critical(this, title, message); },
-        Qt::QueuedConnection);
+        this, [this, title, text] { QMessageBox::critical(this, title, text); }, Qt::QueuedConnection);
 }
 
 bool MainWindow::testRunning() const
@@ -532,9 +553,12 @@ void MainWindow::clearSelections()
 
 void MainWindow::showConfigurationDialog()
 {
-    if (!connected) {
+    const auto connectionRequired = [this] {
         QMessageBox::critical(this, tr("Device connection required"),
                               tr("Please connect to a device before starting the configuration."), QMessageBox::Ok);
+    };
+    if (!connected) {
+        connectionRequired();
         return;
     }
     new gui::view::BusyInfo(this, tr("Starting configuration dialog..."), this, SIGNAL(rangeConfigurationFinished()));
@@ -543,6 +567,13 @@ void MainWindow::showConfigurationDialog()
                                  QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
         enterTestInformation(QStringLiteral("testEquipmentForm"));
+    // The instrument may have gone while the operator answered.
+    if (!connected) {
+        log(gui::common::Info, QStringLiteral("measuring ranges: the instrument went away while the shunt was asked for"));
+        emit rangeConfigurationFinished();
+        connectionRequired();
+        return;
+    }
     beginConfiguration(Continuation::RangesDialog);
 }
 
@@ -570,7 +601,8 @@ void MainWindow::startConfigurationDialog()
         handler->start();
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the measuring ranges dialog cannot start: %1").arg(textOf(e)));
-        QMessageBox::critical(this, tr("Configure measuring ranges"), operatorText(e));
+        QMessageBox::critical(this, tr("Configure measuring ranges"),
+                              tr("The measuring ranges cannot be shown.\n%1").arg(operatorText(e)));
     }
     if (m_comController->containsModel(rangesModelName)) {
         dialog->exec();

@@ -47,6 +47,23 @@ inline bool writeThrough(gui::controller::ComController* controller, const QList
     return written;
 }
 
+// Reads the settings through the controller's connection, as another program part would.
+inline QStringList readThrough(gui::controller::ComController* controller)
+{
+    if (!controller->isConnected())
+        return {QStringLiteral("not connected")};
+    const std::unique_ptr<didarad::hal::ITarvoConfigurator> configurator(
+        didarad::hal::TarvoConfiguratorFactory::create(controller->deviceType(), QVariant()));
+    auto model = QSharedPointer<gui::model::ConfigurationModel>::create(handlerFor(gui::common::TarvoType(controller->deviceType())));
+    model->setMeasurands(configurator->measurands());
+    controller->addModel(QStringLiteral("reader"), model);
+    QSignalSpy saved(model.data(), &gui::model::ConfigurationModel::saveComplete);
+    model->saveConfiguration();
+    const bool read = saved.wait(60000) && !model->lastConfigFailed();
+    controller->removeModel(QStringLiteral("reader"));
+    return read ? configTexts(model->savedValues()) : QStringList{QStringLiteral("read failed")};
+}
+
 class Probe
 {
 public:

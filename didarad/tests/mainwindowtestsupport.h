@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWindow>
 #include <memory>
 
 namespace testsupport {
@@ -33,6 +34,12 @@ inline void rememberDevice(const QString& element, const QString& idn = QString(
 {
     setSetting(QStringLiteral("lastUsedDevice"), element.isEmpty() ? QString() : deviceSetting(element));
     setSetting(QStringLiteral("lastUsedDeviceIdn"), idn);
+}
+
+// The title as the shown window carries it: "[*]" becomes "*" while the window is modified.
+inline QString shownTitle(const QWidget& window)
+{
+    return window.windowHandle() ? window.windowHandle()->title() : QStringLiteral("<not shown>");
 }
 
 // Created, placed, shown and given its form as main() does; deleted with the objects it handed

@@ -9,6 +9,7 @@
 
 #include "didarad/certificate/src/testcertificate.h"
 #include "didarad/src/buildinfo.h"
+#include "gui/common/src/logger.h"
 #include "gui/record/src/recordfiletools.h"
 #include "gui/view/widget/src/logdialog.h"
 
@@ -264,7 +265,9 @@ private slots:
         QVERIFY(lost.wait(60000));
         QCOMPARE(lost.title(), QStringLiteral("Characters not printed"));
         QCOMPARE(lost.text(), QStringLiteral("The certificate '%1' was created, but its fonts cannot print some characters, "
-                                             "which are shown as \"?\" in:\nAppliance: Brand\nLaboratory: Site of the test")
+                                             "which are shown as \"?\" in:\nAppliance: Brand\nLaboratory: Site of the test\n"
+                                             "Where the certificate must show them, please write them otherwise in the test "
+                                             "information and create it again.")
                                   .arg(pdf));
         QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(pdf)}, 60000);
     }
@@ -308,47 +311,48 @@ private slots:
         trigger(window, "actionGenerateProtocol");
         QVERIFY(failed.wait(60000));
         QCOMPARE(failed.title(), QStringLiteral("Certificate not created"));
-        QVERIFY2(failed.text().startsWith(QStringLiteral("The certificate could not be created:\nerror creating PDF '%1': ").arg(pdf)),
+        QVERIFY2(failed.text().startsWith(QStringLiteral("The certificate '%1' could not be created. Please check").arg(pdf)),
                  qPrintable(failed.text()));
+        QVERIFY2(!failed.text().contains(QLatin1String("Emergency stop")), qPrintable(failed.text()));
         QVERIFY(desktop.urls().isEmpty());
         QVERIFY(!QFileInfo::exists(pdf));
         QTRY_VERIFY(!window->findChild<didarad::certificate::TestCertificate*>());
     }
 
-    // A form that cannot serve gets one box naming it; the action ends and the window goes on.
+    // A form that cannot serve gets one box naming it and saying what to do; why it cannot goes to
+    // the log. The action ends and the window goes on.
     void spoiltForms_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("spoilt");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("text"); // its start; %1: the form's path
+        QTest::addColumn<QString>("detail"); // the loader's box starts with it, the window logs it; %1: the form's path
         const QString loader = QStringLiteral("Internal error");
         const QString window = QStringLiteral("Dialog cannot be shown");
         const QString unreadable = QStringLiteral("Cannot read file '%1':\n");
-        const QString noDialog = QStringLiteral("The form '%1' cannot be used:\ncould not load '%1' as dialog");
-        // action                         form                     spoilt        title     text
+        const QString noDialog = QStringLiteral("could not load '%1' as dialog");
+        // action                         form                     spoilt        title     detail
         QTest::newRow("test information, missing")
             << "actionEnterTestInformation" << "testdetailsdialog.ui" << "missing" << loader << unreadable;
         QTest::newRow("test information, no dialog")
             << "actionEnterTestInformation" << "testdetailsdialog.ui" << "no dialog" << window << noDialog;
         QTest::newRow("test information, no tabs")
             << "actionEnterTestInformation" << "testdetailsdialog.ui" << "bare dialog" << window
-            << "The form '%1' cannot be used:\nQTabWidget 'testDetailsTabs' cannot be found";
+            << "QTabWidget 'testDetailsTabs' cannot be found";
         QTest::newRow("preferences, missing") << "actionPreferences" << "settingsdialog.ui" << "missing" << loader << unreadable;
         QTest::newRow("preferences, no dialog") << "actionPreferences" << "settingsdialog.ui" << "no dialog" << window << noDialog;
         QTest::newRow("preferences, no optionsTab")
-            << "actionPreferences" << "settingsdialog.ui" << "bare dialog" << window
-            << "The form '%1' cannot be used:\nno settings tabs could be found";
+            << "actionPreferences" << "settingsdialog.ui" << "bare dialog" << window << "no settings tabs could be found";
         QTest::newRow("about, missing") << "actionAbout" << "about.ui" << "missing" << loader << unreadable;
         QTest::newRow("about, no dialog") << "actionAbout" << "about.ui" << "no dialog" << window << noDialog;
         QTest::newRow("about, no labels") << "actionAbout" << "about.ui" << "bare dialog" << window
-                                          << "The form '%1' cannot be used:\nQLabel 'buildInfoLabel' cannot be found";
+                                          << "QLabel 'buildInfoLabel' cannot be found";
         QTest::newRow("device search, missing") << "actionSearchDevices" << "tarvosearchform.ui" << "missing" << loader
                                                 << unreadable;
         QTest::newRow("device search, no buttons")
             << "actionSearchDevices" << "tarvosearchform.ui" << "bare dialog" << window
-            << "The form '%1' cannot be used:\nQPushButton 'connectButton' cannot be found";
+            << "QPushButton 'connectButton' cannot be found";
     }
 
     void spoiltForms()
@@ -357,16 +361,29 @@ private slots:
         QFETCH(QString, form);
         QFETCH(QString, spoilt);
         QFETCH(QString, title);
-        QFETCH(QString, text);
+        QFETCH(QString, detail);
         ShownWindow window;
         QVERIFY(spoilForm(form, spoilt));
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
         ModalAnswer box(QMessageBox::Ok);
         ModalAnswer more(closeIt);
         trigger(window, action.toLatin1().constData());
         QVERIFY(box.answered());
         QCOMPARE(box.title(), title);
         const QString path = appPath(QStringLiteral("dialogs/") + form);
-        QVERIFY2(box.text().startsWith(QString(text).replace(QStringLiteral("%1"), path)), qPrintable(box.text()));
+        detail.replace(QStringLiteral("%1"), path);
+        if (title == QLatin1String("Internal error")) {
+            QVERIFY2(box.text().startsWith(detail), qPrintable(box.text()));
+        } else {
+            QCOMPARE(box.text(), QStringLiteral("The form '%1' cannot be used. Please install the program again.\n"
+                                                "The log (Extras > Show log) holds the details.")
+                                     .arg(path));
+            QStringList lines;
+            for (const QList<QVariant>& line : log)
+                lines << line.first().toString();
+            const QString logged = QStringLiteral("the form '%1' cannot be used: ").arg(path);
+            QVERIFY2(lines.filter(logged).size() == 1 && lines.filter(logged).first().contains(detail), qPrintable(lines.join('\n')));
+        }
         QTest::qWait(100);
         QVERIFY2(!more.answered(), qPrintable(more.title()));
         QVERIFY(window->isVisible());
@@ -460,7 +477,8 @@ private slots:
         trigger(window, "actionManual");
         QVERIFY(box.answered());
         QCOMPARE(box.title(), QStringLiteral("User manual missing"));
-        QCOMPARE(box.text(), QStringLiteral("The user manual '%1' cannot be found.").arg(appPath(QStringLiteral("help/Kalmet_Didarad_manual.pdf"))));
+        QCOMPARE(box.text(), QStringLiteral("The user manual '%1' cannot be found. Please install the program again.")
+                                 .arg(appPath(QStringLiteral("help/Kalmet_Didarad_manual.pdf"))));
         QVERIFY(desktop.urls().isEmpty());
     }
 };

@@ -1,5 +1,6 @@
 // The main window's file actions on small recordings of the test's own, without an instrument.
 #include "didarad/tests/mainwindowtestsupport.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/file/tests/recordtestsupport.h"
 #include "gui/measurand/tests/measurandtestsupport.h"
 #include "gui/uitools/tests/guitestmain.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTreeView>
 #include <QTemporaryDir>
@@ -131,7 +133,7 @@ private slots:
         trigger(window, "actionSave");
         QVERIFY(choose.answered());
         const QString path = m_folder.filePath(written);
-        QCOMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        QCOMPARE(testsupport::shownTitle(*window), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
         gui::file::RecordFile file(path);
         QCOMPARE(file.numRows(), 0u);
         QCOMPARE(file.header()->instrumentIdn().serialNumber(), QStringLiteral("000123"));
@@ -175,8 +177,8 @@ private slots:
             trigger(window, "actionSaveAs");
             QVERIFY(error.wait());
             QCOMPARE(error.title(), QStringLiteral("Error saving recording"));
-            QVERIFY2(error.text().startsWith(QStringLiteral("The recording cannot be saved to '%1':\n").arg(missing)),
-                     qPrintable(error.text()));
+            QCOMPARE(error.text(), QStringLiteral("The recording cannot be saved to '%1'.\nIts folder '%2' does not exist.")
+                                       .arg(missing, m_folder.filePath(QStringLiteral("missing"))));
         }
         QCOMPARE(window->windowTitle(), title);
         QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), dataFolder);
@@ -186,7 +188,7 @@ private slots:
         const QString other = m_folder.filePath(QStringLiteral("other/copy.tvr"));
         ModalAnswer choose(chooseFile(other));
         trigger(window, "actionSaveAs");
-        QTRY_COMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + other);
+        QTRY_COMPARE(testsupport::shownTitle(*window), QStringLiteral("Kalmet Duvurid 1.08 - ") + other);
         QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), m_folder.filePath(QStringLiteral("other")));
         QVERIFY(QFileInfo::exists(other));
         QVERIFY(QDir(m_folder.filePath(QStringLiteral("other"))).removeRecursively());
@@ -205,7 +207,7 @@ private slots:
         ModalAnswer choose(chooseFile(path));
         trigger(window, "actionLoad");
         QVERIFY(choose.answered());
-        QCOMPARE(window->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        QCOMPARE(testsupport::shownTitle(*window), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
         QCOMPARE(window->testDetails().applianceDetails.model, QStringLiteral("Kettle K1"));
         QCOMPARE(window->testDetails().instrumentationDetails.testEquipmentDetails.powermeterIdn.serialNumber(),
                  QStringLiteral("000123"));
@@ -230,15 +232,47 @@ private slots:
                                                        {details}),
             path);
         ShownWindow window;
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
         ModalAnswer choose(chooseFile(path));
         ModalAnswer refused(QMessageBox::Ok);
         trigger(window, "actionLoad");
         QVERIFY(refused.wait());
         QCOMPARE(refused.title(), QStringLiteral("Recording cannot be tested"));
-        QVERIFY2(refused.text().contains(QStringLiteral("illegal power limit selected")), qPrintable(refused.text()));
+        QVERIFY2(refused.text().startsWith(QStringLiteral("The recording '%1' is shown, but it cannot be tested with its test "
+                                                          "details.").arg(path)),
+                 qPrintable(refused.text()));
+        // Why is for the log.
+        QVERIFY2(testsupport::loggedMessages(log, QStringLiteral("Error")).filter(QStringLiteral("illegal power limit selected")).size() == 1,
+                 qPrintable(refused.text()));
         QCOMPARE(window->findChild<QLabel*>(QStringLiteral("powerLimitLabel"))->text(), QStringLiteral("Custom limit"));
         QTest::qWait(300);
         QCOMPARE(window->findChild<QTreeView*>(QStringLiteral("treeView"))->model(), nullptr);
+    }
+
+    // A recording that the program wrote before it knew better, with a vertical tab in the
+    // appliance's model (what a word processor's line break becomes), opens and is tested
+    // again; the tab reads as U+FFFD, one warning names the file, and the file stays as it is.
+    void loadWrittenWithAVerticalTab()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("vertical tab.tvr"));
+        QVERIFY(QFile::copy(QFINDTESTDATA("recordings/model-with-vertical-tab.tvr"), path));
+        const QByteArray written = testsupport::fileContents(path);
+        QVERIFY(written.contains("model=\"M 100\x0brev. B\""));
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+        ShownWindow window;
+        ModalAnswer choose(chooseFile(path));
+        trigger(window, "actionLoad");
+        QVERIFY(choose.answered());
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::loggedMessages(log, QStringLiteral("Info")).filter(QStringLiteral("Test state=")).isEmpty(),
+                                 60000);
+        QCOMPARE(testsupport::shownTitle(*window), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        QCOMPARE(window->testDetails().applianceDetails.model, QStringLiteral("M 100\uFFFDrev. B"));
+        QCOMPARE(window->testDetails().laboratoryDetails.labName, QStringLiteral("Pr\u00fcflabor"));
+        QCOMPARE(window->findChild<QTableView*>(QStringLiteral("tableValueView"))->model()->rowCount(), 12);
+        QVERIFY(window->findChild<QTreeView*>(QStringLiteral("treeView"))->model());
+        QCOMPARE(testsupport::loggedMessages(log, QStringLiteral("Warning")),
+                 QStringList{path + QStringLiteral(": 1 characters that XML cannot hold in the header read as U+FFFD")});
+        QCOMPARE(testsupport::fileContents(path), written);
     }
 
 private:

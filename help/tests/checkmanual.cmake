@@ -1,6 +1,8 @@
-# cmake -DPDFTOTEXT=<program> -DHELP_DIR=<bin/help> -P checkmanual.cmake
-# Passes when the folder holds the manual and nothing else, and the manual's text has a chapter
-# for every topic an operator needs.
+# cmake -DPDFTOTEXT=<program> -DHELP_DIR=<bin/help> -DSOURCE_ROOT=<sources>
+#       -DMANUAL_SOURCE=<the manual's .tex> -P checkmanual.cmake
+# Passes when the folder holds the manual and nothing else, the manual's text has a chapter for
+# every topic an operator needs, and its Messages appendix names every message box of the
+# program's sources.
 set(chapters
   "Installing and starting"
   "Connecting a power analyzer"
@@ -45,3 +47,41 @@ if(missing)
 endif()
 list(LENGTH chapters count)
 message(STATUS "the manual has all ${count} chapters")
+
+# A box's title: the first text of a QMessageBox call, or the title handed to the window's
+# helpers that show one.
+file(GLOB_RECURSE sources ${SOURCE_ROOT}/didarad/*.cpp ${SOURCE_ROOT}/gui/*.cpp)
+list(FILTER sources EXCLUDE REGEX "/tests/")
+set(titles "")
+foreach(source IN LISTS sources)
+  file(READ ${source} code)
+  string(REGEX MATCHALL "QMessageBox::(critical|warning|information|question)\\([^;\"]*tr\\(\"[^\"]*\"" calls "${code}")
+  string(REGEX MATCHALL "QMessageBox [a-z]+\\(QMessageBox::[A-Za-z]+,[ \n]*tr\\(\"[^\"]*\"" boxes "${code}")
+  string(REGEX MATCHALL "(rejectDevice|stopTestAfterError)\\([ \n]*tr\\(\"[^\"]*\"" handed "${code}")
+  foreach(call IN LISTS calls boxes handed)
+    string(REGEX REPLACE ".*tr\\(\"([^\"]*)\"$" "\\1" title "${call}")
+    list(APPEND titles "${title}")
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES titles)
+list(LENGTH titles count)
+if(count LESS 30)
+  message(FATAL_ERROR "only ${count} message boxes found in ${SOURCE_ROOT}: the search has lost its way")
+endif()
+file(READ ${MANUAL_SOURCE} manual)
+string(FIND "${manual}" "\\chapter{Messages}" at)
+if(at LESS 0)
+  message(FATAL_ERROR "no appendix Messages in ${MANUAL_SOURCE}")
+endif()
+string(SUBSTRING "${manual}" ${at} -1 appendix)
+set(missing "")
+foreach(title IN LISTS titles)
+  string(FIND "${appendix}" "\\msg{${title}}" found)
+  if(found LESS 0)
+    list(APPEND missing "${title}")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "message boxes missing from the manual's appendix Messages: ${missing}")
+endif()
+message(STATUS "the manual lists all ${count} message boxes")

@@ -5,6 +5,7 @@
 // takes seconds. Recordings go to a folder of the test.
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "gui/com/tests/simulatorprocess.h"
+#include "gui/common/tests/helperprocess.h"
 
 #include "didarad/model/src/testdetails.h"
 #include "gui/common/src/logger.h"
@@ -17,11 +18,17 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -29,6 +36,7 @@
 #include <QTimeEdit>
 #include <QTreeView>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -53,12 +61,39 @@ inline QStringList recordingsIn(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.tvr")}, QDir::Files, QDir::Name);
 }
 
-inline QString embeddedApplianceModel(const QString& path)
+inline didarad::model::TestDetails embeddedTestDetails(const QString& path)
 {
     gui::file::RecordFile file(path);
     didarad::model::TestDetails details;
     details.deserializeChecked(file.header()->embeddedElement().firstChildElement(details.tagName()));
-    return details.applianceDetails.model;
+    return details;
+}
+
+inline QString embeddedApplianceModel(const QString& path)
+{
+    return embeddedTestDetails(path).applianceDetails.model;
+}
+
+// The first part of a box's text that is the program's own business, not the operator's: source
+// positions, class names, streams, models and states by number, exception texts (which begin in
+// lower case, unlike the operator's sentences). Empty when there is none.
+inline QString internalText(const QString& text)
+{
+    static const QList<QRegularExpression> patterns{
+        QRegularExpression(QStringLiteral(R"(\w\.(cpp|h)\(\d+\))")),
+        QRegularExpression(QStringLiteral(R"(\w::\w)")),
+        QRegularExpression(QStringLiteral(R"(\bstream( id)? \d+|\bstream id|unused stream|com ?adapter|com controller|state \(\d+\)|model \d+)"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"(exception|parser|filter error|\berror in \w+:|didaradTest|didaradConfig|rangesModel)"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"((^|\n)[a-z])")),
+    };
+    for (const QRegularExpression& pattern : patterns) {
+        const QRegularExpressionMatch match = pattern.match(text);
+        if (match.hasMatch())
+            return text.mid(std::max<qsizetype>(0, match.capturedStart() - 20), match.capturedLength() + 40);
+    }
+    return QString();
 }
 
 // The operator's hand in the open test information dialog: each field is reached on its tab.
@@ -90,6 +125,33 @@ public:
         line->selectAll();
         QTest::keyClick(line, Qt::Key_Delete);
         QTest::keyClicks(line, text);
+    }
+
+    // Replaces the text of a line edit, a text edit or an editable list by the text, through the
+    // clipboard as Ctrl+V does.
+    void paste(const QString& edit, const QString& text)
+    {
+        QWidget* widget = field<QWidget>(edit);
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            widget = box->lineEdit();
+        widget->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(widget))
+            line->selectAll();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+            plain->selectAll();
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keySequence(widget, QKeySequence::Paste);
+    }
+
+    // The text a line edit, a text edit or an editable list shows.
+    QString shown(const QString& edit)
+    {
+        QWidget* widget = field<QWidget>(edit);
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            return box->currentText();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+            return plain->toPlainText();
+        return qobject_cast<QLineEdit*>(widget)->text();
     }
 
     // "hh:mm:ss"
@@ -125,11 +187,14 @@ private:
 };
 
 // The settings each test of a lab starts from: the instrument's configuration is neither saved
-// nor restored, a failed test stops.
+// nor restored, a failed test stops, and no instrument is owed settings saved before (every
+// simulator has the same identification).
 inline void resetSettings()
 {
     testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), false);
     testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
+    testsupport::setSetting(QStringLiteral("savedConfiguration/instrument"), QString());
+    testsupport::setSetting(QStringLiteral("savedConfiguration/record"), QString());
 }
 
 // The test parameters of a lab: shortTest, or those a new window starts with.
@@ -270,6 +335,56 @@ private:
     SimulatorProcess m_simulator;
     QTemporaryDir m_data;
     QSignalSpy m_log{gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded};
+};
+
+// The program itself as a user starts it: offscreen, in a home of its own whose settings
+// remember the simulator's link, the instrument's own settings saved and restored, recordings in
+// that home.
+class UserProgram
+{
+public:
+    explicit UserProgram(const SimulatorProcess& simulator)
+    {
+        QDir().mkpath(m_home.filePath(QStringLiteral("config/QVN Orvalen")));
+        QSettings settings(m_home.filePath(QStringLiteral("config/QVN Orvalen/Kalmet Duvurid.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("lastUsedDevice"), testsupport::deviceSetting(simulator.parametersElement()));
+        settings.setValue(QStringLiteral("settings/user/saveandrestoreconfig"), true);
+        settings.setValue(QStringLiteral("paths/datadir"), m_home.path());
+    }
+
+    ~UserProgram()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+
+    // Started and connected to the instrument.
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        for (const char* folder : {"CONFIG", "DATA", "CACHE"})
+            environment.insert(QStringLiteral("XDG_%1_HOME").arg(QLatin1String(folder)),
+                               m_home.filePath(QString::fromLatin1(folder).toLower()));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        testsupport::endWithTest(process);
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/didarad"), {});
+        return process.waitForStarted()
+            && QTest::qWaitFor([this] { return log().contains(QStringLiteral("[Info] Connected device:")); }, comesWithinMs);
+    }
+
+    QString log() const
+    {
+        QFile file(m_home.filePath(QStringLiteral("data/QVN Orvalen/Kalmet Duvurid/qvn.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QProcess process;
+
+private:
+    QTemporaryDir m_home;
 };
 
 } // namespace e2e

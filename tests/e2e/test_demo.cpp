@@ -77,22 +77,37 @@ class TestDemo : public QObject
     Q_OBJECT
 private slots:
     // The README's command: the window connects to the simulator, and the user's home stays as
-    // it was.
+    // it was. In German on an English system, the program runs in the locale of a German one.
+    void demoConnects_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("connected"); // the log's line
+        QTest::addColumn<QString>("locale");    // of the system, as the log reports it
+        QTest::newRow("English") << QStringList{} << "Connected device:\nTarvoP7, serial no. 062301" << "en_US";
+        QTest::newRow("-lang de") << QStringList{"-lang", "de"} << "Connected device:\nTarvoP7, Seriennr. 062301" << "de_DE";
+    }
+
     void demoConnects()
     {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, connected);
+        QFETCH(QString, locale);
         QTemporaryDir home;
         QTemporaryDir demo;
         QProcessEnvironment environment = userEnvironment(home.path());
         environment.insert(QStringLiteral("DIDARAD_DEMO_DIR"), demo.path());
         environment.insert(QStringLiteral("DIDARAD_DEMO_SECONDS"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        const QString failure = run(script("run-demo.sh"), {}, environment, 600000);
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        environment.remove(QStringLiteral("LANGUAGE"));
+        const QString failure = run(script("run-demo.sh"), arguments, environment, 600000);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         QFile log(demo.filePath(QStringLiteral("data/QVN Orvalen/Kalmet Duvurid/qvn.log")));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();
-        QVERIFY2(text.contains("[Info] Connected device:\nTarvoP7, serial no. 062301"), text.constData());
+        QVERIFY2(text.contains("[Info] " + connected.toUtf8()), text.constData());
+        QVERIFY2(text.contains("system language: " + locale.toUtf8() + '\n'), text.constData());
         QVERIFY(text.contains("started application Kalmet Duvurid 1.08"));
         QCOMPARE(entriesOf(home.path()), QStringList());
     }

@@ -15,6 +15,8 @@
 #include "gui/model/src/configurationmodel.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -223,7 +225,9 @@ private slots:
         QCOMPARE(failed.answered(), !restored);
         if (!restored) {
             QCOMPARE(failed.title(), QStringLiteral("Restoring configuration failed"));
-            QCOMPARE(failed.text(), QStringLiteral("The instrument did not answer within 10 s. Its former settings were not restored."));
+            QCOMPARE(failed.text(), QStringLiteral("The instrument did not answer within 10 s. Its former settings were not "
+                                                   "restored.\nPlease check its settings on the instrument and set them by "
+                                                   "hand where needed."));
         }
         QTRY_VERIFY_WITH_TIMEOUT(thawed, hangMs + 5000);
         QVERIFY(!lab->comController()->isConnected());
@@ -282,6 +286,119 @@ private slots:
         }
     }
 
+    // The instrument hangs while the operator changes a measuring range: the change is given up
+    // at its limit, so that a second change while it still hangs is refused in the operator's
+    // words; once it answers, a change goes through.
+    void rangeChangedAgainWhileHung()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        gui::model::ComAdapter& adapter = *lab->comController()->comAdapter();
+        QSignalSpy finished(&*lab, &didarad::MainWindow::rangeConfigurationFinished);
+        const auto thaw = qScopeGuard([&lab] { lab.simulator().thaw(); });
+        ModalAnswer shunt(QMessageBox::No);
+        // Armed in the dialog, after it: answers serve the windows in the order they were armed.
+        std::unique_ptr<ModalAnswer> timedOut;
+        std::unique_ptr<ModalAnswer> refused;
+        QStringList failures;
+        QString chosen;
+        ModalAnswer dialog([&](QWidget* window) {
+            const auto done = qScopeGuard([window] { window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); });
+            auto* box = window->findChild<QComboBox*>(QStringLiteral("uRangeComboBox"));
+            if (!QTest::qWaitFor([box] { return box->count() > 3; }, e2e::comesWithinMs))
+                return failures.append(QStringLiteral("no voltage ranges shown"));
+            const auto pick = [box](int index) {
+                box->setCurrentIndex(index);
+                emit box->activated(index);
+            };
+            // The program's own limit for a stream to come back, which the frozen instrument
+            // never gives back however fast the machine runs.
+            adapter.setReleaseTimeout(gui::model::ComAdapter::defaultReleaseTimeoutMs);
+            if (!lab.simulator().freeze())
+                return failures.append(QStringLiteral("not frozen"));
+            timedOut = std::make_unique<ModalAnswer>(QMessageBox::Ok);
+            pick(box->currentIndex() == 0 ? 1 : 0);
+            if (!timedOut->wait(e2e::comesWithinMs))
+                return failures.append(QStringLiteral("the first change did not end"));
+            refused = std::make_unique<ModalAnswer>(QMessageBox::Ok);
+            pick(2);
+            if (!refused->wait(e2e::comesWithinMs))
+                return failures.append(QStringLiteral("the second change did not end"));
+
+            lab.simulator().thaw();
+            adapter.setReleaseTimeout(e2e::comesWithinMs);
+            const auto model = qSharedPointerDynamicCast<gui::model::ConfigurationModel>(
+                lab->comController()->model(QStringLiteral("rangesModel")));
+            QSignalSpy complete(model.data(), &gui::model::ConfigurationModel::configComplete);
+            chosen = box->itemText(3);
+            pick(3);
+            if (!complete.wait(e2e::comesWithinMs) || model->lastConfigFailed())
+                return failures.append(QStringLiteral("the change after the hang failed"));
+            if (!QTest::qWaitFor([box, &chosen] { return box->currentText() == chosen; }, e2e::comesWithinMs))
+                return failures.append(QStringLiteral("the instrument does not show %1 but %2").arg(chosen, box->currentText()));
+        });
+        lab.trigger("actionConfigure");
+        QVERIFY(shunt.answered());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 4 * e2e::comesWithinMs);
+        QVERIFY(timedOut && refused);
+        for (const ModalAnswer* box : {timedOut.get(), refused.get()}) {
+            QCOMPARE(box->title(), QStringLiteral("Configure measuring ranges"));
+            QVERIFY2(box->text().startsWith(QStringLiteral("The measuring ranges could not be changed:\n")), qPrintable(box->text()));
+            QCOMPARE(e2e::internalText(box->text()), QString());
+        }
+        QVERIFY2(timedOut->text().contains(QLatin1String("did not confirm them in time")), qPrintable(timedOut->text()));
+        QVERIFY2(refused->text().contains(QLatin1String("The instrument does not answer.")), qPrintable(refused->text()));
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+        QCOMPARE(lab.logged(QStringLiteral("[Fatal]")), 0);
+        QVERIFY(idle(lab));
+    }
+
+    // The instrument goes away while the operator is asked about the shunt before the measuring
+    // ranges: whatever the answer, nothing is configured without it, the operator is told that a
+    // connection is required, and the window is idle.
+    void instrumentGoneWhileShuntAsked_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes, test information cancelled") << true;
+    }
+
+    void instrumentGoneWhileShuntAsked()
+    {
+        QFETCH(bool, yes);
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QSignalSpy finished(&*lab, &didarad::MainWindow::rangeConfigurationFinished);
+        // Armed in the order the windows come, inside the question that they follow.
+        std::unique_ptr<ModalAnswer> lost;
+        std::unique_ptr<ModalAnswer> information;
+        std::unique_ptr<ModalAnswer> required;
+        bool gone = false;
+        ModalAnswer shunt([&](QWidget* box) {
+            lost = std::make_unique<ModalAnswer>(QStringLiteral("Close"));
+            lab.simulator().stop();
+            gone = QTest::qWaitFor([&] { return lost->answered() && !lab->isConnected(); }, e2e::comesWithinMs);
+            if (yes)
+                information = std::make_unique<ModalAnswer>(QMessageBox::Cancel);
+            required = std::make_unique<ModalAnswer>(QMessageBox::Ok);
+            testsupport::modaldetail::pressStandardButton(box, yes ? QMessageBox::Yes : QMessageBox::No);
+        });
+        lab.trigger("actionConfigure");
+        QVERIFY(shunt.answered());
+        QCOMPARE(shunt.title(), QStringLiteral("Please configure shunt"));
+        QVERIFY(gone);
+        QCOMPARE(lost->title(), QStringLiteral("Connection to the instrument lost"));
+        QCOMPARE(bool(information) && information->answered(), yes);
+        QVERIFY(required->wait());
+        QCOMPARE(required->title(), QStringLiteral("Device connection required"));
+        QCOMPARE(required->text(), QStringLiteral("Please connect to a device before starting the configuration."));
+        QCOMPARE(finished.count(), 1);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(lab.logged(QStringLiteral("[Fatal]")), 0);
+        QVERIFY(idle(lab));
+        QVERIFY(!lab->comController()->containsModel(QStringLiteral("rangesModel")));
+    }
+
     // "Test again" of a live recording that the current details cannot test: the box names the
     // recording's file.
     void refusedTestAgainNamesTheRecording()
@@ -299,7 +416,7 @@ private slots:
         QVERIFY(refused.wait());
         QCOMPARE(refused.title(), QStringLiteral("Recording cannot be tested"));
         const QString file = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
-        QVERIFY2(refused.text().startsWith(QStringLiteral("The recording '%1' cannot be tested:").arg(file)), qPrintable(refused.text()));
+        QVERIFY2(refused.text().startsWith(QStringLiteral("The recording '%1' cannot be tested").arg(file)), qPrintable(refused.text()));
     }
 };
 

@@ -1,6 +1,8 @@
 // Test information entered through the real dialog as an operator does, then tested live in the
-// lab of lab.h.
+// lab of lab.h; what is noted after a test is saved with its recording or kept beside it.
+#include "didarad/model/tests/modelcheck.h"
 #include "didarad/tests/mainwindowtestsupport.h"
+#include "didarad/tests/urlcatcher.h"
 #include "tests/e2e/lab.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/uitools/tests/guitestmain.h"
@@ -8,14 +10,21 @@
 #include "didarad/common/src/standardtypes.h"
 #include "didarad/model/src/testdetails.h"
 #include "didarad/src/buildinfo.h"
+#include "gui/file/src/recordfile.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QProcess>
 #include <QtTest>
 
 using e2e::DialogHand;
+using e2e::embeddedTestDetails;
 using e2e::Lab;
+using e2e::recordingsIn;
+using testsupport::chooseFile;
 using testsupport::ModalAnswer;
+using testsupport::shownTitle;
 
 namespace {
 
@@ -57,11 +66,36 @@ QString captionOf(QWidget* dialog, const QString& field)
     return QString();
 }
 
+const QString program = QStringLiteral("Kalmet Duvurid 1.08");
+
+// The operator notes the conditions of the test and the appliance after the test.
+void noteAfterTheTest(DialogHand& hand, const QString& appliance)
+{
+    hand.type(fields.value(QStringLiteral("temperature")), QStringLiteral("23.5"));
+    hand.type(QStringLiteral("modelEdit"), appliance);
+    hand.press(QDialogButtonBox::Ok);
+}
+
 } // namespace
 
 class TestTestInformation : public QObject
 {
     Q_OBJECT
+
+    // A recording of a short test, made once for the tests that open one.
+    QTemporaryDir m_made;
+    QString m_recording;
+
+    void makeRecording()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QString made = m_made.filePath(QStringLiteral("made.tvr"));
+        QVERIFY(QFile::copy(lab.dataFile(recordingsIn(lab.dataFolder()).value(0)), made));
+        m_recording = made;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -210,6 +244,221 @@ private slots:
                 QCOMPARE(shown, step.section(QLatin1Char('~'), 1));
         QCOMPARE(after.ambientTemperature, before.ambientTemperature);
         QCOMPARE(after.airspeed, before.airspeed);
+    }
+
+    // Test information noted after the recording was written or read: the title marks it, and
+    // New, Open and Quit ask whether to save it into the recording. Save writes it there as
+    // File > Save does, Discard goes on without it, Cancel goes nowhere.
+    void changedTestInformation_data()
+    {
+        QTest::addColumn<QString>("recording"); // opened: through File > Open; saved as: tested, then
+                                                // saved under a name; live: tested
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("answer");
+        for (const char* action : {"new", "open", "quit"})
+            for (const char* answer : {"Save", "Discard", "Cancel"})
+                QTest::addRow("opened, %s: %s", action, answer) << "opened" << action << answer;
+        QTest::newRow("saved as, quit: Save") << "saved as" << "quit" << "Save";
+        QTest::newRow("live, quit: Save") << "live" << "quit" << "Save";
+    }
+
+    void changedTestInformation()
+    {
+        QFETCH(QString, recording);
+        QFETCH(QString, action);
+        QFETCH(QString, answer);
+        if (m_recording.isEmpty())
+            makeRecording();
+        QVERIFY(!m_recording.isEmpty());
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QString path;
+        if (recording == QLatin1String("opened")) {
+            path = lab.dataFile(QStringLiteral("first-test.tvr"));
+            QVERIFY(QFile::copy(m_recording, path));
+            ModalAnswer choose(chooseFile(path));
+            lab.trigger("actionLoad");
+            QVERIFY(lab.waitForVerdicts(1));
+        } else {
+            QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+            path = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+            if (recording == QLatin1String("saved as")) {
+                ModalAnswer choose(chooseFile(lab.dataFile(QStringLiteral("first-test"))));
+                lab.trigger("actionSaveAs");
+                QVERIFY(lab.waitForVerdicts(2));
+                path = lab.dataFile(QStringLiteral("first-test.tvr"));
+            }
+        }
+        const QString title = recording == QLatin1String("live") ? program : QStringLiteral("%1 - %2").arg(program, path);
+        QCOMPARE(shownTitle(*lab), title);
+        const didarad::model::TestDetails before = embeddedTestDetails(path);
+        const uint rows = gui::file::RecordFile(path).numRows();
+        QVERIFY(rows > 0);
+        QVERIFY(lab.enterTestInformation([](DialogHand& hand) { noteAfterTheTest(hand, QStringLiteral("Toaster T2")); }));
+        QCOMPARE(shownTitle(*lab), title + QLatin1Char('*'));
+
+        const QString other = lab.dataFile(QStringLiteral("second.tvr"));
+        QVERIFY(QFile::copy(m_recording, other));
+        std::unique_ptr<ModalAnswer> chosen;
+        if (action == QLatin1String("open"))
+            chosen = std::make_unique<ModalAnswer>(chooseFile(other));
+        ModalAnswer asked(answer);
+        bool closed = false;
+        if (action == QLatin1String("new"))
+            lab.trigger("actionNew");
+        else if (action == QLatin1String("open"))
+            lab.trigger("actionLoad");
+        else
+            closed = lab->close();
+        QVERIFY(asked.answered());
+        QCOMPARE(asked.title(), QStringLiteral("Test information changed"));
+        QCOMPARE(asked.text(), QStringLiteral("Save the changed test information into '%1'?").arg(path));
+
+        const didarad::model::TestDetails held = embeddedTestDetails(path);
+        const bool saved = answer == QLatin1String("Save");
+        QCOMPARE(held.testParameters.ambientTemperature, saved ? 23.5f : before.testParameters.ambientTemperature);
+        QCOMPARE(held.applianceDetails.model, saved ? QStringLiteral("Toaster T2") : before.applianceDetails.model);
+        QCOMPARE(gui::file::RecordFile(path).numRows(), rows);
+        if (answer == QLatin1String("Cancel")) {
+            QVERIFY(lab->isVisible());
+            QCOMPARE(shownTitle(*lab), title + QLatin1Char('*'));
+            QCOMPARE(lab->testDetails().applianceDetails.model, QStringLiteral("Toaster T2"));
+            return;
+        }
+        if (action == QLatin1String("new"))
+            QCOMPARE(shownTitle(*lab), program);
+        else if (action == QLatin1String("open"))
+            QCOMPARE(shownTitle(*lab), QStringLiteral("%1 - %2").arg(program, other));
+        else
+            QVERIFY(closed);
+    }
+
+    // Closed unattended, at the end of the session: nobody is asked, and test information the
+    // recording lacks is kept in a copy beside it; a later close keeps its own beside that.
+    void unattendedCloseKeepsTestInformation()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QString path = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+        const QString recorded = embeddedTestDetails(path).applianceDetails.model;
+        const uint rows = gui::file::RecordFile(path).numRows();
+        const QString stem = path.chopped(4);
+        const QStringList kept{stem + QStringLiteral(".unsaved.tvr"), stem + QStringLiteral(".unsaved-2.tvr")};
+        const QStringList appliances{QStringLiteral("Toaster T2"), QStringLiteral("Toaster T3")};
+        for (int turn = 0; turn < 2; ++turn) {
+            if (turn > 0) {
+                QVERIFY(lab.openWindow());
+                ModalAnswer choose(chooseFile(path));
+                lab.trigger("actionLoad");
+                QVERIFY(choose.answered());
+            }
+            const QString appliance = appliances.at(turn);
+            QVERIFY(lab.enterTestInformation([&appliance](DialogHand& hand) { noteAfterTheTest(hand, appliance); }));
+            lab->closeUnattended();
+            QVERIFY(!lab->isVisible());
+            QCOMPARE(lab.logged(QStringLiteral("nobody is there to answer")), 0);
+            const QString line = lab.loggedLine(QStringLiteral("it is kept in '%1'").arg(kept.at(turn)));
+            QVERIFY2(line.contains(path), qPrintable(line));
+            const didarad::model::TestDetails held = embeddedTestDetails(kept.at(turn));
+            QCOMPARE(held.applianceDetails.model, appliance);
+            QCOMPARE(held.testParameters.ambientTemperature, 23.5f);
+            QCOMPARE(gui::file::RecordFile(kept.at(turn)).numRows(), rows);
+        }
+        QCOMPARE(embeddedTestDetails(path).applianceDetails.model, recorded);
+        QCOMPARE(embeddedTestDetails(kept.first()).applianceDetails.model, appliances.first());
+    }
+
+    // Every character that XML cannot hold, pasted into every text field of the test information
+    // with what the operator means around it, stays out: the test information is recorded
+    // without them, the recording opens and is tested again, and its certificate prints it.
+    void charactersXmlCannotHold()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QString forbidden;
+        // The halves of a pair in the wrong order: each stands alone.
+        for (const char16_t c : {0x0, 0x1, 0x8, 0xB, 0xC, 0xE, 0x1B, 0x1F, 0xFFFE, 0xFFFF, 0xDC00, 0xD800})
+            forbidden += QChar(c);
+        const QList<std::pair<QString, QString>> meant{
+            {"reportReferenceEdit", "PR-2024-0117"},
+            {"brandEdit", "K\u00fchlwerk"},
+            {"modelEdit", "KW 300 A"},
+            {"typeEdit", "Fridge-freezer"},
+            {"serialNumberEdit", "SN 4711-0815"},
+            {"productDescriptionEdit", "Fridge-freezer, 300 l\nfree-standing"},
+            {"manufacturerDetailsEdit", "K\u00fchlwerk GmbH\nIndustriestra\u00dfe 7"},
+            {"sourceForProductModesEdit", "User manual, section 4.2"},
+            {"nameEdit", "Standby"},
+            {"configurationDescriptionEdit", "Door closed, display off"},
+            {"labNameEdit", "Pr\u00fcflabor Nord"},
+            {"labAddressEdit", "Hafenweg 3\n20457 Hamburg"},
+            {"labSiteEdit", "Hall B, bench 4"},
+            {"testOfficersEdit", "J. Meyer"},
+            {"measurementSetupEdit", "Four-wire connection"},
+            {"powermeterCalibrationDueDateEdit", "2025-06-30"},
+            {"shuntManufacturerComboBox", "None"},
+            {"ambientTemperatureEdit", "23.5"},
+            {"airspeedEdit", "0.1"},
+        };
+        QStringList typed;
+        QStringList shown;
+        QVERIFY(lab.enterTestInformation([&](DialogHand& hand) {
+            for (const auto& [field, text] : meant) {
+                hand.paste(field, text.left(1) + forbidden + text.mid(1));
+                typed << text;
+                shown << hand.shown(field);
+            }
+            hand.press(QDialogButtonBox::Ok);
+        }));
+        QCOMPARE(shown, typed);
+        const didarad::model::TestDetails entered = lab->testDetails();
+        QCOMPARE(entered.applianceDetails.manufacturerDetails, QStringLiteral("K\u00fchlwerk GmbH\nIndustriestra\u00dfe 7"));
+        QCOMPARE(entered.testParameters.ambientTemperature, 23.5f);
+
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QString recording = lab.dataFile(e2e::recordingsIn(lab.dataFolder()).value(0));
+        QFile file(recording);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        const QByteArray header = whole.left(whole.indexOf("TVREOH"));
+        // No character XML cannot hold reached the writer: none is written, none replaced.
+        for (const char byte : header)
+            QVERIFY2(uchar(byte) >= 0x20 || byte == '\n', qPrintable(QString::number(uchar(byte))));
+        QVERIFY(!header.contains("\xef\xbf"));
+        {
+            gui::file::RecordFile read(recording);
+            didarad::model::TestDetails recorded;
+            recorded.deserializeChecked(read.header()->embeddedElement().firstChildElement(recorded.tagName()));
+            QCOMPARE_FIELDS(testsupport::fieldsOf(recorded), testsupport::fieldsOf(lab->testDetails()));
+        }
+
+        // Opened again and tested, then certified by pdflatex.
+        lab->close();
+        lab.window = std::make_unique<testsupport::ShownWindow>();
+        {
+            ModalAnswer choose(testsupport::chooseFile(recording));
+            lab.trigger("actionLoad");
+            QVERIFY(lab.waitForVerdicts(2));
+        }
+        QCOMPARE(lab.verdicts().last(), QStringLiteral("Ok"));
+        QCOMPARE_FIELDS(testsupport::fieldsOf(lab->testDetails()), testsupport::fieldsOf(entered));
+        const QString pdf = lab.dataFile(QStringLiteral("certificate.pdf"));
+        testsupport::UrlCatcher desktop;
+        {
+            ModalAnswer choose(testsupport::chooseFile(pdf));
+            lab.trigger("actionGenerateProtocol");
+            QVERIFY(choose.wait());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls().size(), 1, e2e::comesWithinMs);
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(e2e::comesWithinMs));
+        const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+        for (const QString& part : QStringList{"PR-2024-0117", "K\u00fchlwerk", "KW 300 A", "SN 4711-0815", "Pr\u00fcflabor Nord", "Hafenweg 3",
+                                    "Industriestra\u00dfe 7", "Four-wire connection", "23.5"})
+            QVERIFY2(printed.contains(part), qPrintable(part + QStringLiteral(" not in: ") + printed));
+        QCOMPARE(lab.logged(QStringLiteral("characters that XML cannot hold")), 0);
     }
 };
 

@@ -440,7 +440,9 @@ private slots:
             QVERIFY(lost.wait(120000));
             QCOMPARE(lost.title(), QStringLiteral("Characters not printed"));
             QCOMPARE(lost.text(), QStringLiteral("The certificate '%1' was created, but its fonts cannot print some "
-                                                 "characters, which are shown as \"?\" in:\nLaboratory: Laboratory")
+                                                 "characters, which are shown as \"?\" in:\nLaboratory: Laboratory\n"
+                                                 "Where the certificate must show them, please write them otherwise in "
+                                                 "the test information and create it again.")
                                       .arg(pdf));
             QTRY_COMPARE_WITH_TIMEOUT(desktop.urls(), QList<QUrl>{QUrl::fromLocalFile(pdf)}, 60000);
         }
@@ -473,42 +475,14 @@ private slots:
             Probe probe(*simulator.parameters());
             QVERIFY(probe.write(ownSettings));
         }
-        QTemporaryDir home;
-        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("config/QVN Orvalen"))));
-        {
-            QSettings settings(home.filePath(QStringLiteral("config/QVN Orvalen/Kalmet Duvurid.ini")), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("lastUsedDevice"), testsupport::deviceSetting(simulator.parametersElement()));
-            settings.setValue(QStringLiteral("settings/user/saveandrestoreconfig"), true);
-            settings.setValue(QStringLiteral("paths/datadir"), home.path());
-        }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        for (const char* folder : {"CONFIG", "DATA", "CACHE"})
-            environment.insert(QStringLiteral("XDG_%1_HOME").arg(QLatin1String(folder)),
-                               home.filePath(QString::fromLatin1(folder).toLower()));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        testsupport::endWithTest(program);
-        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/didarad"), {});
-        QVERIFY(program.waitForStarted());
-        const auto end = qScopeGuard([&program] {
-            program.kill();
-            program.waitForFinished();
-        });
-        const QString logPath = home.filePath(QStringLiteral("data/QVN Orvalen/Kalmet Duvurid/qvn.log"));
-        const auto logText = [&logPath] {
-            QFile log(logPath);
-            return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("[Info] Connected device:")), comesWithinMs);
+        e2e::UserProgram program(simulator);
+        QVERIFY(program.start());
 
-        program.terminate();
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-        const QString log = logText();
+        program.process.terminate();
+        QVERIFY(program.process.waitForFinished(30000));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        const QString log = program.log();
         QVERIFY2(log.contains(QStringLiteral("] [Info] shutdown application")), qPrintable(log));
         QVERIFY2(!log.contains(QStringLiteral("] [Error] ")) && !log.contains(QStringLiteral("] [Fatal] ")), qPrintable(log));
         Probe probe(*simulator.parameters());

@@ -46,11 +46,19 @@ using testsupport::ShownWindow;
 class TestWorkflow : public QObject
 {
     Q_OBJECT
+private:
+    // Recorded profiles the simulator plays.
+    QTemporaryDir m_profiles;
+
 private slots:
     void initTestCase()
     {
         if (!SimulatorProcess::available())
             QSKIP("the simulator tarvosim is not built");
+        // A current connected the wrong way round: the appliance's 0.3 W read as -0.3 W.
+        QFile reversed(m_profiles.filePath(QStringLiteral("reversed.csv")));
+        QVERIFY(reversed.open(QIODevice::WriteOnly));
+        QVERIFY(reversed.write("ts,p\n1700000000000,-0.3\n") > 0);
     }
 
     void init() { e2e::resetSettings(); }
@@ -70,6 +78,9 @@ private slots:
                                << "Power stability" << "Warning";
         QTest::newRow("voltage-high") << QStringList{"--scenario", "voltage-high", "--power", "0.3"} << "Failed!"
                                       << "Test failed" << "Supply voltage" << "Failed!";
+        // Never passes: warns until the maximum duration is over.
+        QTest::newRow("reversed current") << QStringList{"--profile", m_profiles.filePath(QStringLiteral("reversed.csv"))}
+                                          << "Failed!" << "Test failed" << "Power limits" << "Warning";
     }
 
     void verdicts()
@@ -117,7 +128,7 @@ private slots:
         QVERIFY(lab.waitForVerdicts(2));
         QCOMPARE(lab.verdicts().last(), verdict);
         QCOMPARE(lab.shownState(row), rowState);
-        QCOMPARE(lab->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
+        QCOMPARE(testsupport::shownTitle(*lab), QStringLiteral("Kalmet Duvurid 1.08 - ") + path);
         QCOMPARE(lab.shownRows(), recorded);
         // The values of its last record, as when the test ended.
         QTRY_COMPARE(lab.shownValues(), shown);
@@ -140,7 +151,7 @@ private slots:
         }
         QTRY_COMPARE(lab.shownValues(), shown);
         QVERIFY(QFileInfo::exists(copy + QStringLiteral(".tvr")));
-        QCOMPARE(lab->windowTitle(), QStringLiteral("Kalmet Duvurid 1.08 - %1.tvr").arg(copy));
+        QCOMPARE(testsupport::shownTitle(*lab), QStringLiteral("Kalmet Duvurid 1.08 - %1.tvr").arg(copy));
         QCOMPARE(gui::file::RecordFile(copy + QStringLiteral(".tvr")).numRows(), uint(rows));
 
         didarad::model::TestDetails details = lab->testDetails();
@@ -233,20 +244,24 @@ private slots:
         QCOMPARE(QFileInfo(QDir(folder).filePath(first.first())).size(), firstSize);
     }
 
-    // A test that cannot start says why and leaves the window idle.
+    // A test that cannot start says why in the operator's words, logs the reason and leaves the
+    // window idle.
     void startRefused_data()
     {
         QTest::addColumn<bool>("customLimit");
         QTest::addColumn<bool>("folderIsAFile");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("custom limit") << true << false << "illegal power limit selected";
-        QTest::newRow("data folder is a file") << false << true << "cannot be created";
+        QTest::addColumn<QString>("shown");  // the start of the box's text
+        QTest::addColumn<QString>("reason"); // in the log
+        QTest::newRow("custom limit") << true << false << "The test cannot start with these test parameters."
+                                      << "illegal power limit selected";
+        QTest::newRow("data folder is a file") << false << true << "The folder '" << "cannot be created";
     }
 
     void startRefused()
     {
         QFETCH(bool, customLimit);
         QFETCH(bool, folderIsAFile);
+        QFETCH(QString, shown);
         QFETCH(QString, reason);
         Lab lab;
         QVERIFY(lab.open({"--power", "0.3"}));
@@ -264,7 +279,9 @@ private slots:
         lab.trigger("actionTest");
         QVERIFY(refused.wait(comesWithinMs));
         QCOMPARE(refused.title(), QStringLiteral("Test cannot start"));
-        QVERIFY2(refused.text().contains(reason), qPrintable(refused.text()));
+        QVERIFY2(refused.text().startsWith(shown), qPrintable(refused.text()));
+        QCOMPARE(e2e::internalText(refused.text()), QString());
+        QVERIFY2(lab.loggedLine(QStringLiteral("the test cannot start: ")).contains(reason), qPrintable(reason));
         QCOMPARE(lab.actionText("actionTest"), QStringLiteral("Start testing"));
         QVERIFY(lab.enabled("actionLoad"));
         QVERIFY(!lab->comController()->containsModel(QStringLiteral("didaradTest")));

@@ -191,4 +191,23 @@ private:
     int64_t m_negativeInfinite = 0;
 };
 
+// The mean of the values added so far, from their exact sum: a huge value taken off again by its
+// negative leaves the mean of the others as it was.
+class ExactMean
+{
+public:
+    void add(float value)
+    {
+        m_sum.add(value);
+        ++m_count;
+    }
+    int64_t count() const { return m_count; }
+    // NaN while nothing has been added.
+    double value() const { return m_sum.value() / double(m_count); }
+
+private:
+    ExactSum m_sum;
+    int64_t m_count = 0;
+};
+
 } // namespace didarad::common

@@ -79,8 +79,7 @@ AfterWarmUp MeanAfterWarmUp::add(const gui::storage::IMeasuringValueSource& sour
         return AfterWarmUp::Skipped;
     if (!warm)
         return AfterWarmUp::WarmingUp;
-    m_sum.add(power.power());
-    ++m_count;
+    m_mean.add(power.power());
     return AfterWarmUp::Judged;
 }
 

@@ -71,12 +71,11 @@ public:
     AfterWarmUp add(const gui::storage::IMeasuringValueSource& source, size_t index, const PowerReadings& power,
                     bool usable);
     int64_t remaining() const { return m_warmUp.remaining(); }
-    double mean() const { return m_sum.value() / double(m_count); }
+    double mean() const { return m_mean.value(); }
 
 private:
     WarmUp m_warmUp;
-    didarad::common::ExactSum m_sum;
-    int64_t m_count = 0;
+    didarad::common::ExactMean m_mean;
 };
 
 } // namespace didarad::standards

@@ -76,7 +76,7 @@ QString AverageReadingPowerStabilityTest::detailsText() const
 
 AverageReadingPowerLimitsTest::AverageReadingPowerLimitsTest(int channel, float limit,
                                                              QSharedPointer<IMeasurementPhase> warmUp)
-    : m_limit(limit)
+    : m_limit(limit, Warning, PowerLimit::AtTheLimit::IsAbove, PowerLimit::Wording::AveragePower)
     , m_power(*this, channel)
     , m_mean(warmUp)
 {
@@ -100,21 +100,18 @@ bool AverageReadingPowerLimitsTest::check(const IMeasuringValueSource& source, s
     default:
         break;
     }
-    m_average = float(m_mean.mean());
-    root()->setResult(m_average);
-    m_judged = true;
+    const float average = float(m_mean.mean());
+    root()->setResult(average);
     detailsChanged();
-    setState(m_limit > m_average ? Ok : Warning);
+    setState(m_limit.judge(average, average));
     return true;
 }
 
 QString AverageReadingPowerLimitsTest::detailsText() const
 {
-    if (!m_judged)
+    if (!m_limit.isJudged())
         return tr("warming up (%1 remaining)").arg(texts::minutes(m_remaining));
-    if (m_limit > m_average)
-        return tr("average power %1 W < %2 W").arg(texts::fixed2(m_average), texts::general(m_limit));
-    return tr("average power %1 W > %2 W").arg(texts::fixed2(m_average), texts::general(m_limit));
+    return m_limit.text();
 }
 
 } // namespace didarad::standards

@@ -93,7 +93,7 @@ QString DirectReadingPowerStabilityTest::detailsText() const
 DirectReadingPowerLimitsTest::DirectReadingPowerLimitsTest(int channel, float limit, PDirectReadingPhases phases)
     : m_power(*this, channel)
     , m_phases(std::move(phases))
-    , m_limit(limit)
+    , m_limit(limit, Failed, PowerLimit::AtTheLimit::IsAbove, PowerLimit::Wording::Power)
 {
     detailsChanged();
 }
@@ -111,22 +111,19 @@ bool DirectReadingPowerLimitsTest::check(const IMeasuringValueSource& source, si
         m_hasFirstPower = true;
         m_firstPower = m_power.powerAt(source, m_phases->measurement->startIndex());
     }
-    m_result = (m_power.power() + m_firstPower) * 0.5f;
-    m_judged = true;
-    root()->setResult(m_result);
+    const float result = (m_power.power() + m_firstPower) * 0.5f;
+    root()->setResult(result);
     detailsChanged();
-    const bool passed = m_limit > m_result;
-    setState(passed ? Ok : Failed);
-    return passed;
+    const didarad::common::TestState judged = m_limit.judge(result, result);
+    setState(judged);
+    return judged != Failed;
 }
 
 QString DirectReadingPowerLimitsTest::detailsText() const
 {
-    if (!m_judged)
+    if (!m_limit.isJudged())
         return tr("waiting for stable power");
-    if (m_limit > m_result)
-        return QStringLiteral("%1 W < %2 W").arg(texts::fixed2(m_result), texts::fixed2(m_limit));
-    return QStringLiteral("%1 W > %2 W").arg(texts::fixed2(m_result), texts::fixed2(m_limit));
+    return m_limit.text();
 }
 
 } // namespace didarad::standards

@@ -2,6 +2,7 @@
 
 #include "didarad/standards/src/fixedmeasurementphase.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/powerlimit.h"
 #include "didarad/standards/src/powerreadings.h"
 
 #include <QSharedPointer>
@@ -58,8 +59,8 @@ private:
 };
 
 // On every record with stable power: the mean of the measurement's first and the latest power
-// against the regulation limit, at or above which the test fails; publishes it as the root's
-// "p_result" (a float). Keeps its last result while the power is not stable.
+// against the regulation limit, at or above which (or below -0.01 W) the test fails; publishes
+// it as the root's "p_result" (a float). Keeps its last result while the power is not stable.
 class DirectReadingPowerLimitsTest : public ICompositeMeasurementTest
 {
     Q_OBJECT
@@ -75,11 +76,9 @@ protected:
 private:
     PowerReadings m_power;
     PDirectReadingPhases m_phases;
-    float m_limit;
+    PowerLimit m_limit;
     bool m_hasFirstPower = false;
     float m_firstPower = 0.0f;
-    bool m_judged = false;
-    float m_result = 0.0f;
 };
 
 } // namespace didarad::standards

@@ -18,6 +18,14 @@ void ICompositeMeasurementTest::addTest(ICompositeTest* test)
     if (!qobject_cast<ICompositeMeasurementTest*>(test))
         THROW_ERROR("a measurement test takes only measurement tests as children");
     ICompositeTest::addTest(test);
+    static_cast<ICompositeMeasurementTest*>(test)->shareRecordFacts(m_recordFacts);
+}
+
+void ICompositeMeasurementTest::shareRecordFacts(RecordFacts* facts)
+{
+    m_recordFacts = facts;
+    for (ICompositeTest* child : children())
+        static_cast<ICompositeMeasurementTest*>(child)->shareRecordFacts(facts);
 }
 
 void ICompositeMeasurementTest::addMeasurandRequest(const QString& symbol, gui::measurand::IMeasurandRequest* request)
@@ -73,36 +81,31 @@ bool ICompositeMeasurementTest::check(const IMeasuringValueSource&, size_t)
 
 namespace {
 
-thread_local uint64_t judgements = 0;
-thread_local uint64_t runningJudgement = 0;
-
-// Marks a call of test() as running, and the one around it (if any) again when it ends.
+// Numbers a call of test() in the tree's record facts, and gives the call around it (if any) its
+// number back when it ends.
 class Judgement
 {
 public:
-    Judgement()
-        : m_outer(runningJudgement)
+    explicit Judgement(RecordFacts& facts)
+        : m_facts(facts)
+        , m_outer(facts.judgement)
     {
-        runningJudgement = ++judgements;
+        m_facts.judgement = ++m_facts.judgements;
     }
-    ~Judgement() { runningJudgement = m_outer; }
+    ~Judgement() { m_facts.judgement = m_outer; }
     Judgement(const Judgement&) = delete;
     Judgement& operator=(const Judgement&) = delete;
 
 private:
+    RecordFacts& m_facts;
     uint64_t m_outer;
 };
 
 } // namespace
 
-uint64_t ICompositeMeasurementTest::judgementInProgress()
-{
-    return runningJudgement;
-}
-
 bool ICompositeMeasurementTest::test(const IMeasuringValueSource& valueSource, size_t valueIndex)
 {
-    const Judgement judgement;
+    const Judgement judgement(*m_recordFacts);
     didarad::common::TestState state;
     return walk(valueSource, valueIndex, valueSource.timestamp(valueIndex), state);
 }

@@ -12,6 +12,20 @@
 
 namespace didarad::standards {
 
+// What the tests of one record derive from it once for all of them. The root of a tree holds it
+// for every node of the tree.
+struct RecordFacts
+{
+    // The call of test() judging a record now, numbered among the tree's calls; 0 outside one.
+    uint64_t judgement = 0;
+    uint64_t judgements = 0;
+    // The bound on a record's power readings in W (see PowerReadings), and the judgement and
+    // channel it was worked out for.
+    uint64_t powerBoundJudgement = 0;
+    int powerBoundChannel = -1;
+    double powerBound = 0.0;
+};
+
 // A node of the test tree that judges value records: for every record it stamps the time,
 // runs its own check and then its children's. Only measurement tests may be its children.
 class ICompositeMeasurementTest : public didarad::common::ICompositeTest
@@ -21,7 +35,8 @@ class ICompositeMeasurementTest : public didarad::common::ICompositeTest
 public:
     ICompositeMeasurementTest();
 
-    // Throws for a child that is not a measurement test.
+    // Throws for a child that is not a measurement test. The child's subtree then shares this
+    // node's record facts.
     void addTest(didarad::common::ICompositeTest* test) override;
 
     // Takes ownership of the request. One request per query text is kept; a later request under
@@ -49,9 +64,8 @@ public:
     // before; the tests skip such a record.
     int64_t elapsedTime() const { return m_elapsedTime; }
     bool isElapsedTimeKnown() const { return m_elapsedTimeKnown; }
-    // The call of test() running in this thread (0 outside one): a number no other call shares,
-    // so that the tests of a tree can share what they derive from the record it judges.
-    static uint64_t judgementInProgress();
+    // Of the record the tree judges now: held by the root.
+    RecordFacts& recordFacts() const { return *m_recordFacts; }
 
     // Judges one record; the default sets Ok (groups keep it, their state is their children's).
     // Returns false when the record failed the test.
@@ -69,6 +83,7 @@ private:
     bool walk(const gui::storage::IMeasuringValueSource& valueSource, size_t valueIndex, int64_t timestamp,
               didarad::common::TestState& aggregate);
     void collectRequests(QList<gui::measurand::PMeasurandRequest>& requests) const;
+    void shareRecordFacts(RecordFacts* facts);
 
     QList<gui::measurand::PMeasurandRequest> m_requests; // in registration order
     QHash<QString, gui::measurand::PMeasurandRequest> m_requestsBySymbol;
@@ -77,6 +92,8 @@ private:
     int64_t m_lastTimestamp = 0;
     int64_t m_newestTimestamp = 0;
     int64_t m_endTimestamp = 0;
+    RecordFacts m_ownRecordFacts;
+    RecordFacts* m_recordFacts = &m_ownRecordFacts; // the root's
     bool m_started = false;
     bool m_elapsedTimeKnown = true;
 };

@@ -29,8 +29,9 @@ bool isUsableRange(float range)
 
 PowerReadings::PowerReadings(ICompositeMeasurementTest& test, int channel)
     : m_test(test)
-    , m_voltageRange(PMeasurandRequest(new ChannelMeasurandRequest(QStringLiteral("urng"), 0)))
-    , m_currentRange(PMeasurandRequest(new ChannelMeasurandRequest(QStringLiteral("irng"), 0)))
+    , m_channel(channel)
+    , m_voltageRange(PMeasurandRequest(new ChannelMeasurandRequest(QStringLiteral("urng"), uint(channel))))
+    , m_currentRange(PMeasurandRequest(new ChannelMeasurandRequest(QStringLiteral("irng"), uint(channel))))
 {
     const QString symbol = QStringLiteral("p");
     test.addMeasurandRequest(symbol, new ChannelMeasurandRequest(symbol, uint(channel)));
@@ -59,18 +60,15 @@ bool PowerReadings::read(const gui::storage::IMeasuringValueSource& source, size
 double PowerReadings::powerBound(const gui::storage::IMeasuringValueSource& source, size_t index)
 {
     // The power tests of a tree read one record in turn: the first works out its bound.
-    static thread_local struct
-    {
-        uint64_t judgement = 0;
-        double bound = 0.0;
-    } shared;
-    const uint64_t judgement = ICompositeMeasurementTest::judgementInProgress();
-    if (judgement != 0 && judgement == shared.judgement)
-        return shared.bound;
-    const double bound = recordBound(source, index);
-    shared.judgement = judgement;
-    shared.bound = bound;
-    return bound;
+    RecordFacts& facts = m_test.recordFacts();
+    if (facts.judgement == 0)
+        return recordBound(source, index);
+    if (facts.powerBoundJudgement != facts.judgement || facts.powerBoundChannel != m_channel) {
+        facts.powerBound = recordBound(source, index);
+        facts.powerBoundJudgement = facts.judgement;
+        facts.powerBoundChannel = m_channel;
+    }
+    return facts.powerBound;
 }
 
 double PowerReadings::recordBound(const gui::storage::IMeasuringValueSource& source, size_t index)

@@ -11,10 +11,11 @@ namespace didarad::standards {
 // (unusable ones included; an equal one is fine), or one without an elapsed time from the first
 // record. The first unusable record of a run is logged as a warning, later ones are not.
 //
-// The ranges are the voltage range "urng" and current range "irng" of channel 0, which the test
-// tree asks for beside the power: with crest factors of 3 on both a power reaches at most 9
-// times their product, so more than 10 times is no reading. Where the record holds no usable
-// ranges (none, not finite or not above 0), the bound is 1e7 W.
+// The ranges are the voltage range "urng" and current range "irng" of the power's channel (the
+// test tree asks for channel 0's beside the power): with crest factors of 3 on both a power
+// reaches at most 9 times their product, so more than 10 times is no reading. Where the record
+// holds no usable ranges (none, not finite or not above 0), the bound is 1e7 W. The tests of one
+// record work the bound out once (see RecordFacts).
 //
 // A record that is neither back in time nor without an elapsed time is timed: every time span
 // from an earlier timed record to it fits 64 bits, so phases can take it.
@@ -41,6 +42,7 @@ private:
     void warnOnce(size_t index);
 
     ICompositeMeasurementTest& m_test;
+    int m_channel;
     SourceRequest m_request;
     SourceRequest m_voltageRange;
     SourceRequest m_currentRange;

@@ -77,7 +77,7 @@ QString SamplingCyclicPowerStabilityTest::detailsText() const
 
 SamplingCyclicPowerLimitsTest::SamplingCyclicPowerLimitsTest(int channel, float limit,
                                                              QSharedPointer<IMeasurementPhase> warmUp)
-    : m_limit(limit)
+    : m_limit(limit, Warning, PowerLimit::AtTheLimit::IsAbove, PowerLimit::Wording::AveragePower)
     , m_power(*this, channel)
     , m_mean(warmUp)
 {
@@ -101,21 +101,18 @@ bool SamplingCyclicPowerLimitsTest::check(const IMeasuringValueSource& source, s
     default:
         break;
     }
-    m_shownMean = m_mean.mean();
-    root()->setResult(m_shownMean);
-    m_judged = true;
+    const double mean = m_mean.mean();
+    root()->setResult(mean);
     detailsChanged();
-    setState(m_limit > m_shownMean ? Ok : Warning);
+    setState(m_limit.judge(mean, mean));
     return true;
 }
 
 QString SamplingCyclicPowerLimitsTest::detailsText() const
 {
-    if (!m_judged)
+    if (!m_limit.isJudged())
         return tr("warming up (%1 remaining)").arg(texts::minutes(m_remaining));
-    if (m_limit > m_shownMean)
-        return tr("average power %1 W < %2 W").arg(texts::fixed2(m_shownMean), texts::general(m_limit));
-    return tr("average power %1 W > %2 W").arg(texts::fixed2(m_shownMean), texts::general(m_limit));
+    return m_limit.text();
 }
 
 } // namespace didarad::standards

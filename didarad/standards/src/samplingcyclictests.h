@@ -2,6 +2,7 @@
 
 #include "didarad/standards/src/afterwarmup.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/powerlimit.h"
 #include "didarad/standards/src/powerreadings.h"
 
 #include <QSharedPointer>
@@ -43,8 +44,8 @@ private:
     float m_limit = 0.0f;
 };
 
-// The mean of every usable record from the warm-up's end against the regulation limit;
-// publishes it as the root's "p_result" (a double).
+// The mean of every usable record from the warm-up's end against the regulation limit, at or
+// above which (or below -0.01 W) it warns; publishes it as the root's "p_result" (a double).
 class SamplingCyclicPowerLimitsTest : public ICompositeMeasurementTest
 {
     Q_OBJECT
@@ -58,12 +59,10 @@ protected:
     QString detailsText() const override;
 
 private:
-    float m_limit;
+    PowerLimit m_limit;
     PowerReadings m_power;
     MeanAfterWarmUp m_mean;
-    bool m_judged = false;
     int64_t m_remaining = 0;
-    double m_shownMean = 0.0;
 };
 
 } // namespace didarad::standards

@@ -17,7 +17,7 @@ constexpr float hoursPerMs = 2.7777778e-7f;
 // ---- SamplingLimitedDurationPowerLimitsTest ----
 
 SamplingLimitedDurationPowerLimitsTest::SamplingLimitedDurationPowerLimitsTest(int channel, float limit)
-    : m_limit(limit)
+    : m_limit(limit, Warning, PowerLimit::AtTheLimit::Passes, PowerLimit::Wording::AveragePower)
     , m_power(*this, channel)
 {
 }
@@ -31,20 +31,18 @@ bool SamplingLimitedDurationPowerLimitsTest::check(const IMeasuringValueSource& 
 {
     if (!m_power.read(source, index))
         return true;
-    m_sum.add(m_power.power());
-    ++m_count;
-    m_mean = m_sum.value() / double(m_count);
-    root()->setResult(float(m_mean));
+    m_mean.add(m_power.power());
+    const double mean = m_mean.value();
+    // Published and compared in single precision, shown as summed.
+    root()->setResult(float(mean));
     detailsChanged();
-    setState(float(m_mean) > m_limit ? Warning : Ok);
+    setState(m_limit.judge(double(float(mean)), mean));
     return true;
 }
 
 QString SamplingLimitedDurationPowerLimitsTest::detailsText() const
 {
-    if (float(m_mean) > m_limit)
-        return tr("average power %1 W > %2 W").arg(texts::fixed2(m_mean), texts::general(m_limit));
-    return tr("average power %1 W < %2 W").arg(texts::fixed2(m_mean), texts::general(m_limit));
+    return m_limit.text();
 }
 
 // ---- SamplingLimitedDurationEnergyTest ----

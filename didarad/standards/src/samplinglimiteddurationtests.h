@@ -2,6 +2,7 @@
 
 #include "didarad/common/src/exactsum.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/powerlimit.h"
 #include "didarad/standards/src/powerreadings.h"
 
 namespace didarad::standards {
@@ -10,8 +11,8 @@ namespace didarad::standards {
 // tests skip an unusable record (see PowerReadings) before they touch anything. Their sums are
 // exact: a huge reading taken off again by its negative leaves the others as they were.
 
-// The mean of every usable record of the run against the regulation limit; publishes it as the
-// root's "p_result" (a float).
+// The mean of every usable record of the run against the regulation limit, above which (or below
+// -0.01 W) it warns; publishes it as the root's "p_result" (a float).
 class SamplingLimitedDurationPowerLimitsTest : public ICompositeMeasurementTest
 {
     Q_OBJECT
@@ -25,11 +26,9 @@ protected:
     QString detailsText() const override;
 
 private:
-    float m_limit;
+    PowerLimit m_limit;
     PowerReadings m_power;
-    didarad::common::ExactSum m_sum;
-    int64_t m_count = 0;
-    double m_mean = 0.0;
+    didarad::common::ExactMean m_mean;
 };
 
 // The energy of the run in Wh: each usable record adds its power over the time since the usable

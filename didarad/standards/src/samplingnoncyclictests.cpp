@@ -204,7 +204,7 @@ QString SamplingNonCyclicVaryingPowerStabilityTest::detailsText() const
 
 SamplingNonCyclicPowerLimitsTest::SamplingNonCyclicPowerLimitsTest(int channel, float limit,
                                                                    QSharedPointer<IMeasurementPhase> phase)
-    : m_limit(limit)
+    : m_limit(limit, Warning, PowerLimit::AtTheLimit::IsAbove, PowerLimit::Wording::AveragePower)
     , m_power(*this, channel)
     , m_phase(phaseOfKind<MinimumMeasurementPhase>(phase, minimumPhaseKind))
     , m_window(twoThirdsOf(m_phase->duration()))
@@ -222,26 +222,23 @@ bool SamplingNonCyclicPowerLimitsTest::check(const IMeasuringValueSource& source
         return true;
     const bool judged = addToWindow(m_window, *m_phase, m_power, source, index, elapsedTime());
     detailsChanged();
+    // Once elapsed, the minimum stays so: every later record is judged.
     if (!judged) {
-        m_judged = false;
         m_remaining = m_phase->remaining();
         setState(Unfinished);
         return true;
     }
-    m_judged = true;
-    m_average = m_window.mean();
-    root()->setResult(m_average);
-    setState(m_limit > m_average ? Ok : Warning);
+    const double average = m_window.mean();
+    root()->setResult(average);
+    setState(m_limit.judge(average, average));
     return true;
 }
 
 QString SamplingNonCyclicPowerLimitsTest::detailsText() const
 {
-    if (!m_judged)
+    if (!m_limit.isJudged())
         return tr("waiting for minimum duration (%1 remaining)").arg(texts::minutes(m_remaining));
-    if (m_limit > m_average)
-        return tr("average power %1 W < %2 W").arg(texts::fixed2(m_average), texts::general(m_limit));
-    return tr("average power %1 W > %2 W").arg(texts::fixed2(m_average), texts::general(m_limit));
+    return m_limit.text();
 }
 
 } // namespace didarad::standards

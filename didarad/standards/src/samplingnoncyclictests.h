@@ -4,6 +4,7 @@
 #include "didarad/common/src/linearregression.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
 #include "didarad/standards/src/minimummeasurementphase.h"
+#include "didarad/standards/src/powerlimit.h"
 #include "didarad/standards/src/powerreadings.h"
 
 #include <QSharedPointer>
@@ -74,7 +75,8 @@ private:
     double m_mean = 0.0;
 };
 
-// The window's mean power against the regulation limit; publishes it as the root's "p_result".
+// The window's mean power against the regulation limit, at or above which (or below -0.01 W) it
+// warns; publishes it as the root's "p_result".
 class SamplingNonCyclicPowerLimitsTest : public ICompositeMeasurementTest
 {
     Q_OBJECT
@@ -88,13 +90,11 @@ protected:
     QString detailsText() const override;
 
 private:
-    float m_limit;
+    PowerLimit m_limit;
     PowerReadings m_power;
     QSharedPointer<MinimumMeasurementPhase> m_phase;
     didarad::common::FloatingWindow m_window;
-    bool m_judged = false;
     int64_t m_remaining = 0;
-    double m_average = 0.0;
 };
 
 } // namespace didarad::standards

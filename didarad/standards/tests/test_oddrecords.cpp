@@ -309,6 +309,92 @@ private slots:
         QCOMPARE(testStateToString(measurement.root().state()), QStringLiteral("Warning"));
     }
 
+    // Records a second apart from 1000 ms, given as "power*count" runs, beside ranges of 300 V and
+    // 0.05 A (at most 150 W): a current connected the wrong way round, a single damaged reading
+    // within that bound. A mean (or the direct method's result) below -0.01 W is never a pass:
+    // the limits test takes the state it takes above the limit. The limits test and the root.
+    void negativePowers_data()
+    {
+        QTest::addColumn<QString>("changes");
+        QTest::addColumn<QString>("powers");
+        QTest::addColumn<QString>("limits");
+        QTest::addColumn<QString>("root");
+        const QString negative = QStringLiteral("Warning average power -0.30 W is negative: check the current connection");
+        // Each judged after its stability test turned Ok (the varying-power test never does).
+        QTest::newRow("non-cyclic") << "mode=0 warmUp=60000" << "-0.3*100" << negative << "Warning";
+        QTest::newRow("varying power") << "mode=1 warmUp=60000" << "-0.3*100" << negative << "Warning";
+        QTest::newRow("cyclic") << "mode=2 warmUp=60000" << "-0.3*1262" << negative << "Warning";
+        QTest::newRow("limited duration") << "mode=3 maximum=60000" << "-0.3*61" << negative << "Warning";
+        QTest::newRow("average reading") << "method=1 warmUp=60000" << "-0.3*1262" << negative << "Warning";
+        QTest::newRow("average reading, limited duration")
+            << "method=1 mode=3 warmUp=60000 maximum=60000" << "-0.3*1262" << negative << "Warning";
+        QTest::newRow("direct reading") << "method=2 warmUp=60000" << "-0.3*661"
+                                        << "Failed! -0.30 W is negative: check the current connection" << "Failed!";
+        QTest::newRow("direct reading, limited duration")
+            << "method=2 mode=3 warmUp=60000 maximum=60000" << "-0.3*661"
+            << "Failed! -0.30 W is negative: check the current connection" << "Failed!";
+        QTest::newRow("one damaged reading") << "mode=3 limit=0 maximum=60000" << "1.2*60 -149*1"
+            << "Warning average power -1.26 W is negative: check the current connection" << "Warning";
+        QTest::newRow("-0.01 W") << "mode=3 maximum=60000" << "-0.01*61" << "Ok average power -0.01 W < 0.5 W"
+                                 << "Ok";
+        QTest::newRow("-0.0100001 W") << "mode=3 maximum=60000" << "-0.0100001*61"
+            << "Warning average power -0.01 W is negative: check the current connection" << "Warning";
+    }
+
+    void negativePowers()
+    {
+        QFETCH(QString, changes);
+        QFETCH(QString, powers);
+        QFETCH(QString, limits);
+        QFETCH(QString, root);
+        SteadyMeasurement measurement(testParameters(QStringLiteral("limit=2 ") + changes));
+        qint64 t = 1000;
+        for (const QString& run : powers.split(QLatin1Char(' '))) {
+            const float power = run.section(QLatin1Char('*'), 0, 0).toFloat();
+            for (int n = run.section(QLatin1Char('*'), 1).toInt(); n > 0; --n, t += 1000)
+                measurement.judge(t, power, {{"urng", 300.0f}, {"irng", 0.05f}});
+        }
+        QCOMPARE(verdictOf(*leafOf(measurement.root(), "PowerLimitsTest")), limits);
+        QCOMPARE(testStateToString(measurement.root().state()), root);
+    }
+
+    // Two limited-duration limits tests in one tree, on channels 0 and 1, 0.4 W a second against
+    // 0.5 W for 21 records, record 10 with 16 W on both channels and these ranges of each channel
+    // (the others' 300 V, 0.05 A): each test bounds its power by the ranges of its own channel.
+    void boundOfTheTestsChannel_data()
+    {
+        QTest::addColumn<float>("voltageRange0");
+        QTest::addColumn<float>("voltageRange1");
+        QTest::addColumn<QStringList>("limits");
+        const QString taken = QStringLiteral("Warning average power 1.14 W > 0.5 W");
+        const QString skipped = QStringLiteral("Ok average power 0.40 W < 0.5 W");
+        QTest::newRow("channel 1 at most 15 W") << 300.0f << 30.0f << QStringList{taken, skipped};
+        QTest::newRow("channel 0 at most 15 W") << 30.0f << 300.0f << QStringList{skipped, taken};
+    }
+
+    void boundOfTheTestsChannel()
+    {
+        QFETCH(float, voltageRange0);
+        QFETCH(float, voltageRange1);
+        QFETCH(QStringList, limits);
+        SamplingMethodTest root;
+        root.addTest(new SamplingLimitedDurationPowerLimitsTest(0, 0.5f));
+        root.addTest(new SamplingLimitedDurationPowerLimitsTest(1, 0.5f));
+        QList<gui::measurand::Measurand> measurands;
+        for (const uint channel : {0u, 1u})
+            for (const char* symbol : {"p", "urng", "irng"})
+                measurands.append(testing::typed(
+                    Float32DataType, new gui::measurand::ChannelMeasurandRequest(QLatin1String(symbol), channel)));
+        testing::RecordListSource source(measurands);
+        for (int i = 0; i <= 20; ++i) {
+            const float p = i == 10 ? 16.0f : 0.4f;
+            const QList<float> values{p, i == 10 ? voltageRange0 : 300.0f, 0.05f, p, i == 10 ? voltageRange1 : 300.0f, 0.05f};
+            source.storeValues(1000 + 1000 * qint64(i), values.constData(), sizeof(float) * size_t(values.size()));
+            root.test(source, source.valueCount() - 1);
+        }
+        QCOMPARE((QStringList{verdictOf(*root.children().at(0)), verdictOf(*root.children().at(1))}), limits);
+    }
+
     // One record whose value is the instrument's not-a-number code, or beyond it: the test of that
     // value fails as for NaN.
     void notANumberCode_data()

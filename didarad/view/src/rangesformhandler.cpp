@@ -5,6 +5,7 @@
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/imeasurandvalidator.h"
 #include "gui/measurand/src/varlistmeasurandrequestp7.h"
+#include "gui/model/src/comadapter.h"
 #include "gui/uitools/src/dynamicui.h"
 #include "gui/view/widget/src/busyinfo.h"
 #include "gui/view/widget/src/percentbar.h"
@@ -66,8 +67,18 @@ RangesFormHandler::RangesFormHandler(QWidget* form, QObject* parent)
                                               SIGNAL(activated(int)), this, SLOT(handleChangeEvents()));
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(defaultChangeTimeLimitMs);
-    connect(&m_changeTimer, &QTimer::timeout, this,
-            [this] { endChange(tr("The instrument did not confirm the new measuring ranges in time.")); });
+    connect(&m_changeTimer, &QTimer::timeout, this, [this] {
+        // Given up, so that the next change finds the model ready; an answer that comes late is
+        // dropped with the stream.
+        try {
+            m_model->abandonOperation();
+        } catch (const std::exception& e) {
+            log(QStringLiteral("giving up the range change failed: %1").arg(messageOf(e)));
+        }
+        endChange(QStringLiteral("no confirmation within %1 ms").arg(m_changeTimer.interval()),
+                  tr("The instrument did not confirm them in time. Please check that it is switched on and "
+                     "connected, then choose the ranges again."));
+    });
 }
 
 RangesFormHandler::~RangesFormHandler()
@@ -170,7 +181,7 @@ void RangesFormHandler::handleChangeEvents()
     try {
         values = {ConfigVariant(rangeToSend(voltage)), ConfigVariant(rangeToSend(current))};
     } catch (const std::exception& e) {
-        resume(messageOf(e));
+        resume(messageOf(e), notSentText());
         return;
     }
     // The form stands still until the instrument has answered.
@@ -181,25 +192,35 @@ void RangesFormHandler::handleChangeEvents()
     m_changeTimer.start();
     try {
         m_model->configureDevice(values);
+    } catch (const gui::model::InstrumentUnavailable& e) {
+        endChange(messageOf(e), tr("The instrument does not answer. Please check that it is switched on and connected; "
+                                   "the ranges can be changed as soon as it answers again."));
     } catch (const std::exception& e) {
-        endChange(messageOf(e));
+        endChange(messageOf(e), notSentText());
     }
+}
+
+QString RangesFormHandler::notSentText() const
+{
+    return tr("They could not be sent to the instrument. Please close this dialog and open it again; the log "
+              "(Extras > Show log) holds the details.");
 }
 
 void RangesFormHandler::configFailed(const QString& message)
 {
     if (m_changing)
-        endChange(message);
+        endChange(message, tr("The instrument did not take them. Please choose the ranges again; the log (Extras > "
+                              "Show log) names the setting it refused."));
 }
 
 // Follows configFailed after a failure; the change has ended then.
 void RangesFormHandler::configComplete()
 {
     if (m_changing)
-        endChange(QString());
+        endChange(QString(), QString());
 }
 
-void RangesFormHandler::endChange(const QString& failure)
+void RangesFormHandler::endChange(const QString& failure, const QString& shown)
 {
     m_changing = false;
     m_changeTimer.stop();
@@ -210,22 +231,25 @@ void RangesFormHandler::endChange(const QString& failure)
     // Not from inside the model's signal: polling starts once the model has finished its
     // operation, and the box's event loop must not run within the reply's processing.
     QMetaObject::invokeMethod(
-        this, [this, failure] { resume(failure); }, Qt::QueuedConnection);
+        this, [this, failure, shown] { resume(failure, shown); }, Qt::QueuedConnection);
 }
 
-void RangesFormHandler::resume(const QString& failure)
+void RangesFormHandler::resume(const QString& failure, const QString& shown)
 {
     try {
         start();
     } catch (const std::exception& e) {
-        gui::common::Logger::instance()->log(gui::common::Warning,
-                                             QStringLiteral("measuring ranges not polled: %1").arg(messageOf(e)));
+        log(QStringLiteral("measuring ranges not polled: %1").arg(messageOf(e)));
     }
     if (failure.isEmpty())
         return;
-    gui::common::Logger::instance()->log(gui::common::Warning, QStringLiteral("measuring ranges not changed: %1").arg(failure));
-    QMessageBox::warning(m_form, tr("Configure measuring ranges"),
-                         tr("The measuring ranges could not be changed:\n%1").arg(base::shownText(failure)));
+    log(QStringLiteral("measuring ranges not changed: %1").arg(failure));
+    QMessageBox::warning(m_form, tr("Configure measuring ranges"), tr("The measuring ranges could not be changed:\n%1").arg(shown));
+}
+
+void RangesFormHandler::log(const QString& message)
+{
+    gui::common::Logger::instance()->log(gui::common::Warning, message);
 }
 
 } // namespace didarad::view

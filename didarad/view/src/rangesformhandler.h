@@ -29,7 +29,7 @@ namespace didarad::view {
 // lists and usage, shows them in the two combo boxes and bars, and sends both ranges when the
 // operator picks one. While a change is pending the form stands still behind a busy notice; the
 // change ends when the instrument confirms it, reports a failure (shown in a box) or lets the
-// time limit pass, and then polling resumes.
+// time limit pass (the change is then given up), and then polling resumes.
 class RangesFormHandler : public QObject
 {
     Q_OBJECT
@@ -64,8 +64,11 @@ private:
     float rangeToSend(QChar quantity) const;
     void configFailed(const QString& message);
     void configComplete();
-    void endChange(const QString& failure);
-    void resume(const QString& failure);
+    // A change that failed is logged with the reason and shown in the operator's words.
+    void endChange(const QString& failure, const QString& shown);
+    void resume(const QString& failure, const QString& shown);
+    QString notSentText() const;
+    static void log(const QString& message);
 
     QPointer<QWidget> m_form;
     gui::view::FormProxy m_formProxy;

@@ -5,6 +5,8 @@
 #include "didarad/model/src/powersupplydetails.h"
 #include "didarad/standards/src/iec62301_2011.h"
 #include "didarad/view/src/enumcombobox.h"
+#include "didarad/view/src/xmltextfields.h"
+#include "gui/common/src/logger.h"
 #include "gui/common/src/timeconverter.h"
 #include "gui/uitools/src/dynamicui.h"
 #include "gui/view/widget/src/decimalvalidator.h"
@@ -291,6 +293,7 @@ TestDetailsDialogHandler::TestDetailsDialogHandler(QDialog* dialog, const QStrin
     auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), m_dialog);
     connect(nextPage, &QShortcut::activated, this, &TestDetailsDialogHandler::nextTab);
 
+    dropNonXmlCharacters(m_dialog);
     orderFocusChain();
     updateTabUi();
 }
@@ -408,8 +411,11 @@ void TestDetailsDialogHandler::acceptIfValid()
             edit->selectAll();
         return;
     } catch (const base::ErrorMessage& error) {
+        gui::common::Logger::instance()->log(gui::common::Error, QStringLiteral("the test information cannot be read: %1")
+                                                                     .arg(QString::fromUtf8(error.what()).trimmed()));
         QMessageBox::critical(m_dialog, tr("Invalid test information"),
-                              tr("The test information cannot be read:\n%1").arg(base::shownText(error)));
+                              tr("The test information cannot be read. Please check the entries on every page; the log "
+                                 "(Extras > Show log) names the one that cannot be taken."));
         return;
     }
     m_dialog->accept();

@@ -2,10 +2,12 @@
 // model directly where the instrument cannot give them.
 #include "didarad/view/src/rangesformhandler.h"
 #include "gui/com/tests/simulatorprocess.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/controller/src/comcontroller.h"
 #include "gui/controller/src/guiapplication.h"
 #include "gui/measurand/src/imeasurandvalidator.h"
 #include "gui/measurand/src/measurandvalidatorfactory.h"
+#include "gui/model/src/comadapter.h"
 #include "gui/model/src/timestamphandlerfactory.h"
 #include "gui/uitools/src/formloader.h"
 #include "gui/uitools/tests/guitestmain.h"
@@ -205,7 +207,8 @@ private slots:
         QVERIFY(box.wait(60000));
         QCOMPARE(box.title(), QStringLiteral("Configure measuring ranges"));
         QCOMPARE(box.text(), QStringLiteral("The measuring ranges could not be changed:\n"
-                                            "configuration value 'urng' could not be set to '300'"));
+                                            "The instrument did not take them. Please choose the ranges again; the "
+                                            "log (Extras > Show log) names the setting it refused."));
         QTRY_VERIFY(!fixture.form->findChild<BusyInfo*>());
         // Polling once again: one bar value per record.
         QSignalSpy records(fixture.model.data(), &gui::model::IModel::dataArrived);
@@ -215,6 +218,8 @@ private slots:
         QVERIFY(fixture.model->isFetching());
     }
 
+    // The instrument does not confirm a change in time: the change is given up, so that the next
+    // one, once the instrument answers again, goes through and polling resumes.
     void changeWithoutAnswerEnds()
     {
         if (!SimulatorProcess::available())
@@ -223,15 +228,26 @@ private slots:
         Instrument instrument;
         fixture.handler.setChangeTimeLimit(300);
         QVERIFY(instrument.startPolling(fixture, {}));
+        // The stream the change held is not given back while the instrument hangs.
+        const QSharedPointer<gui::model::ComAdapter> adapter = instrument.controller.comAdapter();
+        adapter->setReleaseTimeout(300);
         instrument.pause();
         testsupport::ModalAnswer box(QMessageBox::Ok);
         fixture.pick('u', 5);
         QVERIFY(box.wait(60000));
-        instrument.resume();
         QCOMPARE(box.text(), QStringLiteral("The measuring ranges could not be changed:\n"
-                                            "The instrument did not confirm the new measuring ranges in time."));
+                                            "The instrument did not confirm them in time. Please check that it is "
+                                            "switched on and connected, then choose the ranges again."));
         QVERIFY(!fixture.form->findChild<BusyInfo*>() || !fixture.form->findChild<BusyInfo*>()->isVisible());
-        QVERIFY(fixture.model->isFetching());
+
+        instrument.resume();
+        adapter->setReleaseTimeout(60000);
+        QSignalSpy complete(fixture.configModel().data(), &gui::model::ConfigurationModel::configComplete);
+        fixture.pick('u', 3);
+        QVERIFY(complete.wait(60000));
+        QVERIFY(!fixture.configModel()->lastConfigFailed());
+        QTRY_VERIFY(fixture.model->isFetching());
+        QTRY_COMPARE(fixture.comboBox('u')->currentText(), QStringLiteral(" 150.000  V"));
     }
 
     void usageOnTheBar_data()
@@ -296,10 +312,16 @@ private slots:
             fixture.comboBox('u')->setCurrentIndex(select);
         }
         // Not registered with a controller, the model refuses to send; the values are its own.
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
         testsupport::ModalAnswer box(QMessageBox::Ok);
         fixture.pick('i', 3);
         QVERIFY(box.wait());
-        QVERIFY(box.text().endsWith(QStringLiteral("no registered com adapter")));
+        QCOMPARE(box.text(), QStringLiteral("The measuring ranges could not be changed:\nThey could not be sent to the "
+                                            "instrument. Please close this dialog and open it again; the log (Extras > "
+                                            "Show log) holds the details."));
+        const QStringList warnings = testsupport::loggedMessages(log, QStringLiteral("Warning"));
+        QVERIFY2(warnings.filter(QStringLiteral("measuring ranges not changed: ")).value(0).endsWith(QLatin1String("no registered com adapter")),
+                 qPrintable(warnings.join(QLatin1Char('\n'))));
         QCOMPARE(fixture.configModel()->configValues(), (QList<ConfigVariant>{ConfigVariant(sent), ConfigVariant(0.05f)}));
         QVERIFY(!fixture.form->findChild<BusyInfo*>() || !fixture.form->findChild<BusyInfo*>()->isVisible());
     }

@@ -3,8 +3,12 @@
 #include "gui/common/tests/errorcheck.h"
 #include "gui/uitools/tests/guitestmain.h"
 
+#include <QAbstractSpinBox>
+#include <QClipboard>
 #include <QDir>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -318,6 +322,60 @@ private slots:
         f.open(details);
         QVERIFY(pressOk(f));
         QVERIFY(!f.dialog->isVisible());
+        TestDetails read = details;
+        f.handler.getTestDetails(read);
+        QCOMPARE_FIELDS(fieldsOf(read), fieldsOf(details));
+    }
+
+    // Text pasted or given by an input method into any text field loses the characters that XML
+    // cannot hold on its way in, and keeps the rest: each field gets its own text back with all
+    // of them inside, and the record reads as it was shown.
+    void charactersXmlCannotHoldStayOut_data()
+    {
+        QTest::addColumn<bool>("pasted"); // else committed by an input method
+        QTest::newRow("pasted") << true;
+        QTest::newRow("input method") << false;
+    }
+
+    void charactersXmlCannotHoldStayOut()
+    {
+        QFETCH(bool, pasted);
+        const TestDetails details = testsupport::realisticDetails();
+        TestDetailsDialogFixture f;
+        f.open(details);
+        QString forbidden;
+        // The halves of a pair in the wrong order: each stands alone.
+        for (const char16_t c : {0x0, 0x1, 0x8, 0xB, 0xC, 0xE, 0x1B, 0x1F, 0xFFFE, 0xFFFF, 0xDC00, 0xD800})
+            forbidden += QChar(c);
+
+        QList<QWidget*> fields;
+        for (QLineEdit* edit : f.dialog->findChildren<QLineEdit*>())
+            if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) && !edit->isReadOnly() && edit->isEnabled())
+                fields.append(edit);
+        for (QPlainTextEdit* edit : f.dialog->findChildren<QPlainTextEdit*>())
+            fields.append(edit);
+        // 4 test information texts, 14 texts of the forms, 2 numbers and the shunt's maker.
+        QCOMPARE(fields.size(), 21);
+        for (QWidget* field : std::as_const(fields)) {
+            auto* line = qobject_cast<QLineEdit*>(field);
+            auto* plain = qobject_cast<QPlainTextEdit*>(field);
+            for (int i = 0; i < f.tabs()->count(); ++i)
+                if (f.tabs()->widget(i)->isAncestorOf(field))
+                    f.tabs()->setCurrentIndex(i);
+            const QString shown = line ? line->text() : plain->toPlainText();
+            const QString input = shown.left(2) + forbidden + shown.mid(2);
+            field->setFocus();
+            line ? line->selectAll() : plain->selectAll();
+            if (pasted) {
+                QGuiApplication::clipboard()->setText(input);
+                QTest::keySequence(field, QKeySequence::Paste);
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(input);
+                QCoreApplication::sendEvent(field, &commit);
+            }
+            QCOMPARE(line ? line->text() : plain->toPlainText(), shown);
+        }
         TestDetails read = details;
         f.handler.getTestDetails(read);
         QCOMPARE_FIELDS(fieldsOf(read), fieldsOf(details));

@@ -23,6 +23,8 @@ constexpr qsizetype receiveBufferCapacity = 16 * 1024 * 1024;
 constexpr int writeTimeoutMs = 1000;
 constexpr int idnTimeoutMs = 5000;
 constexpr int idnBufferSize = 100;
+// Of bytes nobody asked for, this many are quoted in the log.
+constexpr int strayQuoteBytes = 80;
 
 QString errorText(const std::exception& error)
 {
@@ -345,6 +347,19 @@ void ComObject::dispatch(uint16_t streamId)
 {
     // A copy: a receiver called directly may set the stream up anew while we drain it.
     const QSharedPointer<IFilter> filter = m_filters.value(streamId);
+    if (!filter && m_filters.isEmpty()) {
+        // Nothing has been asked on this connection yet: this answers a request of one given up
+        // before (an identification the instrument answers late), and belongs to nobody here.
+        const QByteArray stray = m_demux->streamData(streamId);
+        m_demux->consume(streamId, static_cast<uint32_t>(stray.size()));
+        Logger::instance()->log(gui::common::Warning,
+                                QStringLiteral("comthread: dropped %1 bytes on stream %2 that no request of this connection "
+                                               "asked for: '%3'")
+                                    .arg(stray.size())
+                                    .arg(streamId)
+                                    .arg(QString::fromLatin1(gui::common::escapeBytes(stray.left(strayQuoteBytes)))));
+        return;
+    }
     if (!filter) {
         QString known;
         for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it)

@@ -41,6 +41,8 @@ namespace gui::com {
 // - stopped(): after stop(), the link was closed with "gtl\n"; the thread's event loop has
 //   been asked to quit.
 // So after any of them the owner only has to wait() for the thread, which ends promptly.
+// What arrives before the first stream is set up answers nothing of this connection: it is logged
+// and dropped.
 // Closing the link is bounded (the link drains for at most about 2 s).
 class ComObject : public QObject
 {

@@ -37,12 +37,13 @@ public:
         stop();
     }
 
-    // Starts the simulator and waits until it reports the link ready.
-    bool start(const QString& link, const QStringList& options)
+    // Starts the simulator and waits until it reports the link ready; a local socket is given the
+    // name `address` when there is one.
+    bool start(const QString& link, const QStringList& options, const QString& address = QString())
     {
         m_link = link;
         m_options = options;
-        m_address.clear();
+        m_address = link == QLatin1String("local") ? address : QString();
         return launch();
     }
 

@@ -4,6 +4,7 @@
 #include "gui/com/hal/src/connectionparametersunix.h"
 #include "gui/com/src/comthread.h"
 #include "gui/com/src/streamprotocolfactory.h"
+#include "gui/common/src/logger.h"
 #include "gui/common/tests/errorcheck.h"
 
 #include "fakelink.h"
@@ -326,26 +327,53 @@ void TestComObject::delivery()
 
 void TestComObject::unknownStream_data()
 {
+    QTest::addColumn<int>("protocol");
     QTest::addColumn<QList<int>>("streams");
     QTest::addColumn<QString>("pattern");
-    QTest::newRow("two streams set up") << QList<int>{3, 5} << R"(unknown stream id 4 in \((3, 5|5, 3)\)$)";
-    QTest::newRow("none set up") << QList<int>{} << R"(unknown stream id 4 in \(\)$)";
+    // An empty pattern: the data is dropped with a log line, and the connection goes on.
+    QTest::newRow("P9, two streams set up") << int(Protocol::P9Light) << QList<int>{3, 5}
+                                            << R"(unknown stream id 4 in \((3, 5|5, 3)\)$)";
+    QTest::newRow("P9, none set up") << int(Protocol::P9Light) << QList<int>{} << QString();
+    QTest::newRow("P7, none set up") << int(Protocol::P7) << QList<int>{} << QString();
 }
 
+// Data for a stream that has no filter ends the connection, unless nothing has been asked on it
+// yet: then it answers a request of an attempt given up before, and is dropped.
 void TestComObject::unknownStream()
 {
+    QFETCH(int, protocol);
     QFETCH(QList<int>, streams);
     QFETCH(QString, pattern);
+    const auto proto = Protocol(protocol);
+    const uint16_t stray = proto == Protocol::P7 ? 0 : 4;
 
-    auto wire = wireFor(Protocol::P9Light);
-    auto worker = makeWorker(wire, Protocol::P9Light);
+    auto wire = wireFor(proto);
+    auto worker = makeWorker(wire, proto);
     QVERIFY(worker->openConnection());
+    Recorder recorder(worker.get());
+    QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
     for (int id : streams)
         worker->setupNewStream(uint16_t(id), false);
-    wire->send(InstrumentFramer(Protocol::P9Light).frame(4, "#11x\n"));
+    // A late identification, as the instrument sends it in text before the data format.
+    InstrumentFramer instrument(proto);
+    wire->send(instrument.frame(stray, "Maker,TarvoP7,123456,1.23\n"));
     const QString message = testsupport::errorOf([&] { worker->runPass(); });
-    QVERIFY2(!message.isNull(), "data for a stream without filter was taken");
-    QVERIFY2(QRegularExpression(pattern).match(message).hasMatch(), qPrintable(message));
+    if (!pattern.isEmpty()) {
+        QVERIFY2(!message.isNull(), "data for a stream without filter was taken");
+        QVERIFY2(QRegularExpression(pattern).match(message).hasMatch(), qPrintable(message));
+        return;
+    }
+    QVERIFY2(message.isNull(), qPrintable(message));
+    const QString line = logged.isEmpty() ? QString() : logged.last().first().toString();
+    QVERIFY2(line.contains(QStringLiteral("dropped 26 bytes on stream %1 that no request of this connection asked for: "
+                                          "'Maker,TarvoP7,123456,1.23\\n'")
+                               .arg(stray)),
+             qPrintable(line));
+    // What the connection asks for afterwards reaches it.
+    worker->setupNewStream(stray, false);
+    wire->send(instrument.frame(stray, "#12ok\n"));
+    worker->runPass();
+    QCOMPARE(recorder.events, QStringList{QStringLiteral("line %1 ok").arg(stray)});
 }
 
 void TestComObject::setupReplacesFilter()

@@ -4,11 +4,122 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVarLengthArray>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <limits>
 #include <optional>
 
 namespace gui::common {
+
+bool isXmlCharacter(char32_t c)
+{
+    if (c < 0x20)
+        return c == 0x9 || c == 0xA || c == 0xD;
+    return c < 0xD800 || (c > 0xDFFF && c < 0xFFFE) || (c > 0xFFFF && c <= 0x10FFFF);
+}
+
+namespace {
+
+// Calls `bad(index)` for every character of the text that XML cannot hold, a half of a surrogate
+// pair standing alone among them, in text order.
+template <typename Bad>
+void forEachNonXmlCharacter(QStringView text, Bad bad)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+        else if (!isXmlCharacter(c))
+            bad(i);
+    }
+}
+
+// The length of the character that XML cannot hold at `i` of UTF-8 bytes, or 0.
+qsizetype nonXmlCharacterAt(const uchar* p, qsizetype i, qsizetype n)
+{
+    const uchar b = p[i];
+    if (b < 0x20)
+        return b == 0x9 || b == 0xA || b == 0xD ? 0 : 1;
+    // U+FFFE and U+FFFF; 0xEF always begins a character.
+    if (b == 0xEF && i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF))
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+qsizetype replaceNonXmlCharacters(QString& text)
+{
+    // Looked for in a view first: most texts hold none, and are not copied then.
+    QList<qsizetype> found;
+    forEachNonXmlCharacter(text, [&](qsizetype i) { found.append(i); });
+    for (const qsizetype i : std::as_const(found))
+        text[i] = QChar(QChar::ReplacementCharacter);
+    return found.size();
+}
+
+qsizetype removeNonXmlCharacters(QString& text)
+{
+    QList<qsizetype> found;
+    forEachNonXmlCharacter(text, [&](qsizetype i) { found.append(i); });
+    for (auto it = found.crbegin(); it != found.crend(); ++it)
+        text.remove(*it, 1);
+    return found.size();
+}
+
+QString documentText(const QDomDocument& document, int indent, qsizetype& replaced)
+{
+    QString text = document.toString(indent);
+    replaced = replaceNonXmlCharacters(text);
+    return text;
+}
+
+qsizetype replaceNonXmlCharacters(QByteArray& utf8)
+{
+    const auto* p = reinterpret_cast<const uchar*>(utf8.constData());
+    const qsizetype n = utf8.size();
+    qsizetype first = 0;
+    while (first < n && nonXmlCharacterAt(p, first, n) == 0)
+        ++first;
+    if (first == n)
+        return 0;
+    static const QByteArray replacement = QString(QChar(QChar::ReplacementCharacter)).toUtf8();
+    QByteArray out;
+    out.reserve(n + 16);
+    out.append(utf8.constData(), first);
+    qsizetype replaced = 0;
+    for (qsizetype i = first; i < n;) {
+        const qsizetype length = nonXmlCharacterAt(p, i, n);
+        if (length == 0) {
+            out.append(char(p[i]));
+            ++i;
+        } else {
+            out.append(replacement);
+            i += length;
+            ++replaced;
+        }
+    }
+    utf8 = out;
+    return replaced;
+}
+
+// What the held out element holds, token by token as the reader read it, so that a batch of its
+// children is built without reading its text again. Each token takes its strings from `strings`
+// in turn: a start tag its name and a name and a value per attribute, a text, text section or
+// comment its text, a processing instruction its target and data, an entity reference that an
+// external document type left unresolved its name, an end tag none.
+struct XmlTokens
+{
+    enum Kind : quint8 { Start, End, Text, CData, Comment, Instruction, EntityReference };
+    struct Token
+    {
+        Kind kind;
+        qsizetype strings;
+    };
+    QList<Token> tokens;
+    QList<QString> strings;
+};
 
 namespace {
 
@@ -42,175 +153,12 @@ bool isXmlName(QStringView name)
             c = QChar::surrogateToUcs4(name[i], name[i + 1]);
             ++i;
         }
-        // A lone surrogate is no character at all, and no name character either.
-        if (!(i == 0 ? isNameStartChar(c) : isNameChar(c)))
+        // A lone surrogate is no character at all, and no name character either. U+FFFD stands
+        // where a character was read that XML cannot hold: no name of ours holds one.
+        if (c == QChar::ReplacementCharacter || !(i == 0 ? isNameStartChar(c) : isNameChar(c)))
             return false;
     }
     return true;
-}
-
-struct Refusal
-{
-    qsizetype at;
-    QString reason;
-};
-
-// The content of the first element at a path of tag names, and where its child elements start.
-struct HeldOut
-{
-    QStringList path;
-    qsizetype begin = -1;
-    qsizetype end = -1;
-    QList<qsizetype> childStarts;
-};
-
-struct Scan
-{
-    // The first thing in the text that the DOM parser must not be given.
-    std::optional<Refusal> refusal;
-    // Whether the markup was followed to the end of the text.
-    bool whole = false;
-};
-
-// Follows the markup only as far as the text is well-formed and stops quietly where it is not:
-// the parser refuses the text there on its own.
-Scan scanMarkup(QStringView text, HeldOut* heldOut = nullptr)
-{
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    // Tag names of the open elements; at most maxXmlDepth.
-    QVarLengthArray<QStringView, maxXmlDepth> open;
-    qsizetype heldDepth = -1;
-    const auto skipSpace = [&] {
-        while (i < n && isXmlSpace(text[i].unicode()))
-            ++i;
-    };
-    const auto nameEnd = [&](qsizetype from) {
-        while (from < n) {
-            const char16_t c = text[from].unicode();
-            if (isXmlSpace(c) || c == '=' || c == '/' || c == '>' || c == '<')
-                break;
-            ++from;
-        }
-        return from;
-    };
-    const auto skipPast = [&](QStringView end) {
-        const qsizetype at = text.indexOf(end, i);
-        i = at < 0 ? n : at + end.size();
-        return at >= 0;
-    };
-    const auto refused = [](qsizetype at, const QString& reason) { return Scan{Refusal{at, reason}, false}; };
-    const auto tooDeep = [&](qsizetype at) {
-        return refused(at, QStringLiteral("elements nested deeper than %1 levels").arg(maxXmlDepth));
-    };
-    const auto atHeldPath = [&] {
-        if (!heldOut || heldOut->begin >= 0 || open.size() != heldOut->path.size())
-            return false;
-        for (qsizetype k = 0; k < open.size(); ++k) {
-            if (open[k] != heldOut->path.at(k))
-                return false;
-        }
-        return true;
-    };
-
-    while ((i = text.indexOf(QLatin1Char('<'), i)) >= 0) {
-        const QStringView rest = text.mid(i);
-        if (rest.startsWith(u"<?")) {
-            if (!skipPast(u"?>"))
-                return Scan{};
-        } else if (rest.startsWith(u"<!--")) {
-            if (!skipPast(u"-->"))
-                return Scan{};
-        } else if (rest.startsWith(u"<![CDATA[")) {
-            if (!skipPast(u"]]>"))
-                return Scan{};
-        } else if (rest.startsWith(u"<!DOCTYPE")) {
-            char16_t quote = 0;
-            for (i += 9; i < n; ++i) {
-                const char16_t c = text[i].unicode();
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '[') {
-                    return refused(i, QStringLiteral("internal document type declarations are not read"));
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            ++i;
-        } else if (rest.startsWith(u"<!")) {
-            return Scan{};
-        } else if (rest.startsWith(u"</")) {
-            const qsizetype end = nameEnd(i + 2);
-            if (open.isEmpty() || text.mid(i + 2, end - i - 2) != open.last())
-                return Scan{};
-            if (heldDepth == open.size()) {
-                heldOut->end = i;
-                heldDepth = -1;
-            }
-            open.removeLast();
-            i = end;
-        } else {
-            const qsizetype start = i;
-            qsizetype end = nameEnd(i + 1);
-            const QStringView name = text.mid(i + 1, end - i - 1);
-            if (!isXmlName(name))
-                return refused(i + 1, QStringLiteral("invalid element name"));
-            if (heldDepth == open.size())
-                heldOut->childStarts.append(start);
-            int attributes = 0;
-            for (;;) {
-                i = end;
-                skipSpace();
-                if (i >= n || text[i] == QLatin1Char('<'))
-                    return Scan{};
-                if (text[i] == QLatin1Char('>')) {
-                    if (open.size() == maxXmlDepth)
-                        return tooDeep(start);
-                    open.append(name);
-                    ++i;
-                    if (atHeldPath()) {
-                        heldOut->begin = i;
-                        heldDepth = open.size();
-                    }
-                    break;
-                }
-                if (text[i] == QLatin1Char('/')) {
-                    if (i + 1 >= n || text[i + 1] != QLatin1Char('>'))
-                        return Scan{};
-                    if (open.size() == maxXmlDepth)
-                        return tooDeep(start);
-                    i += 2;
-                    // An empty element at the path is the one the document holds there.
-                    open.append(name);
-                    if (atHeldPath())
-                        heldOut->begin = heldOut->end = start;
-                    open.removeLast();
-                    break;
-                }
-                end = nameEnd(i);
-                if (!isXmlName(text.mid(i, end - i)))
-                    return refused(i, QStringLiteral("invalid attribute name"));
-                if (++attributes > maxXmlAttributes)
-                    return refused(i, QStringLiteral("more than %1 attributes in one element").arg(maxXmlAttributes));
-                i = end;
-                skipSpace();
-                if (i >= n || text[i] != QLatin1Char('='))
-                    return Scan{};
-                ++i;
-                skipSpace();
-                if (i >= n || (text[i] != QLatin1Char('"') && text[i] != QLatin1Char('\'')))
-                    return Scan{};
-                const qsizetype close = text.indexOf(text[i], i + 1);
-                if (close < 0 || text.mid(i + 1, close - i - 1).contains(QLatin1Char('<')))
-                    return Scan{};
-                end = close + 1;
-            }
-        }
-    }
-    return Scan{std::nullopt, true};
 }
 
 // Where a character of a text stands, both counted from 1.
@@ -234,6 +182,394 @@ struct Failure
 
     QString text() const { return QStringLiteral("line %1, column %2: %3").arg(place.line).arg(place.column).arg(message); }
 };
+
+struct Refusal
+{
+    qsizetype at;
+    QString reason;
+};
+
+// The content of the first element at a path of tag names, where its child elements start, and
+// what it holds.
+struct HeldOut
+{
+    struct Child
+    {
+        qsizetype offset;
+        qsizetype token;
+        qsizetype string;
+    };
+
+    QStringList path;
+    qsizetype begin = -1;
+    qsizetype end = -1;
+    QList<Child> children;
+    XmlTokens tokens;
+};
+
+QString tooDeep()
+{
+    return QStringLiteral("elements nested deeper than %1 levels").arg(maxXmlDepth);
+}
+
+QString tooManyAttributes()
+{
+    return QStringLiteral("more than %1 attributes in one element").arg(maxXmlAttributes);
+}
+
+QString internalDocumentType()
+{
+    return QStringLiteral("internal document type declarations are not read");
+}
+
+// Reads a text once with Qt's stream reader, the reader the DOM parser is built on, and judges
+// the limits on the tokens it reads. The reader is handed the text a chunk at a time: it checks
+// the attributes of an element against each other in time quadratic in their number, so a chunk
+// holds no more equals signs than an element may have attributes, besides those of the token the
+// reader has begun. That token, an element's start tag among them, is looked at from where the
+// reader's last token ended, before the reader takes it in.
+class CheckedReading
+{
+public:
+    CheckedReading(QStringView text, HeldOut* heldOut)
+        : m_text(text), m_heldOut(heldOut)
+    {
+        m_reader.setNamespaceProcessing(false);
+    }
+
+    // The first thing in the text that is refused; none when the reader read it to its end.
+    std::optional<Failure> run();
+
+private:
+    // Where the token that begins at `start` ends, as far as the text tells, or why the token is
+    // refused before the reader reads it.
+    struct Pending
+    {
+        qsizetype end;
+        std::optional<Refusal> refusal;
+    };
+
+    std::optional<Refusal> feed();
+    Pending pendingToken(qsizetype start) const;
+    Pending startTag(qsizetype at) const;
+    Pending documentType(qsizetype at, qsizetype end) const;
+    std::optional<Refusal> startElement(qsizetype end);
+    void endElement();
+    // Inside the held out element: what the token holds, as the DOM parser would build it.
+    void keep(QXmlStreamReader::TokenType type);
+    const QString& keptName(QStringView name);
+    // Where the name of the attribute `index` (from 0) of the start tag at `at` begins.
+    qsizetype attributeAt(qsizetype at, qsizetype index) const;
+    qsizetype nameBefore(qsizetype at, qsizetype equals) const;
+    qsizetype skipSpace(qsizetype at) const;
+    Failure refused(const Refusal& refusal) const { return Failure{placeOf(m_text, refusal.at), refusal.reason}; }
+
+    QStringView m_text;
+    HeldOut* m_heldOut;
+    QXmlStreamReader m_reader;
+    // Handed to the reader so far.
+    qsizetype m_fed = 0;
+    // Where the token the reader reads next begins: where the last one ended.
+    qsizetype m_tokenStart = 0;
+    // The token the reader waited for more text of at the last feed, and where it ends.
+    qsizetype m_pendingStart = -1;
+    qsizetype m_pendingEnd = -1;
+    qsizetype m_chunk = 0;
+    // Tag names of the open elements, as far as the held out path needs them.
+    QVarLengthArray<QString, maxXmlDepth> m_open;
+    qsizetype m_heldDepth = -1;
+    // The names kept last: a held out element holds many of the same.
+    static constexpr qsizetype keptNames = 16;
+    QVarLengthArray<QString, keptNames> m_names;
+};
+
+constexpr qsizetype firstChunk = 16 * 1024;
+
+std::optional<Failure> CheckedReading::run()
+{
+    for (;;) {
+        const QXmlStreamReader::TokenType type = m_reader.readNext();
+        if (m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && m_fed < m_text.size()) {
+            if (const std::optional<Refusal> refusal = feed())
+                return refused(*refusal);
+            continue;
+        }
+        if (m_reader.hasError())
+            return Failure{Place{m_reader.lineNumber(), m_reader.columnNumber()}, m_reader.errorString()};
+        // Behind the root element the parser takes nothing but comments, processing instructions
+        // and space, so the reader may end here before the text does.
+        if (type == QXmlStreamReader::EndDocument)
+            return std::nullopt;
+        qsizetype end = m_reader.characterOffset();
+        std::optional<Refusal> refusal;
+        // No token ends in '<': the reader has looked at the first character of the next one.
+        if (end > 0 && m_text[end - 1] == QLatin1Char('<'))
+            --end;
+        if (type == QXmlStreamReader::StartDocument) {
+            // Without a declaration nothing was read, whatever the reader looked at.
+            if (m_reader.documentVersion().isEmpty())
+                end = m_tokenStart;
+        } else if (type == QXmlStreamReader::StartElement) {
+            refusal = startElement(end);
+        } else if (type == QXmlStreamReader::EndElement) {
+            endElement();
+        } else if (type == QXmlStreamReader::DTD) {
+            refusal = documentType(skipSpace(m_tokenStart), end).refusal;
+        }
+        if (refusal)
+            return refused(*refusal);
+        // Inside the held out element, its own start tag aside.
+        if (m_heldOut && m_heldDepth >= 0 && !(type == QXmlStreamReader::StartElement && m_open.size() == m_heldDepth))
+            keep(type);
+        m_tokenStart = end;
+    }
+}
+
+std::optional<Refusal> CheckedReading::feed()
+{
+    const qsizetype n = m_text.size();
+    if (m_pendingStart != m_tokenStart) {
+        m_pendingStart = m_tokenStart;
+        m_chunk = firstChunk;
+        const Pending pending = pendingToken(m_tokenStart);
+        if (pending.refusal)
+            return pending.refusal;
+        m_pendingEnd = pending.end;
+    } else {
+        // The same token still: twice as much, as the reader reads a token it waits for again.
+        m_chunk = std::min(2 * m_chunk, n);
+    }
+    qsizetype end = std::min(n, m_fed + m_chunk);
+    int equals = 0;
+    for (qsizetype i = std::max(m_fed, m_pendingEnd); i < end; ++i) {
+        if (m_text[i] == QLatin1Char('=') && ++equals > maxXmlAttributes) {
+            end = i;
+            break;
+        }
+    }
+    // The two halves of a character go together.
+    if (end < n && m_text[end - 1].isHighSurrogate() && m_text[end].isLowSurrogate())
+        ++end;
+    m_reader.addData(m_text.mid(m_fed, end - m_fed).toString());
+    m_fed = end;
+    return std::nullopt;
+}
+
+qsizetype CheckedReading::skipSpace(qsizetype at) const
+{
+    while (at < m_text.size() && isXmlSpace(m_text[at].unicode()))
+        ++at;
+    return at;
+}
+
+CheckedReading::Pending CheckedReading::pendingToken(qsizetype start) const
+{
+    const qsizetype n = m_text.size();
+    const qsizetype at = skipSpace(start);
+    const QStringView rest = m_text.mid(at);
+    const auto past = [&](QStringView end, qsizetype from) {
+        const qsizetype found = m_text.indexOf(end, from);
+        return Pending{found < 0 ? n : found + end.size(), std::nullopt};
+    };
+    if (!rest.startsWith(QLatin1Char('<'))) {
+        const qsizetype found = m_text.indexOf(QLatin1Char('<'), at);
+        return Pending{found < 0 ? n : found, std::nullopt};
+    }
+    if (rest.startsWith(u"<!--"))
+        return past(u"-->", at + 4);
+    if (rest.startsWith(u"<![CDATA["))
+        return past(u"]]>", at + 9);
+    if (rest.startsWith(u"<?"))
+        return past(u"?>", at + 2);
+    if (rest.startsWith(u"</"))
+        return past(u">", at + 2);
+    if (rest.startsWith(u"<!DOCTYPE"))
+        return documentType(at, n);
+    if (rest.startsWith(u"<!"))
+        return Pending{at + 2, std::nullopt};
+    return startTag(at);
+}
+
+// A start tag ends at the first '>' outside its values, which hold no '<'; each of its
+// attributes has one '=' outside them, behind its name.
+CheckedReading::Pending CheckedReading::startTag(qsizetype at) const
+{
+    const qsizetype n = m_text.size();
+    const auto endsName = [](QChar c) {
+        return isXmlSpace(c.unicode()) || c == QLatin1Char('/') || c == QLatin1Char('>') || c == QLatin1Char('<')
+            || c == QLatin1Char('=') || c == QLatin1Char('"') || c == QLatin1Char('\'');
+    };
+    qsizetype i = at + 1;
+    while (i < n && !endsName(m_text[i]))
+        ++i;
+    if (!isXmlName(m_text.mid(at + 1, i - at - 1)))
+        return Pending{n, Refusal{at + 1, QStringLiteral("invalid element name")}};
+    int equals = 0;
+    for (; i < n; ++i) {
+        const QChar c = m_text[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            while (++i < n && m_text[i] != c && m_text[i] != QLatin1Char('<')) {
+            }
+            if (i < n && m_text[i] == QLatin1Char('<'))
+                return Pending{i, std::nullopt};
+        } else if (c == QLatin1Char('=')) {
+            const qsizetype name = nameBefore(at, i);
+            qsizetype nameEnd = i;
+            while (nameEnd > name && isXmlSpace(m_text[nameEnd - 1].unicode()))
+                --nameEnd;
+            if (!isXmlName(m_text.mid(name, nameEnd - name)))
+                return Pending{n, Refusal{name, QStringLiteral("invalid attribute name")}};
+            if (++equals > maxXmlAttributes)
+                return Pending{n, Refusal{name, tooManyAttributes()}};
+        } else if (c == QLatin1Char('>')) {
+            return Pending{i + 1, std::nullopt};
+        } else if (c == QLatin1Char('<')) {
+            return Pending{i, std::nullopt};
+        }
+    }
+    return Pending{n, std::nullopt};
+}
+
+// A document type declaration without declarations of its own ends at the first '>' outside its
+// quoted identifiers.
+CheckedReading::Pending CheckedReading::documentType(qsizetype at, qsizetype end) const
+{
+    QChar quote;
+    for (qsizetype i = at; i < end; ++i) {
+        const QChar c = m_text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            return Pending{end, Refusal{i, internalDocumentType()}};
+        } else if (c == QLatin1Char('>')) {
+            return Pending{i + 1, std::nullopt};
+        }
+    }
+    return Pending{end, std::nullopt};
+}
+
+qsizetype CheckedReading::nameBefore(qsizetype at, qsizetype equals) const
+{
+    qsizetype i = equals;
+    while (i > at && isXmlSpace(m_text[i - 1].unicode()))
+        --i;
+    while (i > at + 1 && !isXmlSpace(m_text[i - 1].unicode()) && m_text[i - 1] != QLatin1Char('"')
+           && m_text[i - 1] != QLatin1Char('\''))
+        --i;
+    return i;
+}
+
+qsizetype CheckedReading::attributeAt(qsizetype at, qsizetype index) const
+{
+    qsizetype equals = -1;
+    for (qsizetype i = at + 1; i < m_text.size(); ++i) {
+        const QChar c = m_text[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            while (++i < m_text.size() && m_text[i] != c) {
+            }
+        } else if (c == QLatin1Char('=') && ++equals == index) {
+            return nameBefore(at, i);
+        } else if (c == QLatin1Char('>')) {
+            break;
+        }
+    }
+    return at;
+}
+
+std::optional<Refusal> CheckedReading::startElement(qsizetype end)
+{
+    const qsizetype at = skipSpace(m_tokenStart);
+    const QStringView name = m_reader.qualifiedName();
+    if (!isXmlName(name))
+        return Refusal{at + 1, QStringLiteral("invalid element name")};
+    const QXmlStreamAttributes attributes = m_reader.attributes();
+    for (qsizetype k = 0; k < attributes.size(); ++k) {
+        if (k == maxXmlAttributes)
+            return Refusal{attributeAt(at, k), tooManyAttributes()};
+        if (!isXmlName(attributes.at(k).qualifiedName()))
+            return Refusal{attributeAt(at, k), QStringLiteral("invalid attribute name")};
+    }
+    if (m_open.size() == maxXmlDepth)
+        return Refusal{at, tooDeep()};
+    if (m_heldOut && m_heldDepth == m_open.size())
+        m_heldOut->children.append(HeldOut::Child{at, m_heldOut->tokens.tokens.size(), m_heldOut->tokens.strings.size()});
+    // Names are kept only on the way to the held out element.
+    const bool onPath = m_heldOut && m_heldOut->begin < 0 && m_open.size() < m_heldOut->path.size();
+    m_open.append(onPath ? name.toString() : QString());
+    if (onPath && m_open.size() == m_heldOut->path.size()
+        && std::equal(m_open.cbegin(), m_open.cend(), m_heldOut->path.cbegin())) {
+        m_heldOut->begin = end;
+        m_heldDepth = m_open.size();
+    }
+    return std::nullopt;
+}
+
+const QString& CheckedReading::keptName(QStringView name)
+{
+    for (const QString& kept : m_names)
+        if (kept == name)
+            return kept;
+    if (m_names.size() == keptNames)
+        m_names.remove(0);
+    m_names.append(name.toString());
+    return m_names.last();
+}
+
+void CheckedReading::keep(QXmlStreamReader::TokenType type)
+{
+    XmlTokens& held = m_heldOut->tokens;
+    const qsizetype first = held.strings.size();
+    XmlTokens::Kind kind;
+    switch (type) {
+    case QXmlStreamReader::StartElement:
+        kind = XmlTokens::Start;
+        held.strings.append(keptName(m_reader.qualifiedName()));
+        for (const QXmlStreamAttribute& attribute : m_reader.attributes()) {
+            held.strings.append(keptName(attribute.qualifiedName()));
+            held.strings.append(attribute.value().toString());
+        }
+        break;
+    case QXmlStreamReader::EndElement:
+        kind = XmlTokens::End;
+        break;
+    case QXmlStreamReader::Characters:
+        // The parser keeps no text of white space only, but a text section of it.
+        if (!m_reader.isCDATA() && m_reader.isWhitespace())
+            return;
+        kind = m_reader.isCDATA() ? XmlTokens::CData : XmlTokens::Text;
+        held.strings.append(m_reader.text().toString());
+        break;
+    case QXmlStreamReader::Comment:
+        kind = XmlTokens::Comment;
+        held.strings.append(m_reader.text().toString());
+        break;
+    case QXmlStreamReader::ProcessingInstruction:
+        kind = XmlTokens::Instruction;
+        held.strings.append(m_reader.processingInstructionTarget().toString());
+        held.strings.append(m_reader.processingInstructionData().toString());
+        break;
+    case QXmlStreamReader::EntityReference:
+        kind = XmlTokens::EntityReference;
+        held.strings.append(m_reader.name().toString());
+        break;
+    default:
+        return;
+    }
+    held.tokens.append(XmlTokens::Token{kind, held.strings.size() - first});
+}
+
+void CheckedReading::endElement()
+{
+    if (m_heldOut && m_heldDepth == m_open.size()) {
+        m_heldOut->end = m_tokenStart;
+        m_heldDepth = -1;
+    }
+    if (!m_open.isEmpty())
+        m_open.removeLast();
+}
 
 // The offset of the first byte that does not belong to a well-formed UTF-8 sequence, or -1.
 qsizetype firstNonUtf8(const QByteArray& bytes)
@@ -312,28 +648,25 @@ std::optional<Failure> setContent(QDomDocument& document, const QString& text)
     return Failure{Place{line, column}, message};
 }
 
-// With `heldOut`, its content stays out of the document when the whole text could be followed.
-std::optional<Failure> parseText(QDomDocument& document, const QString& text, HeldOut* heldOut = nullptr)
+// With `heldOut`, its content stays out of the document.
+std::optional<Failure> parseText(QDomDocument& document, QStringView text, HeldOut* heldOut = nullptr)
 {
     document = QDomDocument();
-    const Scan scan = scanMarkup(text, heldOut);
-    if (scan.refusal)
-        return Failure{placeOf(text, scan.refusal->at), scan.refusal->reason};
-    if (!heldOut || heldOut->begin < 0 || heldOut->end < 0 || !scan.whole) {
-        if (heldOut) {
-            heldOut->begin = -1;
-            heldOut->childStarts.clear();
-        }
-        return setContent(document, text);
+    if (std::optional<Failure> failure = CheckedReading(text, heldOut).run())
+        return failure;
+    if (!heldOut || heldOut->begin < 0 || heldOut->end < 0) {
+        if (heldOut)
+            *heldOut = HeldOut();
+        return setContent(document, text.toString());
     }
     // Everything behind the content keeps its line and column, for the parser's messages.
-    const QStringView content = QStringView(text).mid(heldOut->begin, heldOut->end - heldOut->begin);
+    const QStringView content = text.mid(heldOut->begin, heldOut->end - heldOut->begin);
     const qsizetype lastLine = content.lastIndexOf(QLatin1Char('\n'));
     const QString filler = QString(content.count(QLatin1Char('\n')), QLatin1Char('\n'))
         + QString(content.size() - lastLine - 1, QLatin1Char(' '));
     QString rest;
     rest.reserve(text.size() - content.size() + filler.size());
-    rest.append(QStringView(text).left(heldOut->begin)).append(filler).append(QStringView(text).mid(heldOut->end));
+    rest.append(text.left(heldOut->begin)).append(filler).append(text.mid(heldOut->end));
     return setContent(document, rest);
 }
 
@@ -341,7 +674,19 @@ std::optional<Failure> parseText(QDomDocument& document, const QString& text, He
 
 bool parseXmlDocument(QDomDocument& document, const QString& text, QString* reason)
 {
-    const std::optional<Failure> failure = parseText(document, text);
+    // The reader is handed the text as UTF-8, which holds no half of a character and begins with
+    // no byte order mark: the parser is given it the same.
+    QString whole = text;
+    if (whole.startsWith(QChar(0xFEFF)))
+        whole.remove(0, 1);
+    QList<qsizetype> halves;
+    forEachNonXmlCharacter(whole, [&](qsizetype i) {
+        if (whole.at(i).isSurrogate())
+            halves.append(i);
+    });
+    for (const qsizetype i : std::as_const(halves))
+        whole[i] = QChar(QChar::ReplacementCharacter);
+    const std::optional<Failure> failure = parseText(document, whole);
     if (failure && reason)
         *reason = failure->text();
     return !failure;
@@ -365,33 +710,59 @@ int XmlDocumentParts::batchCount() const
     return int(m_batches.size());
 }
 
-bool XmlDocumentParts::readBatch(int index, QDomDocument& batch, QString* reason) const
+void XmlDocumentParts::readBatch(int index, QDomDocument& batch) const
 {
     const Batch& b = m_batches.at(index);
-    const QString open = QLatin1Char('<') + m_tag + QLatin1Char('>');
-    QString text = open;
-    text.append(QStringView(m_text).mid(b.begin, b.end - b.begin)).append(QStringLiteral("</")).append(m_tag).append(QLatin1Char('>'));
-    std::optional<Failure> failure = parseText(batch, text);
-    if (!failure)
-        return true;
-    // Told where it stands in the whole text.
-    Place& place = failure->place;
-    if (place.line == 1)
-        place.column = b.column + std::max<qsizetype>(place.column - open.size() - 1, 0);
-    place.line += b.line - 1;
-    if (reason)
-        *reason = failure->text();
-    return false;
+    batch = QDomDocument();
+    QVarLengthArray<QDomNode, maxXmlDepth + 1> open;
+    open.append(batch.appendChild(batch.createElement(m_tag)));
+    qsizetype string = b.firstString;
+    const auto next = [&] { return m_tokens->strings.at(string++); };
+    for (qsizetype t = b.firstToken; t < b.endToken; ++t) {
+        const XmlTokens::Token& token = m_tokens->tokens.at(t);
+        switch (token.kind) {
+        case XmlTokens::Start: {
+            QDomElement element = batch.createElement(next());
+            for (qsizetype k = 1; k < token.strings; k += 2) {
+                const QString& name = next();
+                element.setAttribute(name, next());
+            }
+            open.append(open.last().appendChild(element));
+            break;
+        }
+        case XmlTokens::End:
+            open.removeLast();
+            break;
+        case XmlTokens::Text:
+            open.last().appendChild(batch.createTextNode(next()));
+            break;
+        case XmlTokens::CData:
+            open.last().appendChild(batch.createCDATASection(next()));
+            break;
+        case XmlTokens::Comment:
+            open.last().appendChild(batch.createComment(next()));
+            break;
+        case XmlTokens::Instruction: {
+            const QString& target = next();
+            open.last().appendChild(batch.createProcessingInstruction(target, next()));
+            break;
+        }
+        case XmlTokens::EntityReference:
+            open.last().appendChild(batch.createEntityReference(next()));
+            break;
+        }
+    }
 }
 
 bool parseXmlDocument(XmlDocumentParts& parts, const QByteArray& utf8, const QStringList& path, QString* reason)
 {
     parts = XmlDocumentParts();
-    std::optional<Failure> failure = decodeUtf8(utf8, parts.m_text);
+    QString text;
+    std::optional<Failure> failure = decodeUtf8(utf8, text);
     HeldOut heldOut;
     heldOut.path = path;
     if (!failure)
-        failure = parseText(parts.document, parts.m_text, &heldOut);
+        failure = parseText(parts.document, text, &heldOut);
     if (failure) {
         parts = XmlDocumentParts();
         if (reason)
@@ -403,19 +774,19 @@ bool parseXmlDocument(XmlDocumentParts& parts, const QByteArray& utf8, const QSt
     // Batches of whole children, of about 64 KiB of text each.
     constexpr qsizetype batchSize = 64 * 1024;
     parts.m_tag = path.last();
+    const qsizetype tokenCount = heldOut.tokens.tokens.size();
     qsizetype begin = heldOut.begin;
-    Place place = placeOf(parts.m_text, begin);
-    for (const qsizetype start : std::as_const(heldOut.childStarts)) {
-        if (start - begin < batchSize)
+    XmlDocumentParts::Batch batch{0, tokenCount, 0};
+    for (const HeldOut::Child& child : std::as_const(heldOut.children)) {
+        if (child.offset - begin < batchSize)
             continue;
-        parts.m_batches.append(XmlDocumentParts::Batch{begin, start, place.line, place.column});
-        const QStringView between = QStringView(parts.m_text).mid(begin, start - begin);
-        const qsizetype lastLine = between.lastIndexOf(QLatin1Char('\n'));
-        place.column = lastLine < 0 ? place.column + between.size() : between.size() - lastLine;
-        place.line += between.count(QLatin1Char('\n'));
-        begin = start;
+        batch.endToken = child.token;
+        parts.m_batches.append(batch);
+        batch = XmlDocumentParts::Batch{child.token, tokenCount, child.string};
+        begin = child.offset;
     }
-    parts.m_batches.append(XmlDocumentParts::Batch{begin, heldOut.end, place.line, place.column});
+    parts.m_batches.append(batch);
+    parts.m_tokens = std::make_shared<const XmlTokens>(std::move(heldOut.tokens));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTime>
 #include <cstdint>
+#include <memory>
 
 namespace gui::common {
 
@@ -21,18 +22,36 @@ namespace gui::common {
 constexpr int maxXmlDepth = 64;
 constexpr int maxXmlAttributes = 64;
 
-// Reads a whole document into `document`, in time linear in the text's length. Besides text that
-// is not well-formed XML it refuses elements nested deeper than maxXmlDepth and elements of more
-// than maxXmlAttributes attributes (the DOM parser takes time quadratic in both, and frees its
-// nodes recursively), element and attribute names that are no XML names (the DOM parser lets some
-// through, a damaged byte among them) and a document type declaration with declarations of its own
-// (its entities could hide any of these). False, with the reason and where it was found
+// Reads a whole document into `document`, in time linear in the text's length. Qt's stream
+// reader, on which the DOM parser is built, reads the text once before the DOM is built, and on
+// what it reads are judged: elements nested deeper than maxXmlDepth and elements of more than
+// maxXmlAttributes attributes (the DOM parser takes time quadratic in both, and frees its nodes
+// recursively), element and attribute names that are no XML names (the parser lets some
+// through, a damaged byte among them) and a document type declaration with declarations of its
+// own (its entities could hide any of these). False, with the reason and where it was found
 // ("line 3, column 7: ..."), for a text that is refused; the document is then empty.
 bool parseXmlDocument(QDomDocument& document, const QString& text, QString* reason);
 // The same for UTF-8 text; a byte sequence that is no UTF-8 is refused too.
 bool parseXmlDocument(QDomDocument& document, const QByteArray& utf8, QString* reason);
 
-// A document read with the children of one element held out of it, to be read in batches: the
+// Whether XML 1.0 can hold the character: none of U+0000-U+0008, U+000B, U+000C, U+000E-U+001F,
+// U+FFFE, U+FFFF and the halves of surrogate pairs. A text with one of them is no XML at all.
+bool isXmlCharacter(char32_t c);
+// Replaces each character of the text that XML cannot hold, a half of a surrogate pair that
+// stands alone among them, by U+FFFD; returns how many it replaced.
+qsizetype replaceNonXmlCharacters(QString& text);
+// The same in UTF-8 text (U+0000-U+001F but tab, line feed and return, U+FFFE, U+FFFF); its
+// other bytes stay as they are.
+qsizetype replaceNonXmlCharacters(QByteArray& utf8);
+// Removes them; returns how many.
+qsizetype removeNonXmlCharacters(QString& text);
+// The document as text with indentation `indent`, with the characters that XML cannot hold
+// replaced by U+FFFD; `replaced` tells how many were.
+QString documentText(const QDomDocument& document, int indent, qsizetype& replaced);
+
+struct XmlTokens;
+
+// A document read with the children of one element held out of it, to be built in batches: the
 // DOM takes some kilobytes per element, too much for a hundred thousand of them at once.
 class XmlDocumentParts
 {
@@ -41,25 +60,24 @@ public:
     QDomDocument document;
 
     int batchCount() const;
-    // Reads the children of one batch (about 64 KiB of text) as the children of the root
-    // element of `batch`, named like the element that held them. False, with the reason and its
-    // place in the whole text, for a batch that is not well-formed.
-    bool readBatch(int index, QDomDocument& batch, QString* reason) const;
+    // Builds the children of one batch (about 64 KiB of text) as the children of the root
+    // element of `batch`, named like the element that held them, from what the reading of the
+    // whole text kept of them.
+    void readBatch(int index, QDomDocument& batch) const;
 
 private:
     friend bool parseXmlDocument(XmlDocumentParts&, const QByteArray&, const QStringList&, QString*);
 
     struct Batch
     {
-        qsizetype begin;
-        qsizetype end;
-        qsizetype line;
-        qsizetype column;
+        qsizetype firstToken;
+        qsizetype endToken;
+        qsizetype firstString;
     };
 
-    QString m_text;
     QString m_tag;
     QList<Batch> m_batches;
+    std::shared_ptr<const XmlTokens> m_tokens;
 };
 
 // Reads a document as parseXmlDocument does, but the children of the first element at `path` (tag

@@ -49,6 +49,23 @@ const TPolymorphFactory<Shape>& Shape::factory()
     return factory;
 }
 
+// Every node below the node, of every kind, with its name, value and attributes (sorted), in
+// document order.
+QString nodesOf(const QDomNode& node)
+{
+    QString text;
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        text += QStringLiteral("(%1 %2='%3'").arg(child.nodeType()).arg(child.nodeName(), child.nodeValue());
+        QStringList attributes;
+        const QDomNamedNodeMap map = child.attributes();
+        for (int i = 0; i < map.count(); ++i)
+            attributes << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
+        attributes.sort();
+        text += attributes.join(QLatin1Char(' ')) + nodesOf(child) + QLatin1Char(')');
+    }
+    return text;
+}
+
 } // namespace
 
 class TestXml : public QObject
@@ -292,6 +309,12 @@ private slots:
         QTest::newRow("attribute name with a byte that is no UTF-8")
             << QByteArray("<h\n i\xe4n=\"1\"/>") << "line 2, column 3: invalid UTF-8";
         QTest::newRow("element name with a control character") << QByteArray("<h\x01 v=\"1\"/>") << "line 1, column 2: invalid element name";
+        // What a reader puts where a character stood that XML cannot hold: a name never holds one.
+        QTest::newRow("attribute name with U+FFFD")
+            << QByteArray("<h i\xef\xbf\xbdn=\"1\"/>") << "line 1, column 4: invalid attribute name";
+        QTest::newRow("element name with U+FFFD") << QByteArray("<\xef\xbf\xbd/>") << "line 1, column 2: invalid element name";
+        QTest::newRow("U+FFFD in a value") << QByteArray("<h v=\"\xef\xbf\xbd\"/>") << "root:h";
+        QTest::newRow("vertical tab in a value") << QByteArray("<h v=\"a\x0b\"/>") << "line 1, column 8: Unexpected ''.";
         QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf<a/>") << "root:a";
         QTest::newRow("own entity declarations")
             << QByteArray("<!DOCTYPE a [<!ENTITY e \"<a><a>\">]><a>&e;</a>")
@@ -324,8 +347,63 @@ private slots:
         QVERIFY(document.documentElement().isNull());
     }
 
-    // Read with the children of one element held out and read back in batches, a text gives the
-    // same document as read whole, or fails with the same reason at the same place.
+    // A comment whose opener overlaps its end ("<!-->", "<!--->") ends at the next "-->", as the
+    // parser reads it. What stands behind it is held to the limits on every road a text is read,
+    // in the element held out of a document too, and refused where it stands.
+    void limitsBehindAnOverlappingComment_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("outcome");
+
+        const auto nested = [](int levels) { return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels); };
+        const auto attributes = [](int count) {
+            QByteArray text = "<a";
+            for (int i = 0; i < count; ++i)
+                text += " v" + QByteArray::number(i) + "=\"1\"";
+            return text + "/>";
+        };
+        const QString tooDeep = QStringLiteral("elements nested deeper than 64 levels");
+        const QString tooMany = QStringLiteral("more than 64 attributes in one element");
+        for (const char* opener : {"<!-->", "<!--->"}) {
+            // Inside r/h, two levels down: the 63rd <a> is the 65th level.
+            const QByteArray before = QByteArray("<r><h>") + opener + " </x> -->";
+            const QString deep = QStringLiteral("line 1, column %1: ").arg(before.size() + 62 * 3 + 1) + tooDeep;
+            // The name of the 65th attribute.
+            const QString many = QStringLiteral("line 1, column %1: ").arg(before.size() + attributes(64).size()) + tooMany;
+            const auto row = [&](const char* what, const QByteArray& behind, const QString& outcome) {
+                QTest::addRow("%s then %s", opener, what) << before + behind + "</h></r>" << outcome;
+            };
+            row("62 levels", nested(62), "root:r");
+            row("63 levels", nested(63), deep);
+            row("1,000 levels", nested(1000), deep);
+            row("100,000 levels", nested(100000), deep);
+            row("64 attributes", attributes(64), "root:r");
+            row("65 attributes", attributes(65), many);
+            row("40,000 attributes", attributes(40000), many);
+        }
+        QTest::newRow("<!---> then a comment text") << QByteArray("<r><h><!--->x--><a/></h></r>") << "root:r";
+        QTest::newRow("end tag in a comment") << QByteArray("<r><h><!-- </h> --><a/></h></r>") << "root:r";
+    }
+
+    void limitsBehindAnOverlappingComment()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, outcome);
+        const auto read = [](bool ok, const QDomDocument& document, const QString& reason) {
+            return ok ? QStringLiteral("root:") + document.documentElement().tagName() : reason;
+        };
+        QDomDocument whole;
+        QString reason;
+        QCOMPARE(read(parseXmlDocument(whole, xml, &reason), whole, reason), outcome);
+        QDomDocument fromText;
+        QCOMPARE(read(parseXmlDocument(fromText, QString::fromUtf8(xml), &reason), fromText, reason), outcome);
+        XmlDocumentParts parts;
+        const bool partsRead = parseXmlDocument(parts, xml, {QStringLiteral("r"), QStringLiteral("h")}, &reason);
+        QCOMPARE(read(partsRead, parts.document, reason), outcome);
+    }
+
+    // Read with the children of one element held out and built back in batches, a text gives the
+    // same document as read whole, node for node, or fails with the same reason at the same place.
     void readDocumentInParts_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -344,6 +422,10 @@ private slots:
         QTest::newRow("12,000 children on one line") << "<r><a/><h>" + children(12000, "") + "</h><z/></r>" << path << 2;
         QTest::newRow("text and comments among them")
             << "<r><h>t<!-- x -->" + children(6000, "\n<!-- x -->t") + "</h></r>" << path << 2;
+        QTest::newRow("text sections, instructions and references among them")
+            << "<r><h>" + children(6000, "<![CDATA[ ]]><?p q?>&lt;&#x41; <![CDATA[<c/>]]>") + "</h></r>" << path << 2;
+        QTest::newRow("references an external type leaves open")
+            << "<!DOCTYPE r SYSTEM \"r.dtd\"><r><h>" + children(6000, "&e;x&f;") + "<c a=\"&e;\"/></h></r>" << path << 2;
         QTest::newRow("empty, then another") << QByteArray("<r><h/><h><c/></h></r>") << path << 0;
         QTest::newRow("only the first held out") << "<r><h>" + children(3, "") + "</h><h>" + children(3, "") + "</h></r>" << path << 1;
         QTest::newRow("not on the path") << "<r><x><h>" + children(3, "") + "</h></x></r>" << path << 0;
@@ -385,16 +467,79 @@ private slots:
         }
         for (int b = 0; partsRead && b < parts.batchCount(); ++b) {
             QDomDocument batch;
-            partsRead = parts.readBatch(b, batch, &reason);
-            QVERIFY(!partsRead || !held.isNull());
+            parts.readBatch(b, batch);
+            QVERIFY(!held.isNull());
             for (QDomNode node = batch.documentElement().firstChild(); !node.isNull(); node = node.nextSibling())
                 held.appendChild(parts.document.importNode(node, true));
         }
         QCOMPARE(partsRead, read);
         if (read)
-            QCOMPARE(testsupport::canonical(parts.document.documentElement()), testsupport::canonical(whole.documentElement()));
+            QCOMPARE(nodesOf(parts.document), nodesOf(whole));
         else
             QCOMPARE(reason, wholeReason);
+    }
+
+    // The characters XML cannot hold, as writers replace them by U+FFFD and forms drop them; a
+    // half of a surrogate pair is one only where it stands alone.
+    void nonXmlCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("replaced");
+        QTest::addColumn<QString>("removed");
+
+        const QChar fffd(QChar::ReplacementCharacter);
+        const auto row = [&](const char* name, const QString& inner, const QString& replacedInner, const QString& removedInner) {
+            QTest::newRow(name) << QStringLiteral("a") + inner + QStringLiteral("b") << QStringLiteral("a") + replacedInner + QStringLiteral("b")
+                                << QStringLiteral("a") + removedInner + QStringLiteral("b");
+        };
+        for (const char32_t c : {0x0, 0x1, 0x8, 0xB, 0xC, 0xE, 0x1B, 0x1F, 0xFFFE, 0xFFFF}) {
+            const QByteArray name = "U+" + QByteArray::number(uint(c), 16).toUpper().rightJustified(4, '0');
+            row(name.constData(), QString(QChar(char16_t(c))), QString(fffd), QString());
+        }
+        for (const char32_t c : {0x9, 0xA, 0xD, 0x20, 0x7F, 0x85, 0xD7FF, 0xE000, 0xFFFD, 0x10000, 0x10FFFF}) {
+            const QByteArray name = "U+" + QByteArray::number(uint(c), 16).toUpper().rightJustified(4, '0') + " stays";
+            const QString kept = QString::fromUcs4(&c, 1);
+            row(name.constData(), kept, kept, kept);
+        }
+        row("high half alone", QString(QChar(0xD800)), QString(fffd), QString());
+        row("low half alone", QString(QChar(0xDC00)), QString(fffd), QString());
+        row("halves in the wrong order", QString(QChar(0xDC00)) + QChar(0xD800), QString(fffd) + fffd, QString());
+        row("high half at the end", QStringLiteral("x") + QChar(0xDBFF), QStringLiteral("x") + fffd, QStringLiteral("x"));
+        row("several", QStringLiteral("\x0b" "1" "\x0c" "2" "\x1b"), QString(fffd) + QStringLiteral("1") + fffd + QStringLiteral("2") + fffd,
+            QStringLiteral("12"));
+    }
+
+    void nonXmlCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, replaced);
+        QFETCH(QString, removed);
+        const qsizetype bad = text.size() - removed.size();
+
+        QString replacing = text;
+        QCOMPARE(replaceNonXmlCharacters(replacing), bad);
+        QCOMPARE(replacing, replaced);
+        QString removing = text;
+        QCOMPARE(removeNonXmlCharacters(removing), bad);
+        QCOMPARE(removing, removed);
+        // UTF-8 holds no half of a pair.
+        if (QString::fromUtf8(text.toUtf8()) == text) {
+            QByteArray utf8 = text.toUtf8();
+            QCOMPARE(replaceNonXmlCharacters(utf8), bad);
+            QCOMPARE(utf8, replaced.toUtf8());
+        }
+        // What a writer makes of them reads back as written.
+        QDomDocument document;
+        QDomElement element = document.createElement(QStringLiteral("e"));
+        element.setAttribute(QStringLiteral("v"), text);
+        document.appendChild(element);
+        qsizetype count = -1;
+        const QString written = documentText(document, 1, count);
+        QCOMPARE(count, bad);
+        QDomDocument read;
+        QString reason;
+        QVERIFY2(parseXmlDocument(read, written.toUtf8(), &reason), qPrintable(reason));
+        QCOMPARE(read.documentElement().attribute(QStringLiteral("v")), replaced);
     }
 
     void floatAttributeForm_data()

@@ -120,8 +120,13 @@ void ComConnector::saveLastUsedDevice(const IConnectionParameters& connParams, c
     connParams.serializeChecked(element);
     root.appendChild(element);
 
+    qsizetype replaced = 0;
+    const QString text = gui::common::documentText(document, 1, replaced);
+    if (replaced > 0)
+        log(gui::common::Warning,
+            QStringLiteral("last used device: %1 characters that XML cannot hold stored as U+FFFD").arg(replaced));
     GuiApplication& app = application();
-    app.setSettingValue(lastUsedDeviceKey, QString::fromUtf8(document.toByteArray(1)));
+    app.setSettingValue(lastUsedDeviceKey, text);
     app.setSettingValue(lastUsedDeviceIdnKey, idn);
 }
 

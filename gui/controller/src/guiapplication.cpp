@@ -7,13 +7,16 @@
 #include "gui/controller/src/filesettingsproxy.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 namespace gui::controller {
 
@@ -58,6 +61,56 @@ QLocale germanLocale(QLocale::Language language)
     if (QLocale::system().language() == language)
         return QLocale::system();
     return QLocale(QLocale::German, language == QLocale::SwissGerman ? QLocale::Switzerland : QLocale::Germany);
+}
+
+// The language "-lang" chooses, read as applyLanguageOption reads it: its first occurrence, and
+// only with an argument after it.
+std::optional<QLocale::Language> optionLanguage(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "-lang") != 0)
+            continue;
+        if (i + 1 >= argc)
+            return std::nullopt;
+        return QLocale(QString::fromLocal8Bit(argv[i + 1])).language();
+    }
+    return std::nullopt;
+}
+
+// "settings/lang" from the file FileSettingsProxy opens. QSettings opened by organization and
+// application name would read the system's locale before the environment is set.
+std::optional<QLocale::Language> settingLanguage(const gui::common::ApplicationInfo& info)
+{
+    const QString path = QStringLiteral("%1/%2/%3.ini")
+                             .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), info.orgName(),
+                                  info.appName());
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    const QVariant value = QSettings(path, QSettings::IniFormat).value(QStringLiteral("settings/lang"));
+    if (!value.isValid())
+        return std::nullopt;
+    return static_cast<QLocale::Language>(value.toInt());
+}
+
+// "de_AT" of "de_AT.UTF-8@euro".
+QString bareLocaleName(const QByteArray& name)
+{
+    return QString::fromLocal8Bit(name).section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+}
+
+// The locale name Qt takes the system's language from (LC_ALL, LC_MESSAGES, LANG, as Qt reads
+// them) when it speaks the language; else standard German, Switzerland's for Swiss German.
+QByteArray germanLocaleName(QLocale::Language language)
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray name = qgetenv(variable);
+        if (name.isEmpty())
+            continue;
+        if (QLocale(bareLocaleName(name)).language() == language)
+            return name;
+        break;
+    }
+    return language == QLocale::SwissGerman ? QByteArrayLiteral("de_CH.UTF-8") : QByteArrayLiteral("de_DE.UTF-8");
 }
 
 // Values that help support without telling secrets of the user's environment.
@@ -150,6 +203,20 @@ GuiApplication::GuiApplication(int& argc, char** argv, const gui::common::Applic
                                    .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
     logLine(gui::common::Info, QStringLiteral("logging to %1").arg(logDirectory));
     logLine(gui::common::Info, systemInformation());
+}
+
+void GuiApplication::setLocaleEnvironment(int argc, char** argv, const gui::common::ApplicationInfo& applicationInfo)
+{
+    std::optional<QLocale::Language> language = optionLanguage(argc, argv);
+    if (!language)
+        language = settingLanguage(applicationInfo);
+    // Without either, the system's language is the program's: its environment says so already.
+    if (!language || !isGerman(*language))
+        return;
+    const QByteArray name = germanLocaleName(*language);
+    qputenv("LC_ALL", name);
+    qputenv("LANG", name);
+    qputenv("LANGUAGE", bareLocaleName(name).toLocal8Bit());
 }
 
 GuiApplication::~GuiApplication()

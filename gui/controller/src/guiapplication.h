@@ -24,6 +24,12 @@ public:
     GuiApplication(int& argc, char** argv, const gui::common::ApplicationInfo& applicationInfo);
     ~GuiApplication() override;
 
+    // Called before the application object is made: Qt reads the system's locale from the
+    // environment once, and its own file dialog dates and sizes files by it. A run in German (by
+    // "-lang" as applyLanguageOption reads it, else by the setting "settings/lang") gets the locale
+    // environment of a German system, unless the system is one.
+    static void setLocaleEnvironment(int argc, char** argv, const gui::common::ApplicationInfo& applicationInfo);
+
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Installs the catalogue "zirezer_uz" from "lang" and Qt's own German catalogue (standard

@@ -133,6 +133,7 @@ private slots:
     void switchGuard();
     void damagedSetting_data();
     void damagedSetting();
+    void rememberedNameXmlCannotHold();
     void rememberedIdentification_data();
     void rememberedIdentification();
     void disconnect_data();
@@ -458,6 +459,27 @@ void TestComConnector::damagedSetting()
     QCOMPARE(logged(*m_log, QStringLiteral("Error")).size(), 1);
     for (const QList<QVariant>& line : *m_log)
         QVERIFY(line.first().toString().size() < 1000);
+}
+
+// A device whose local socket name holds a character XML cannot hold is remembered with U+FFFD in
+// its place, logged, and the setting reads back: the setting is XML.
+void TestComConnector::rememberedNameXmlCannotHold()
+{
+    const QString name = QStringLiteral("tarvosim-test-%1-tab\x0bname").arg(QCoreApplication::applicationPid());
+    SimulatorProcess simulator;
+    QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}, name));
+    Connector c;
+    c.connector.connectDevice(*simulator.parameters());
+    QCOMPARE(c.connected.size(), 1);
+    QString stored = name;
+    stored.replace(QChar(0xB), QChar(QChar::ReplacementCharacter));
+    QCOMPARE(withSortedAttributes(rememberedDevice()),
+             deviceSetting(QStringLiteral("<connectionParametersUnix serverName=\"%1\"/>").arg(stored)));
+    QCOMPARE(logged(*m_log, QStringLiteral("Warning")),
+             QStringList{QStringLiteral("last used device: 1 characters that XML cannot hold stored as U+FFFD")});
+    const PConnectionParameters remembered = c.connector.loadLastUsedDevice();
+    QVERIFY(remembered);
+    QCOMPARE(static_cast<const gui::com::ConnectionParametersUnix&>(*remembered).serverName(), stored);
 }
 
 void TestComConnector::rememberedIdentification_data()

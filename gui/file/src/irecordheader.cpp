@@ -1,6 +1,7 @@
 #include "gui/file/src/irecordheader.h"
 
 #include "gui/common/src/errormessage.h"
+#include "gui/common/src/logger.h"
 #include "gui/common/src/xmlhelper.h"
 
 #include <QDateTime>
@@ -76,7 +77,16 @@ QByteArray IRecordHeader::toXml() const
     QDomElement root = document.createElement(tagName());
     serializeChecked(root);
     document.appendChild(root);
-    return document.toByteArray(0);
+    qsizetype replaced = 0;
+    const QString text = gui::common::documentText(document, 0, replaced);
+    // A reader refuses the whole header for one of them, and with it the recording.
+    if (replaced > 0 && !m_replacementLogged) {
+        gui::common::Logger::instance()->log(
+            gui::common::Warning,
+            QStringLiteral("recording header: %1 characters that XML cannot hold written as U+FFFD").arg(replaced));
+        m_replacementLogged = true;
+    }
+    return text.toUtf8();
 }
 
 const QStringList& IRecordHeader::columnsPath()
@@ -99,9 +109,7 @@ void IRecordHeader::fromParts(const gui::common::XmlDocumentParts& parts)
     deserializeChecked(parts.document.documentElement());
     for (int i = 0; i < parts.batchCount(); ++i) {
         QDomDocument batch;
-        QString reason;
-        if (!parts.readBatch(i, batch, &reason))
-            THROW_ERROR(QStringLiteral("error parsing record header xml: ") + reason);
+        parts.readBatch(i, batch);
         m_table.appendColumns(batch.documentElement());
     }
 }

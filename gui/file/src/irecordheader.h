@@ -33,7 +33,8 @@ public:
     // The record file type; always 0.
     virtual int type() const;
     // The header as UTF-8 text, a declaration line first, one element per line, ending in a line
-    // feed. Throws "invalid idn string" before an instrument identification is set.
+    // feed; a character that XML cannot hold is written as U+FFFD, which is logged once per
+    // header. Throws "invalid idn string" before an instrument identification is set.
     virtual QByteArray toXml() const;
     // Throws "error parsing record header xml: " with the reason for a text that is no XML or
     // that no header can hold (see gui::common::parseXmlDocument).
@@ -73,6 +74,7 @@ private:
     QString m_comment;
     TableModel m_table;
     QDomDocument m_embedded;
+    mutable bool m_replacementLogged = false;
 };
 
 } // namespace gui::file

@@ -3,6 +3,7 @@
 #include "gui/common/src/atomicfile.h"
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/logger.h"
+#include "gui/common/src/xmlhelper.h"
 #include "gui/file/src/recordheaderfactory.h"
 
 #include <cerrno>
@@ -111,7 +112,15 @@ void RecordFile::openReadOnly()
     const void* lineFeed = std::memchr(bytes + headerLength, '\n', size_t(size - headerLength));
     m_dataOffset = lineFeed ? static_cast<const char*>(lineFeed) - bytes + 1 : size;
 
-    m_header.reset(RecordHeaderFactory::parse(QByteArray::fromRawData(bytes, qsizetype(headerLength))));
+    // Written before the program knew better, a character that XML cannot hold would keep the
+    // recording from opening for good; it is read as U+FFFD, and the file stays as it is.
+    QByteArray headerText = QByteArray::fromRawData(bytes, qsizetype(headerLength));
+    if (const qsizetype replaced = gui::common::replaceNonXmlCharacters(headerText); replaced > 0)
+        gui::common::Logger::instance()->log(gui::common::Warning,
+                                             QStringLiteral("%1: %2 characters that XML cannot hold in the header read as U+FFFD")
+                                                 .arg(fileName())
+                                                 .arg(replaced));
+    m_header.reset(RecordHeaderFactory::parse(headerText));
     // Views count rows in an int. No recording comes near that many rows: the count is damaged.
     if (m_header->numRows() > uint(std::numeric_limits<int>::max()))
         THROW_ERROR(QStringLiteral("too many rows in file: '%1' (%2 rows, at most %3)")

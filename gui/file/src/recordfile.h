@@ -25,7 +25,8 @@ class RecordFile
 {
 public:
     // Opens an existing file read-only. Temporary files that killed saves of it left beside it
-    // are removed (see gui::common::replaceFile).
+    // are removed (see gui::common::replaceFile). Characters that XML cannot hold in the header
+    // are read as U+FFFD, which is logged with the file's name.
     explicit RecordFile(const QString& path);
     // Creates a file from the header, which it owns from now on. `creation` is
     // QIODevice::Truncate (an existing file is replaced) or QIODevice::NewOnly (an existing file

@@ -1,4 +1,5 @@
 #include "gui/common/tests/errorcheck.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/file/tests/recordtestsupport.h"
 
 #include "gui/file/src/recordfile.h"
@@ -113,6 +114,7 @@ private:
     QByteArray m_source;
     qint64 m_dataOffset = 0;
     QTemporaryDir m_dir;
+    testsupport::TemporaryLog m_log;
 
 private slots:
     void initTestCase()
@@ -255,6 +257,24 @@ private slots:
             replaced("<embedded>\n", "<embedded>\n" + QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) + "\n");
         QTest::newRow("nested 100,000 levels deep")
             << deep << "open: error parsing record header xml: " + positionIn(deep, "<embedded>\n", 11 + 62 * 3) + "elements nested deeper than 64 levels";
+        // A comment whose opener overlaps its end runs on to the next "-->", as the parser reads it.
+        for (const char* opener : {"<!-->", "<!--->"}) {
+            const QByteArray comment = QByteArray(opener) + " </x> -->";
+            const QByteArray deepBehind = replaced("<embedded>\n", "<embedded>\n" + comment + QByteArray("<a>").repeated(100000)
+                                                                      + QByteArray("</a>").repeated(100000) + "\n");
+            QTest::addRow("%s then 100,000 levels", opener)
+                << deepBehind
+                << "open: error parsing record header xml: " + positionIn(deepBehind, comment.constData(), comment.size() + 62 * 3)
+                       + "elements nested deeper than 64 levels";
+            QByteArray attributes = "<a";
+            for (int i = 0; i < 40000; ++i)
+                attributes += " v" + QByteArray::number(i) + "=\"1\"";
+            const QByteArray manyBehind = replaced("<embedded>\n", "<embedded>\n" + comment + attributes + "/>\n");
+            QTest::addRow("%s then 40,000 attributes", opener)
+                << manyBehind
+                << "open: error parsing record header xml: " + positionIn(manyBehind, " v64=", 1)
+                       + "more than 64 attributes in one element";
+        }
         // One bit flipped in "comment", which may be missing: 'o' (0x6f) to DEL (0x7f), or 'e' (0x65)
         // to 0xe5, which is no UTF-8.
         const QByteArray flipped = replaced("comment=\"", "c\x7fmment=\"");
@@ -297,6 +317,57 @@ private slots:
         const QString name = path(QStringLiteral("damaged.tvr"));
         QVERIFY(testsupport::writeFileContents(name, bytes));
         QCOMPARE(outcome(name), expand(expected, m_dataOffset, name));
+    }
+
+    // A header written with characters that XML cannot hold, as the program wrote them before it
+    // knew better, opens with U+FFFD in their place, logged once with the file; the file stays as
+    // it is. In a name such a character is damage.
+    void charactersXmlCannotHold_data()
+    {
+        QTest::addColumn<QByteArray>("notes"); // the attribute as written
+        QTest::addColumn<QString>("outcome");  // the notes read, or the refusal
+        QTest::addColumn<int>("replaced");
+
+        const QString fffd(QChar::ReplacementCharacter);
+        for (const char32_t c : {0x0, 0x1, 0x8, 0xB, 0xC, 0xE, 0x1B, 0x1F, 0xFFFE, 0xFFFF}) {
+            const QByteArray name = "U+" + QByteArray::number(uint(c), 16).toUpper().rightJustified(4, '0');
+            QTest::newRow(name.constData()) << "notes=\"a" + QString::fromUcs4(&c, 1).toUtf8() + "b\"" << "a" + fffd + "b" << 1;
+        }
+        QTest::newRow("several") << QByteArray("notes=\"M 100\x0brev. B\x0c\x1b[0m\"")
+                                 << "M 100" + fffd + "rev. B" + fffd + fffd + "[0m" << 3;
+        QTest::newRow("tab, line feed and return as written") << QByteArray("notes=\"a&#x9;&#xa;&#xd;b\"") << "a\t\n\rb" << 0;
+        QTest::newRow("in a name") << QByteArray("no\x0btes=\"n\"")
+                                   << "open: error parsing record header xml: line 26, column 14: invalid attribute name" << 1;
+    }
+
+    void charactersXmlCannotHold()
+    {
+        QFETCH(QByteArray, notes);
+        QFETCH(QString, outcome);
+        QFETCH(int, replaced);
+
+        QByteArray bytes = m_source;
+        QVERIFY(bytes.contains("notes=\"n\""));
+        bytes.replace("notes=\"n\"", notes);
+        const QString name = path(QStringLiteral("characters.tvr"));
+        QVERIFY(testsupport::writeFileContents(name, bytes));
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+
+        std::unique_ptr<RecordFile> file;
+        const QString opening = errorOf([&] { file = std::make_unique<RecordFile>(name); });
+        if (!opening.isNull()) {
+            QCOMPARE(QStringLiteral("open: ") + opening, outcome);
+        } else {
+            QCOMPARE(file->header()->embeddedElement().firstChildElement().attribute(QStringLiteral("notes")), outcome);
+            QCOMPARE(file->numRows(), 3u);
+            for (uint r = 0; r < 3; ++r)
+                QCOMPARE(file->row(r), cellsOf(int(r)));
+        }
+        const QStringList expected = replaced == 0 ? QStringList()
+            : QStringList{QStringLiteral("%1: %2 characters that XML cannot hold in the header read as U+FFFD").arg(name).arg(replaced)};
+        QCOMPARE(testsupport::loggedMessages(log, QStringLiteral("Warning")), expected);
+        file.reset();
+        QCOMPARE(testsupport::fileContents(name), bytes);
     }
 
     void accessErrors_data()

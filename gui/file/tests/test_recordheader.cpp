@@ -1,4 +1,5 @@
 #include "gui/common/tests/errorcheck.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/file/tests/recordtestsupport.h"
 
 #include "gui/common/src/xmlhelper.h"
@@ -48,6 +49,8 @@ IRecordHeader* parsed(const QByteArray& xml)
 class TestRecordHeader : public QObject
 {
     Q_OBJECT
+
+    testsupport::TemporaryLog m_log;
 
 private slots:
     void initTestCase() { testsupport::setTimeZone(utc); }
@@ -262,6 +265,28 @@ private slots:
         QCOMPARE(read->rowDataSize(), 1000 * (4 + 4 + 12));
         QCOMPARE(read->columnOffset(2999), read->rowDataSize() - 12);
         QCOMPARE(read->column(2998)->title(), QStringLiteral("utrms2"));
+    }
+
+    // What the header is given to hold that XML cannot hold is written as U+FFFD, logged once
+    // however often the header is written, and the text reads back.
+    void charactersXmlCannotHoldWritten()
+    {
+        QString notes = QStringLiteral("M 100");
+        for (const char16_t c : {0x0, 0x1, 0x8, 0xB, 0xC, 0xE, 0x1B, 0x1F, 0xFFFE, 0xFFFF, 0xD800, 0xDC00})
+            notes += QChar(c) + QStringLiteral("|");
+        notes += QString::fromUcs4(U"\U0001F50C") + QStringLiteral("\t\n\r");
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+        std::unique_ptr<IRecordHeader> header(testsupport::recordHeader({}, testsupport::notes(notes)));
+        QByteArray xml;
+        for (int i = 0; i < 3; ++i)
+            xml = header->toXml();
+        std::unique_ptr<IRecordHeader> read;
+        QCOMPARE(errorOf([&] { read.reset(parsed(xml)); }), QString());
+        const QString fffd(QChar::ReplacementCharacter);
+        QCOMPARE(read->embeddedElement().firstChildElement().attribute(QStringLiteral("notes")),
+                 QStringLiteral("M 100") + (fffd + QStringLiteral("|")).repeated(12) + QString::fromUcs4(U"\U0001F50C") + QStringLiteral("\t\n\r"));
+        QCOMPARE(testsupport::loggedMessages(log, QStringLiteral("Warning")),
+                 QStringList{QStringLiteral("recording header: 12 characters that XML cannot hold written as U+FFFD")});
     }
 
     void noLineBeginsWithEndMarker()

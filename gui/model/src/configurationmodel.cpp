@@ -186,33 +186,67 @@ bool ConfigurationModel::compare(const QByteArray& data, const QList<gui::common
     return true;
 }
 
-bool ConfigurationModel::store(const QByteArray& data)
+bool ConfigurationModel::decode(const QByteArray& data, QList<gui::common::ConfigVariant>& values, QString& failure) const
 {
     const QList<gui::measurand::Measurand> own = measurands();
     QList<QByteArray> parts;
     if (!splitRecord(own, data, parts)) {
-        fail(QStringLiteral("configuration reply does not fit its measurands (%1 bytes)").arg(data.size()));
+        failure = QStringLiteral("configuration reply does not fit its measurands (%1 bytes)").arg(data.size());
         return false;
     }
-    QList<gui::common::ConfigVariant> values;
-    QStringList lines;
     try {
         for (qsizetype i = 0; i < own.size(); ++i) {
             const gui::measurand::Measurand& measurand = own.at(i);
+            if (measurand.isWritable())
+                values.append(measurand.decodeValue(parts.at(i)));
+        }
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("configuration values could not be read: %1").arg(QString::fromStdString(e.what()).trimmed());
+        return false;
+    }
+    return true;
+}
+
+bool ConfigurationModel::store(const QByteArray& data)
+{
+    QList<gui::common::ConfigVariant> values;
+    QString failure;
+    if (!decode(data, values, failure)) {
+        fail(failure);
+        return false;
+    }
+    QStringList lines;
+    try {
+        qsizetype valueIndex = 0;
+        for (const gui::measurand::Measurand& measurand : measurands()) {
             if (!measurand.isWritable())
                 continue;
-            const gui::common::ConfigVariant value = measurand.decodeValue(parts.at(i));
-            values.append(value);
             lines.append(QStringLiteral("config model save value '%1' = %2")
-                             .arg(QString::fromLatin1(measurand.queryCommand()), gui::common::printConfigVariant(value)));
+                             .arg(QString::fromLatin1(measurand.queryCommand()),
+                                  gui::common::printConfigVariant(values.at(valueIndex++))));
         }
     } catch (const std::exception& e) {
         fail(QStringLiteral("configuration values could not be read: %1").arg(QString::fromStdString(e.what()).trimmed()));
         return false;
     }
     m_savedValues = values;
+    m_savedRecord = data;
     for (const QString& line : lines)
         gui::common::Logger::instance()->log(gui::common::Debug, line);
+    return true;
+}
+
+bool ConfigurationModel::takeSavedRecord(const QByteArray& record)
+{
+    QList<gui::common::ConfigVariant> values;
+    QString failure;
+    if (!decode(record, values, failure)) {
+        gui::common::Logger::instance()->log(gui::common::Warning,
+                                             QStringLiteral("configuration model: saved record not taken: %1").arg(failure));
+        return false;
+    }
+    m_savedValues = values;
+    m_savedRecord = record;
     return true;
 }
 

@@ -34,6 +34,11 @@ public:
     void abandonOperation();
     const QList<gui::common::ConfigVariant>& configValues() const { return m_configValues; }
     const QList<gui::common::ConfigVariant>& savedValues() const { return m_savedValues; }
+    // The record (without its timestamp) that the saved values were read from; empty before a save.
+    const QByteArray& savedRecord() const { return m_savedRecord; }
+    // Takes the values of a record saved before, perhaps by another model or program run, as a save
+    // would have; false, with a log line and nothing changed, when they do not fit the measurands.
+    bool takeSavedRecord(const QByteArray& record);
     int mode() const { return m_mode; }
     // Whether the last completed operation reported configFailed before its completion signal.
     bool lastConfigFailed() const { return m_lastFailed; }
@@ -63,6 +68,8 @@ private:
     // Reports the first setting that differs; false when the record does not match.
     bool compare(const QByteArray& data, const QList<gui::common::ConfigVariant>& values);
     bool store(const QByteArray& data);
+    // The writable measurands' values of a record; false and why not when it does not fit them.
+    bool decode(const QByteArray& data, QList<gui::common::ConfigVariant>& values, QString& failure) const;
     void fail(const QString& message);
     // Leaves the current mode and emits its completion signal.
     void finishOperation();
@@ -70,6 +77,7 @@ private:
     int m_mode = Idle;
     QList<gui::common::ConfigVariant> m_configValues;
     QList<gui::common::ConfigVariant> m_savedValues;
+    QByteArray m_savedRecord;
     bool m_lastFailed = false;
 };
 

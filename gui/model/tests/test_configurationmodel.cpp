@@ -58,6 +58,8 @@ private slots:
     void idleReplyOnlyHandedOn();
     void abandonedOperation_data();
     void abandonedOperation();
+    void savedRecordTakenByAnotherModel_data();
+    void savedRecordTakenByAnotherModel();
 
 private:
     QSharedPointer<gui::com::IStreamIdManager> m_ids;
@@ -168,6 +170,43 @@ void TestConfigurationModel::saveAndRestoreRoundTrip()
                                       "dataArrived", "failed: configuration value 'mode' could not be set to '1'",
                                       "restoreComplete", "dataArrived"}));
     QVERIFY(m_model->lastConfigFailed());
+}
+
+void TestConfigurationModel::savedRecordTakenByAnotherModel_data()
+{
+    QTest::addColumn<int>("cut");    // bytes taken off the saved record's end (negative: added)
+    QTest::addColumn<QByteArray>("restore"); // what a restore of the second model writes; empty: it holds nothing
+    QTest::newRow("as saved") << 0 << QByteArray("urng 60\nmode 1\n");
+    QTest::newRow("cut off") << 3 << QByteArray();
+    QTest::newRow("longer") << -2 << QByteArray();
+}
+
+// The record a save read, kept elsewhere, gives a model of the same measurands the values the
+// first one saved; one that does not fit them is refused and changes nothing.
+void TestConfigurationModel::savedRecordTakenByAnotherModel()
+{
+    QFETCH(int, cut);
+    QFETCH(QByteArray, restore);
+    m_model->saveConfiguration();
+    m_adapter->processLine(3, reply(60.0f, 0.5f, 1));
+    QByteArray record = m_model->savedRecord();
+    QCOMPARE(record.size(), 16);
+    record = cut >= 0 ? record.chopped(cut) : record + QByteArray(-cut, 'x');
+
+    ConfigurationModel other(testsupport::handlerFor(gui::common::TarvoP9));
+    other.setMeasurands(testsupport::measurandsOf(gui::common::TarvoP9, {"urng", "p", "mode"}));
+    QCOMPARE(other.takeSavedRecord(record), !restore.isEmpty());
+    QCOMPARE(other.savedRecord(), restore.isEmpty() ? QByteArray() : record);
+    other.setComAdapter(m_adapter);
+    QSignalSpy sent(m_adapter, &ComAdapter::sendQuery);
+    QSignalSpy restored(&other, &ConfigurationModel::restoreComplete);
+    other.restoreConfiguration();
+    if (restore.isEmpty()) {
+        QVERIFY(restored.wait());
+        QCOMPARE(sent.size(), 0);
+    } else {
+        QCOMPARE(sentLines(sent).value(0), restore);
+    }
 }
 
 void TestConfigurationModel::shortReplyFailsAndKeepsSavedValues_data()

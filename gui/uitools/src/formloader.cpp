@@ -10,12 +10,23 @@
 
 namespace gui::uitools {
 
+namespace {
+
+// A form is part of the installation: only a new one brings it back.
+QString reinstallText()
+{
+    return QObject::tr("The program's installation is incomplete; please install it again.");
+}
+
+} // namespace
+
 QWidget* loadForm(const QString& fileName, const QString& objectName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         QMessageBox::warning(nullptr, QObject::tr("Internal error"),
-                             QObject::tr("Cannot read file '%1':\n%2.").arg(fileName, file.errorString()),
+                             QObject::tr("Cannot read file '%1':\n%2.").arg(fileName, file.errorString()) + QLatin1Char('\n')
+                                 + reinstallText(),
                              QMessageBox::Ok);
         return nullptr;
     }
@@ -23,7 +34,8 @@ QWidget* loadForm(const QString& fileName, const QString& objectName)
     QWidget* form = loader.load(&file);
     file.close();
     if (!form) {
-        QMessageBox::warning(nullptr, QObject::tr("Internal error"), QObject::tr("Error loading '%1'.").arg(fileName),
+        QMessageBox::warning(nullptr, QObject::tr("Internal error"),
+                             QObject::tr("Error loading '%1'.").arg(fileName) + QLatin1Char('\n') + reinstallText(),
                              QMessageBox::Ok);
         return nullptr;
     }

@@ -70,7 +70,7 @@ private slots:
     void unreadableForm_data()
     {
         QTest::addColumn<QByteArray>("content"); // null: no such file
-        QTest::addColumn<QString>("message");    // %1: the file name
+        QTest::addColumn<QString>("message");    // %1: the file name; the advice follows
         QTest::newRow("missing") << QByteArray() << "Cannot read file '%1':\nNo such file or directory.";
         QTest::newRow("empty") << QByteArray("") << "Error loading '%1'.";
         QTest::newRow("no XML") << QByteArray("not a form") << "Error loading '%1'.";
@@ -93,7 +93,7 @@ private slots:
         QVERIFY(box.answered());
         QCOMPARE(box.className(), QStringLiteral("QMessageBox"));
         QCOMPARE(box.title(), QStringLiteral("Internal error"));
-        QCOMPARE(box.text(), message.arg(path));
+        QCOMPARE(box.text(), message.arg(path) + QStringLiteral("\nThe program's installation is incomplete; please install it again."));
     }
 
     void objectName_data()

@@ -206,7 +206,8 @@ void LogDialog::saveFile()
     // The file dialog has asked before an existing file is chosen, so it is replaced.
     if (!replaceWithCopy(source.absoluteFilePath(), target))
         QMessageBox::critical(this, tr("Error saving file"),
-                              tr("Could not copy '%1' to file '%2'.").arg(source.absoluteFilePath(), target),
+                              tr("Could not copy '%1' to file '%2'.").arg(source.absoluteFilePath(), target) + QLatin1Char('\n')
+                                  + tr("Please choose a folder you may write to and a disk that is not full."),
                               QMessageBox::Ok);
 }
 

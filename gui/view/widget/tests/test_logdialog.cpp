@@ -124,7 +124,8 @@ private slots:
         if (!later.empty())
             QCOMPARE(later.back()->title(), asked);
         if (asked == QLatin1String("Error saving file"))
-            QCOMPARE(later.back()->text(), QStringLiteral("Could not copy '%1' to file '%2'.")
+            QCOMPARE(later.back()->text(), QStringLiteral("Could not copy '%1' to file '%2'.\nPlease choose a folder you may "
+                                                          "write to and a disk that is not full.")
                                                .arg(QFileInfo(Logger::logFilePath()).absoluteFilePath(),
                                                     dir.filePath(QStringLiteral("sub.log"))));
 

@@ -1,0 +1,258 @@
+// The link breaks while the instrument keeps its power and its settings (a cable pulled, an adapter
+// reset), and the instrument is connected again: it gets the settings it held before the window
+// first changed it, not a test's; another instrument in its place is told of; and what the
+// instrument still owed a connection given up before never reaches the new one. In the lab of
+// lab.h; boxes are answered as an operator would.
+#include "didarad/tests/instrumentprobe.h"
+#include "didarad/tests/mainwindowtestsupport.h"
+#include "tests/e2e/lab.h"
+#include "gui/com/tests/simulatorprocess.h"
+#include "gui/uitools/tests/guitestmain.h"
+
+#include "didarad/src/buildinfo.h"
+#include "gui/com/hal/src/connectionparametersrs232.h"
+#include "gui/common/src/logger.h"
+#include "gui/controller/src/comconnector.h"
+#include "gui/controller/src/comcontroller.h"
+
+#include <QScopeGuard>
+#include <QtTest>
+
+using e2e::Lab;
+using gui::common::ConfigVariant;
+using testsupport::ModalAnswer;
+using testsupport::Probe;
+
+namespace {
+
+// Unlike a test's settings and unlike the simulator's own defaults.
+const QList<ConfigVariant> ownSettings{ConfigVariant(int64_t(2)), ConfigVariant(int64_t(1)), ConfigVariant(int64_t(1)),
+                                       ConfigVariant(2.5f)};
+
+// The link closes after this many records of a connection: in the first test, never while the
+// window sets the instrument up.
+const QStringList dropsTheLink{"--power", "0.3", "--speed", "60", "--fault", "disconnect:25"};
+
+// The lab's instrument holds its own settings, and the window saves and restores them.
+QStringList giveOwnSettings(Lab& lab)
+{
+    Probe probe(*lab.simulator().parameters());
+    if (!probe.write(ownSettings))
+        return {QStringLiteral("not written")};
+    testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), true);
+    return probe.read();
+}
+
+QStringList heldByInstrument(Lab& lab)
+{
+    Probe probe(*lab.simulator().parameters());
+    return probe.read();
+}
+
+// A test starts and the link breaks under it; the box that says so gets the answer.
+bool loseTheLinkInATest(Lab& lab, const QString& answer, QString* title = nullptr)
+{
+    ModalAnswer lost(answer);
+    lab.trigger("actionTest");
+    if (!lost.wait(e2e::comesWithinMs))
+        return false;
+    if (title)
+        *title = lost.title();
+    return true;
+}
+
+} // namespace
+
+class TestLostLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!SimulatorProcess::available())
+            QSKIP("the simulator tarvosim is not built");
+    }
+
+    void init() { e2e::resetSettings(); }
+
+    // After the link broke in a test, the same instrument is connected again: with Retry in the
+    // box, with Device > Reconnect, or by the program started again. At once it holds its own
+    // settings again, and after the window let go of it too.
+    void lostLinkGivesOwnSettingsBack_data()
+    {
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("Retry, Disconnect") << "Retry" << "Disconnect";
+        QTest::newRow("Reconnect, close") << "Reconnect" << "close";
+        QTest::newRow("program started again, Disconnect") << "start" << "Disconnect";
+    }
+
+    void lostLinkGivesOwnSettingsBack()
+    {
+        QFETCH(QString, again);
+        QFETCH(QString, then);
+        Lab lab;
+        QVERIFY(lab.startInstrument(dropsTheLink));
+        const QStringList own = giveOwnSettings(lab);
+        QCOMPARE(own, Probe::texts(ownSettings));
+        QVERIFY(lab.openWindow());
+
+        QString title;
+        QVERIFY(loseTheLinkInATest(lab, again == QLatin1String("Retry") ? QStringLiteral("Retry") : QStringLiteral("Close"),
+                                   &title));
+        QCOMPARE(title, QStringLiteral("Connection to the instrument lost"));
+        if (again == QLatin1String("Reconnect")) {
+            QTRY_VERIFY_WITH_TIMEOUT(lab.enabled("actionReconnect"), e2e::comesWithinMs);
+            lab.trigger("actionReconnect");
+        } else if (again == QLatin1String("start")) {
+            QVERIFY(lab->close());
+            lab.window.reset();
+            QVERIFY(lab.openWindow());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected(), e2e::comesWithinMs);
+        QCOMPARE(testsupport::readThrough(lab->comController()), own);
+
+        if (then == QLatin1String("Disconnect"))
+            lab.trigger("actionDisconnect");
+        else
+            QVERIFY(lab->close());
+        QVERIFY(!lab->comController()->isConnected());
+        QCOMPARE(lab.logged(QStringLiteral("restoring the instrument configuration failed")), 0);
+        QCOMPARE(heldByInstrument(lab), own);
+    }
+
+    // The instrument that comes back hangs while it is given its own settings: the operator is
+    // told that they were not restored, and the window gives them back when it lets it go.
+    void returnedInstrumentHangs()
+    {
+        Lab lab;
+        QVERIFY(lab.startInstrument(dropsTheLink));
+        const QStringList own = giveOwnSettings(lab);
+        QCOMPARE(own, Probe::texts(ownSettings));
+        QVERIFY(lab.openWindow());
+
+        QObject hand;
+        QObject::connect(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded, &hand,
+                         [&lab](const QString& line) {
+                             if (line.contains(QLatin1String("giving the instrument back the settings")))
+                                 lab.simulator().freeze();
+                         });
+        const auto thaw = qScopeGuard([&lab] { lab.simulator().thaw(); });
+        ModalAnswer lost(QStringLiteral("Retry"));
+        ModalAnswer failed([&lab](QWidget* box) {
+            lab.simulator().thaw();
+            testsupport::modaldetail::pressStandardButton(box, QMessageBox::Ok);
+        });
+        lab.trigger("actionTest");
+        QVERIFY(lost.wait(e2e::comesWithinMs));
+        QVERIFY(failed.wait(e2e::comesWithinMs));
+        QCOMPARE(failed.title(), QStringLiteral("Restoring configuration failed"));
+        QCOMPARE(failed.text(), QStringLiteral("The instrument did not answer within 10 s. Its former settings were not "
+                                               "restored.\nPlease check its settings on the instrument and set them by "
+                                               "hand where needed."));
+        QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected(), e2e::comesWithinMs);
+
+        lab.trigger("actionDisconnect");
+        QVERIFY(!lab->comController()->isConnected());
+        QCOMPARE(lab.logged(QStringLiteral("restoring the instrument configuration failed")), 1);
+        QCOMPARE(heldByInstrument(lab), own);
+    }
+
+    // What the program's settings keep for the instrument cannot be read (damaged, or of other
+    // measurands): the operator is told, and what the instrument holds now is its own.
+    void damagedSavedSettings()
+    {
+        Lab lab;
+        QVERIFY(lab.startInstrument({"--power", "0.3"}));
+        QString identification;
+        {
+            Probe probe(*lab.simulator().parameters());
+            identification = probe.controller.deviceIdn().idn().trimmed();
+        }
+        const QStringList own = giveOwnSettings(lab);
+        testsupport::setSetting(QStringLiteral("savedConfiguration/instrument"), identification);
+        testsupport::setSetting(QStringLiteral("savedConfiguration/record"), QStringLiteral("00ff"));
+
+        ModalAnswer told(QMessageBox::Ok);
+        QVERIFY(lab.openWindow());
+        QVERIFY(told.answered());
+        QCOMPARE(told.title(), QStringLiteral("Restoring configuration failed"));
+        QCOMPARE(told.text(), QStringLiteral("The former settings of TarvoP7 (serial number 000123) could not be read from this "
+                                             "program's settings file, so they were not restored.\nPlease check the settings "
+                                             "of TarvoP7 (serial number 000123) before it is used for a test."));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        QVERIFY(lab->close());
+        QCOMPARE(heldByInstrument(lab), own);
+    }
+
+    // Another instrument is connected after the link to the first one broke: the operator is told
+    // that the first one's settings were not restored.
+    void anotherInstrumentAfterLostLink()
+    {
+        SimulatorProcess other;
+        QVERIFY(other.start(QStringLiteral("pty"), {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,99077,4.2"}));
+        const QString port = dynamic_cast<const gui::com::ConnectionParametersRS232&>(*other.parameters()).interface();
+        const QByteArray ports = qgetenv("QVN_SERIAL_PORTS");
+        const auto restorePorts = qScopeGuard([&] { qputenv("QVN_SERIAL_PORTS", ports); });
+        qputenv("QVN_SERIAL_PORTS", QFile::encodeName(port));
+        Lab lab;
+        QVERIFY(lab.startInstrument(dropsTheLink));
+        QCOMPARE(giveOwnSettings(lab), Probe::texts(ownSettings));
+        QVERIFY(lab.openWindow());
+        QVERIFY(loseTheLinkInATest(lab, QStringLiteral("Close")));
+
+        // The search connects the one instrument it finds.
+        ModalAnswer told(QMessageBox::Ok);
+        lab.trigger("actionSearchDevices");
+        QVERIFY(told.wait(e2e::comesWithinMs));
+        QCOMPARE(told.title(), QStringLiteral("Settings not restored"));
+        QCOMPARE(told.text(), QStringLiteral("The settings of TarvoP7 (serial number 000123) were not restored: another "
+                                             "instrument is connected now.\nTarvoP7 (serial number 000123) may still hold the "
+                                             "settings of a test; please check them before it is used again."));
+        QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected(), e2e::comesWithinMs);
+        QVERIFY(lab->comController()->connectionParameters().describe().contains(port));
+    }
+
+    // An instrument that hung is let go of, and a reconnection to it is given up; it answers the
+    // next one, and what it still owed the one given up comes first: it is logged and dropped,
+    // and the new connection serves.
+    void replyOfAGivenUpAttempt()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}, e2e::Parameters::Short, QStringLiteral("pty")));
+        QVERIFY(lab.simulator().freeze());
+        const auto thaw = qScopeGuard([&lab] { lab.simulator().thaw(); });
+        lab.trigger("actionDisconnect");
+        QVERIFY(!lab->comController()->isConnected());
+
+        // The second attempt has asked for the identification when the instrument answers again.
+        gui::common::Logger* logger = gui::common::Logger::instance();
+        const int level = logger->logLevel();
+        const auto resetLevel = qScopeGuard([logger, level] { logger->setLogLevel(level); });
+        QObject hand;
+        QObject::connect(logger, &gui::common::Logger::logMessageAdded, &hand, [&lab](const QString& line) {
+            if (line.contains(QLatin1String("identification request")))
+                lab.simulator().thaw();
+        });
+        ModalAnswer refused([logger](QWidget* box) {
+            logger->setLogLevel(gui::common::Debug);
+            testsupport::modaldetail::clickButtonText(box, QStringLiteral("Retry"));
+        });
+        ModalAnswer lost(QStringLiteral("Close"));
+        lab.trigger("actionReconnect");
+        QVERIFY(refused.wait(e2e::comesWithinMs));
+        QCOMPARE(refused.title(), QStringLiteral("Device connection error"));
+        QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected(), e2e::comesWithinMs);
+        logger->setLogLevel(level);
+
+        // The connection serves: the instrument's settings are asked for and come back.
+        const QStringList held = testsupport::readThrough(lab->comController());
+        QVERIFY2(!lost.answered(), qPrintable(lost.text()));
+        QCOMPARE(held.size(), 4);
+        QVERIFY(lab->comController()->isConnected());
+        QCOMPARE(lab.logged(QStringLiteral("that no request of this connection asked for: 'QVN,TarvoP7,")), 1);
+    }
+};
+
+QVN_GUITEST_MAIN_AS(TestLostLink, didarad::applicationInfo())
+#include "test_lostlink.moc"
