@@ -126,17 +126,12 @@ const QList<ConfigVariant> ownSettings[2] = {
     {ConfigVariant(int64_t(0)), ConfigVariant(int64_t(2)), ConfigVariant(int64_t(1)), ConfigVariant(0.5f)},
 };
 
-// What a box must never show the operator.
-const QList<QRegularExpression>& internals()
+// What a box must never show the operator, beyond what every end-to-end test looks for.
+const QRegularExpression& moreInternals()
 {
-    static const QList<QRegularExpression> patterns{
-        QRegularExpression(QStringLiteral(R"(\w\.(cpp|h)\(\d+\))")),
-        QRegularExpression(QStringLiteral(R"(stream( id)? \d+|stream id|unused stream)"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"(com ?adapter|com controller|non-default state|unknown model)"),
-                           QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"(didaradTest|didaradConfig|rangesModel|exception|!\?)")),
-    };
-    return patterns;
+    static const QRegularExpression pattern(QStringLiteral(R"(non-default state|unknown model|!\?)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
 }
 
 // Words that tell the operator, in either language, that an instrument's own settings may not
@@ -957,8 +952,8 @@ private:
         const QString text = box->text();
         m_boxes << QStringLiteral("%1: %2").arg(title, text.simplified());
         qInfo().noquote() << QStringLiteral("  box '%1': %2").arg(title, text.simplified().left(200));
-        for (const QRegularExpression& pattern : internals())
-            if (pattern.match(text).hasMatch() || pattern.match(box->informativeText()).hasMatch())
+        for (const QString& shown : {text, box->informativeText()})
+            if (!e2e::internalText(shown).isEmpty() || moreInternals().match(shown).hasMatch())
                 fail(QStringLiteral("a box shows internals: '%1': '%2'").arg(title, text));
         if (text.contains(QLatin1String("''")))
             fail(QStringLiteral("a box names nothing: '%1': '%2'").arg(title, text));
