@@ -123,7 +123,9 @@ private slots:
         ModalAnswer refused(QMessageBox::Ok);
         // The program's own limit for the stream to come back, which the frozen instrument never
         // gives back however fast the machine runs.
-        gui::model::ComAdapter& adapter = *lab->comController()->comAdapter();
+        const QSharedPointer<gui::model::ComAdapter> held = lab->comController()->comAdapter();
+        QVERIFY2(held, qPrintable(QStringLiteral("the window let go of the hung instrument: ") + lab.loggedLine(QStringLiteral("[Error]"))));
+        gui::model::ComAdapter& adapter = *held;
         adapter.setReleaseTimeout(gui::model::ComAdapter::defaultReleaseTimeoutMs);
         lab.trigger(then == QLatin1String("start") ? "actionTest" : "actionConfigure");
         QVERIFY(!question || question->answered());
