@@ -115,6 +115,14 @@ void MainWindow::enterTestInformation(QString tabName)
 
 void MainWindow::makeCertificate()
 {
+    // A recording just opened or saved has a tree that has not seen its records yet.
+    if (m_retestTimer.isActive()) {
+        m_retestTimer.stop();
+        retest();
+        // A recording that cannot be tested has said so.
+        if (!m_testTree)
+            return;
+    }
     if (!m_testTree) {
         QMessageBox::information(this, tr("No completed test"), tr("Please run or load a test before creating a protocol."),
                                  QMessageBox::Ok);

@@ -275,6 +275,32 @@ private slots:
         QCOMPARE(testsupport::fileContents(path), written);
     }
 
+    // A certificate asked for as soon as a recording is open rests on the tree that has judged
+    // its records and is shown, not on one that has seen none of them.
+    void certificateRightAfterOpening()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("certified at once.tvr"));
+        QVERIFY(QFile::copy(QFINDTESTDATA("recordings/model-with-vertical-tab.tvr"), path));
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+        ShownWindow window;
+        ModalAnswer choose(chooseFile(path));
+        trigger(window, "actionLoad");
+        QVERIFY(choose.answered());
+        const QTreeView* tree = window->findChild<QTreeView*>(QStringLiteral("treeView"));
+        int shownRows = -1;
+        qsizetype verdicts = -1;
+        ModalAnswer certificate([&](QWidget* dialog) {
+            shownRows = tree->model() ? tree->model()->rowCount() : 0;
+            verdicts = testsupport::loggedMessages(log, QStringLiteral("Info")).filter(QStringLiteral("Test state=")).size();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        trigger(window, "actionGenerateProtocol");
+        QVERIFY(certificate.answered());
+        QCOMPARE(certificate.title(), QStringLiteral("Select/input file to save protocol to"));
+        QCOMPARE(verdicts, 1);
+        QVERIFY(shownRows > 0);
+    }
+
 private:
     QTemporaryDir m_folder;
 };

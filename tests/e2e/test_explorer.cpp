@@ -824,11 +824,10 @@ private:
         m_sessionEnd.requestedAt = now();
         qInfo().noquote() << QStringLiteral("  termination requested in '%1'").arg(state());
         window()->closeUnattended();
-        m_sessionEnd.returnedAt = now();
         m_sessionEnd.returned = true;
     }
 
-    bool closingUnattended() const { return m_sessionEnd.requested && !m_sessionEnd.returned; }
+    bool closingUnattended() const { return m_sessionEnd.requested && !m_sessionEnd.closed; }
 
     void endSession(const Step& step)
     {
@@ -874,18 +873,23 @@ private:
             break;
         }
         const int limit = didarad::MainWindow::configurationWaitMs + sessionEndSlackMs();
-        if (!QTest::qWaitFor([this] { return m_sessionEnd.returned; }, step.delayMs + limit + e2e::comesWithinMs)) {
+        const auto closed = [this] {
+            if (!m_sessionEnd.closed && m_sessionEnd.returned && !window()->isVisible()) {
+                m_sessionEnd.closed = true;
+                m_sessionEnd.closedAt = now();
+            }
+            return m_sessionEnd.closed;
+        };
+        if (!QTest::qWaitFor(closed, step.delayMs + limit + e2e::comesWithinMs)) {
             fail(QStringLiteral("the window did not close after the end of the session (SIGTERM)%1: '%2'")
                      .arg(m_sessionEnd.requested ? QString() : QStringLiteral(", which it never heard of"), state()));
             return;
         }
-        const qint64 took = m_sessionEnd.returnedAt - m_sessionEnd.requestedAt;
+        const qint64 took = m_sessionEnd.closedAt - m_sessionEnd.requestedAt;
         qInfo().noquote() << QStringLiteral("  the window closed %1 ms after the end of the session").arg(took);
         if (!m_sessionEnd.boxes.isEmpty())
             fail(QStringLiteral("the end of the session (SIGTERM) showed a box, which nobody is there to answer: %1")
                      .arg(m_sessionEnd.boxes.join(QStringLiteral(" | "))));
-        else if (window()->isVisible())
-            fail(QStringLiteral("the window stayed open after the end of the session (SIGTERM): '%1'").arg(state()));
         else if (took > limit)
             fail(QStringLiteral("the window took %1 ms to close after the end of the session (SIGTERM), more than the "
                                 "restore's %2 ms and %3 ms")
@@ -1768,7 +1772,9 @@ private:
         bool requested = false;
         bool returned = false;
         qint64 requestedAt = 0;
-        qint64 returnedAt = 0;
+        // Its window has closed: at once, or once the instrument being let go of has gone.
+        bool closed = false;
+        qint64 closedAt = 0;
         // Shown while it closed.
         QStringList boxes;
     };
