@@ -956,8 +956,10 @@ private:
         const QString text = box->text();
         m_boxes << QStringLiteral("%1: %2").arg(title, text.simplified());
         qInfo().noquote() << QStringLiteral("  box '%1': %2").arg(title, text.simplified().left(200));
+        // The question of a file dialog, Qt's own words, begins with the file name the operator chose.
+        const bool fileDialogs = qobject_cast<QFileDialog*>(box->parentWidget()) != nullptr;
         for (const QString& shown : {text, box->informativeText()})
-            if (!e2e::internalText(shown).isEmpty() || moreInternals().match(shown).hasMatch())
+            if ((!fileDialogs && !e2e::internalText(shown).isEmpty()) || moreInternals().match(shown).hasMatch())
                 fail(QStringLiteral("a box shows internals: '%1': '%2'").arg(title, text));
         if (text.contains(QLatin1String("''")))
             fail(QStringLiteral("a box names nothing: '%1': '%2'").arg(title, text));
