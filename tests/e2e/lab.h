@@ -197,6 +197,21 @@ inline void resetSettings()
     testsupport::setSetting(QStringLiteral("savedConfiguration/record"), QString());
 }
 
+// The slots every test class of labs shares: without the simulator there is nothing to test, and
+// each test starts from resetSettings.
+class LabTests : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!SimulatorProcess::available())
+            QSKIP("the simulator tarvosim is not built");
+    }
+
+    void init() { resetSettings(); }
+};
+
 // The test parameters of a lab: shortTest, or those a new window starts with.
 enum class Parameters { Short, ProgramDefaults };
 

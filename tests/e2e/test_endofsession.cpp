@@ -71,18 +71,10 @@ QDateTime loggedAt(const QString& log, const QString& text)
 
 } // namespace
 
-class TestEndOfSession : public QObject
+class TestEndOfSession : public e2e::LabTests
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        if (!SimulatorProcess::available())
-            QSKIP("the simulator tarvosim is not built");
-    }
-
-    void init() { e2e::resetSettings(); }
-
     // With save and restore on, a test has run and the instrument hangs when the session ends:
     // after the test, during the restore of a Disconnect, during the restore before another
     // instrument is connected. The road runs in a child ("session"), which ends with the program's

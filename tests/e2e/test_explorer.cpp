@@ -80,19 +80,20 @@ const char* const walkVariable = "DIDARAD_EXPLORER_WALK";
 const QString testModel = QStringLiteral("didaradTest");
 const QString configModel = QStringLiteral("didaradConfig");
 
-// The walks of CI. Seed 4658, in German, connects the other instrument while the first hangs,
-// ends the session during a test at steps 10 and 21 (each instrument read back) and saves a
-// recording after a test; seed 5689, without save and restore, double-clicks "Start testing",
-// breaks the link and reconnects at step 7, opens a recording, changes both ranges and ends the
-// session after connecting the other instrument at step 15; seed 12049, in German, double-clicks
-// "Start testing", changes a range, exports, ends the session at step 13 and breaks the link of an
-// instrument the window connected instead, then retries, at step 16.
+// The walks of CI. Seed 1221 breaks the link of a test twice and retries (the instrument must
+// keep its own settings), opens a recording, ends the session as another instrument is connected
+// at step 10, saves and asks for a certificate; seed 5689, without save and restore,
+// double-clicks "Start testing", breaks the link and reconnects at step 7, opens a recording,
+// changes both ranges and ends the session after connecting the other instrument at step 15;
+// seed 12049, in German, double-clicks "Start testing", changes a range, exports, ends the
+// session at step 13 and breaks the link of an instrument the window connected instead, then
+// retries, at step 16.
 struct Walk
 {
     quint64 seed;
     int steps;
 };
-const Walk ciWalks[] = {{4658, 21}, {5689, 15}, {12049, 16}};
+const Walk ciWalks[] = {{1221, 16}, {5689, 15}, {12049, 16}};
 // Of a seed given by hand.
 constexpr int defaultSteps = 50;
 

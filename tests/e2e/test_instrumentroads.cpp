@@ -67,18 +67,10 @@ int configurationMode(const Lab& lab)
 
 } // namespace
 
-class TestInstrumentRoads : public QObject
+class TestInstrumentRoads : public e2e::LabTests
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        if (!SimulatorProcess::available())
-            QSKIP("the simulator tarvosim is not built");
-    }
-
-    void init() { e2e::resetSettings(); }
-
     // The instrument hangs while it is configured for a test or while it records; the operator
     // stops, and within the time a stream takes to come back asks it again for a test or for
     // its measuring ranges. The window says that the instrument does not answer and is idle;

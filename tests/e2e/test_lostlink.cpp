@@ -63,18 +63,10 @@ bool loseTheLinkInATest(Lab& lab, const QString& answer, QString* title = nullpt
 
 } // namespace
 
-class TestLostLink : public QObject
+class TestLostLink : public e2e::LabTests
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        if (!SimulatorProcess::available())
-            QSKIP("the simulator tarvosim is not built");
-    }
-
-    void init() { e2e::resetSettings(); }
-
     // After the link broke in a test, the same instrument is connected again: with Retry in the
     // box, with Device > Reconnect, or by the program started again. At once it holds its own
     // settings again, and after the window let go of it too.

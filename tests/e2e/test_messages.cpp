@@ -34,18 +34,10 @@ void writeRecording(const QString& path, const didarad::model::TestDetails& deta
 
 } // namespace
 
-class TestMessages : public QObject
+class TestMessages : public e2e::LabTests
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        if (!SimulatorProcess::available())
-            QSKIP("the simulator tarvosim is not built");
-    }
-
-    void init() { e2e::resetSettings(); }
-
     // The link fails under a running test: the box says so and what to do; the log has the
     // reason whole, the source position included.
     void linkFailsDuringTest_data()

@@ -78,7 +78,7 @@ void noteAfterTheTest(DialogHand& hand, const QString& appliance)
 
 } // namespace
 
-class TestTestInformation : public QObject
+class TestTestInformation : public e2e::LabTests
 {
     Q_OBJECT
 
@@ -97,14 +97,6 @@ class TestTestInformation : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (!SimulatorProcess::available())
-            QSKIP("the simulator tarvosim is not built");
-    }
-
-    void init() { e2e::resetSettings(); }
-
     void cleanup()
     {
         testsupport::app()->loadTranslation(QLocale::English);

@@ -72,18 +72,10 @@ QString pdfText(const QString& pdf)
 
 } // namespace
 
-class TestTestRoads : public QObject
+class TestTestRoads : public e2e::LabTests
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        if (!SimulatorProcess::available())
-            QSKIP("the simulator tarvosim is not built");
-    }
-
-    void init() { e2e::resetSettings(); }
-
     // "Stop test" while values are recorded and while the instrument hangs in its configuration:
     // the window is idle at once, and the instrument serves the next test.
     void operatorStops_data()
