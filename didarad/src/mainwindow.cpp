@@ -712,6 +712,9 @@ void MainWindow::onDeviceConnectionError(PConnectionParameters connParams)
 {
     const QString description = connParams ? connParams->describe() : QString();
     log(gui::common::Info, QStringLiteral("Connection to device on '%1' failed.").arg(description));
+    // Closing unattended, nobody is there to answer.
+    if (m_closingUnattended)
+        return;
     const QMessageBox::StandardButton answer =
         QMessageBox::critical(this, tr("Device connection error"),
                               tr("Connection to device on '%1' failed.").arg(description) + QLatin1Char('\n')

@@ -1973,7 +1973,8 @@ private slots:
                 if (text.startsWith(QLatin1String("step ")))
                     lastStep = qMax(lastStep, text.mid(5).section(QLatin1Char(':'), 0, 0).toInt());
             } else if (line.contains(QLatin1String("FAIL!")) || line.contains(QLatin1String("  Loc:"))
-                       || line.contains(QLatin1String("ERROR: ")) || line.contains(QLatin1String("SUMMARY: "))) {
+                       || line.contains(QLatin1String("ERROR: ")) || line.contains(QLatin1String("SUMMARY: "))
+                       || line.contains(QLatin1String("runtime error: "))) {
                 report << QStringLiteral("  ") + line.trimmed();
             }
         }

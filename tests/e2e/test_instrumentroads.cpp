@@ -186,6 +186,36 @@ private slots:
         QCOMPARE(probe.read(), own);
     }
 
+    // The search ends with nothing connected, which connects the instrument it found, just as the
+    // operator presses Connect: the instrument is connected once, and a window that closes
+    // unattended as soon as it has taken the instrument ends without a crash.
+    void connectAsTheSearchEnds()
+    {
+        SimulatorProcess other;
+        QVERIFY(other.start(QStringLiteral("pty"), {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,99077,4.2"}));
+        const QString port = dynamic_cast<const gui::com::ConnectionParametersRS232&>(*other.parameters()).interface();
+        const QByteArray ports = qgetenv("QVN_SERIAL_PORTS");
+        const auto restore = qScopeGuard([&] { qputenv("QVN_SERIAL_PORTS", ports); });
+        qputenv("QVN_SERIAL_PORTS", QFile::encodeName(port));
+        Lab lab;
+        QVERIFY(lab.startInstrument({"--power", "0.3", "--speed", "60"}));
+        QVERIFY(lab.openWindow());
+        lab.trigger("actionDisconnect");
+        QVERIFY(!lab->isConnected());
+        const int connectedBefore = lab.logged(QStringLiteral("Connected device:"));
+        // Heard after the window's own slots, which have set the instrument up.
+        connect(lab->comConnector(), &gui::controller::ComConnector::deviceConnected, &*lab, [&lab] { lab->closeUnattended(); });
+
+        QSignalSpy searched(lab->comConnector(), &gui::controller::ComConnector::searchFinished);
+        lab.trigger("actionSearchDevices");
+        QVERIFY(searched.wait(60000));
+        lab->findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!lab->isVisible(), 60000);
+        QCOMPARE(lab.logged(QStringLiteral("Connected device:")) - connectedBefore, 1);
+        QCOMPARE(lab.logged(QStringLiteral("another connection is being made")), 1);
+        QCOMPARE(lab.logged(QStringLiteral("[Fatal]")), 0);
+    }
+
     // The window closes during a test while the instrument hangs: the restore waits for the
     // stream the test gives back within its own limit of 10 s. Within it the instrument gets its
     // settings back; beyond it the operator is told, in plain words, that they were not restored.

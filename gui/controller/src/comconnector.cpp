@@ -80,6 +80,12 @@ void ComConnector::connectDevice(const IConnectionParameters& connParams)
 
 void ComConnector::openDevice(const IConnectionParameters& connParams, bool silent)
 {
+    // Asked again while the window waits for an instrument (a search that ends as the operator
+    // presses Connect): the attempt under way stands.
+    if (m_controller->isConnecting()) {
+        log(gui::common::Info, QStringLiteral("not connecting '%1': another connection is being made").arg(connParams.describe()));
+        return;
+    }
     try {
         if (m_switchGuard && m_controller->isConnected() && !m_controller->connectionParameters().equals(connParams)
             && !m_switchGuard(connParams)) {

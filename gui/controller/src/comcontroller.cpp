@@ -7,6 +7,7 @@
 #include "gui/model/src/comadapter.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QPointer>
 
 #include <climits>
@@ -44,6 +45,9 @@ void ComController::releaseFailedAttempt()
 
 void ComController::setupCommunication(const com::IConnectionParameters& connParams)
 {
+    // A second attempt would take the first one's worker from under its waiting loop.
+    if (m_connecting)
+        THROW_ERROR(QStringLiteral("a connection attempt is under way; not connecting %1").arg(connParams.describe()));
     if (m_idn.isValid()) {
         if (m_comObject && m_comObject->connectionParameters().equals(connParams))
             return;
@@ -68,6 +72,8 @@ void ComController::setupCommunication(const com::IConnectionParameters& connPar
     connect(m_comThread.data(), &QThread::started, m_comObject, &com::ComObject::run, Qt::QueuedConnection);
 
     {
+        m_connecting = true;
+        const auto attempted = qScopeGuard([this] { m_connecting = false; });
         QEventLoop loop;
         connect(m_comObject, &com::ComObject::finishedConnectionAttempt, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         // A thread that ends without reporting must not leave the window waiting.

@@ -32,6 +32,8 @@ public:
 
     void insertModel(QString name, model::PModel model);
     bool isConnected() const;
+    // An attempt waits for the instrument in an event loop of its own, which may bring another.
+    bool isConnecting() const { return m_connecting; }
     bool containsModel(QString name) const;
     model::PModel model(QString name) const;
     gui::common::ScpiIdn deviceIdn() const;
@@ -72,6 +74,7 @@ private:
     // Counts connection attempts, so that a late signal of an ended worker cannot act on a newer
     // connection.
     quint64 m_attempt = 0;
+    bool m_connecting = false;
     QString m_lastError;
 };
 
