@@ -1161,6 +1161,8 @@ private:
     // The file dialog of a certificate is open: the window has found nothing to refuse.
     void checkCertificateGoesAhead()
     {
+        // A recording just opened or saved is re-tested by the certificate itself.
+        adoptRetestedTree();
         const QTreeView* tree = window()->findChild<QTreeView*>(QStringLiteral("treeView"));
         const QAbstractItemModel* shown = tree ? tree->model() : nullptr;
         if (!shown || shown->rowCount() == 0)
@@ -1467,12 +1469,18 @@ private:
         checkControls();
         checkRecordings();
         observeInstruments();
-        if (m_retestPending && m_retestDone) {
-            const QTreeView* tree = window()->findChild<QTreeView*>(QStringLiteral("treeView"));
-            m_treeModel = tree ? tree->model() : nullptr;
-            m_retestPending = false;
-            m_retestDone = false;
-        }
+        adoptRetestedTree();
+    }
+
+    // A re-test has ended: the tree it shows is the one to certify.
+    void adoptRetestedTree()
+    {
+        if (!m_retestPending || !m_retestDone)
+            return;
+        const QTreeView* tree = window()->findChild<QTreeView*>(QStringLiteral("treeView"));
+        m_treeModel = tree ? tree->model() : nullptr;
+        m_retestPending = false;
+        m_retestDone = false;
     }
 
     QString state() const
