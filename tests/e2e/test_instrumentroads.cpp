@@ -48,6 +48,20 @@ void waitPastTheStart()
 const QList<ConfigVariant> ownSettings{ConfigVariant(int64_t(2)), ConfigVariant(int64_t(1)), ConfigVariant(int64_t(1)),
                                        ConfigVariant(2.5f)};
 
+// The serial port of a simulator on a pseudo-terminal.
+QString portOf(const SimulatorProcess& simulator)
+{
+    return dynamic_cast<const gui::com::ConnectionParametersRS232&>(*simulator.parameters()).interface();
+}
+
+// The search finds the instrument on that port alone, until the guard goes.
+[[nodiscard]] auto searchFindsOnly(const QString& port)
+{
+    const QByteArray ports = qgetenv("QVN_SERIAL_PORTS");
+    qputenv("QVN_SERIAL_PORTS", QFile::encodeName(port));
+    return qScopeGuard([ports] { qputenv("QVN_SERIAL_PORTS", ports); });
+}
+
 // The instrument of the lab holds its own settings, and the window saves and restores them.
 QStringList giveOwnSettings(Lab& lab)
 {
@@ -148,10 +162,8 @@ private slots:
         QFETCH(bool, testing);
         SimulatorProcess other;
         QVERIFY(other.start(QStringLiteral("pty"), {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,99077,4.2"}));
-        const QString port = dynamic_cast<const gui::com::ConnectionParametersRS232&>(*other.parameters()).interface();
-        const QByteArray ports = qgetenv("QVN_SERIAL_PORTS");
-        const auto restore = qScopeGuard([&] { qputenv("QVN_SERIAL_PORTS", ports); });
-        qputenv("QVN_SERIAL_PORTS", QFile::encodeName(port));
+        const QString port = portOf(other);
+        const auto restore = searchFindsOnly(port);
         Lab lab;
         QVERIFY(lab.startInstrument({"--power", "0.3", "--speed", "60"}));
         const QStringList own = giveOwnSettings(lab);
@@ -193,10 +205,8 @@ private slots:
     {
         SimulatorProcess other;
         QVERIFY(other.start(QStringLiteral("pty"), {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,99077,4.2"}));
-        const QString port = dynamic_cast<const gui::com::ConnectionParametersRS232&>(*other.parameters()).interface();
-        const QByteArray ports = qgetenv("QVN_SERIAL_PORTS");
-        const auto restore = qScopeGuard([&] { qputenv("QVN_SERIAL_PORTS", ports); });
-        qputenv("QVN_SERIAL_PORTS", QFile::encodeName(port));
+        const QString port = portOf(other);
+        const auto restore = searchFindsOnly(port);
         Lab lab;
         QVERIFY(lab.startInstrument({"--power", "0.3", "--speed", "60"}));
         QVERIFY(lab.openWindow());
