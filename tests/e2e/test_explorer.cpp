@@ -1699,6 +1699,29 @@ private:
 
     // The instruments answer again: nothing stays half done, a test runs, and closing gives every
     // instrument its own settings back.
+    // With Reconnect, else through the search; false when no instrument can be connected.
+    bool connectAtTheEnd()
+    {
+        if (!window()->isConnected()) {
+            trigger("actionReconnect");
+            (void)QTest::qWaitFor([this] { return window()->isConnected(); }, e2e::comesWithinMs);
+        }
+        if (!window()->isConnected()) {
+            QSignalSpy ended(window()->comConnector(), &gui::controller::ComConnector::searchFinished);
+            trigger("actionSearchDevices");
+            Step connectStep;
+            connectStep.variant = 0;
+            finishSearch(connectStep, ended);
+            (void)QTest::qWaitFor([this] { return window()->isConnected(); }, e2e::comesWithinMs);
+        }
+        if (!window()->isConnected()) {
+            fail(QStringLiteral("no instrument can be connected at the end"));
+            return false;
+        }
+        observeInstruments();
+        return true;
+    }
+
     void finish()
     {
         for (Instrument& instrument : m_instruments) {
@@ -1721,33 +1744,25 @@ private:
             QTest::qWait(QApplication::doubleClickInterval() + 100);
             trigger("actionTest");
         }
-        if (!window()->isConnected()) {
-            trigger("actionReconnect");
-            (void)QTest::qWaitFor([this] { return window()->isConnected(); }, e2e::comesWithinMs);
-        }
-        if (!window()->isConnected()) {
-            QSignalSpy ended(window()->comConnector(), &gui::controller::ComConnector::searchFinished);
-            trigger("actionSearchDevices");
-            Step connectStep;
-            connectStep.variant = 0;
-            finishSearch(connectStep, ended);
-            (void)QTest::qWaitFor([this] { return window()->isConnected(); }, e2e::comesWithinMs);
-        }
-        if (!window()->isConnected()) {
-            fail(QStringLiteral("no instrument can be connected at the end"));
-            return;
-        }
-        observeInstruments();
         Step start;
         start.kind = Kind::TestButton;
         start.variant = 50; // "New recording" when asked
         m_steps.append(start);
         m_stepIndex = int(m_steps.size()) - 1;
-        const QString before = m_liveRecording;
-        trigger("actionTest");
-        if (!QTest::qWaitFor([&] { return m_liveRecording != before && QFileInfo(m_liveRecording).size() > 0
-                                          && window()->comController()->containsModel(testModel); },
-                             e2e::comesWithinMs)) {
+        // A link that broke while the window was idle shows at the test's first command: the
+        // operator connects again and starts once more.
+        for (int attempt = 0;; ++attempt) {
+            if (!connectAtTheEnd())
+                return;
+            const int losses = m_lossBoxes;
+            const QString before = m_liveRecording;
+            trigger("actionTest");
+            if (QTest::qWaitFor([&] { return m_liveRecording != before && QFileInfo(m_liveRecording).size() > 0
+                                             && window()->comController()->containsModel(testModel); },
+                                e2e::comesWithinMs))
+                break;
+            if (attempt == 0 && m_lossBoxes != losses && QTest::qWaitFor(settled, e2e::comesWithinMs))
+                continue;
             fail(QStringLiteral("the instrument answers again, but no test runs (window: %1; boxes: %2)")
                      .arg(state(), m_boxes.mid(qMax(0, int(m_boxes.size()) - 3)).join(QStringLiteral(" | "))));
             return;
