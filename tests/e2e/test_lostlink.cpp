@@ -173,6 +173,8 @@ private slots:
                                              "program's settings file, so they were not restored.\nPlease check the settings "
                                              "of TarvoP7 (serial number 000123) before it is used for a test."));
         QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        // Closed once the test's stream is back, which the restore awaits for its own 10 s only.
+        QVERIFY(testsupport::readThrough(lab->comController()) != QStringList{QStringLiteral("read failed")});
         QVERIFY(lab->close());
         QCOMPARE(heldByInstrument(lab), own);
     }

@@ -340,6 +340,10 @@ private slots:
         const QStringList appliances{QStringLiteral("Toaster T2"), QStringLiteral("Toaster T3")};
         for (int turn = 0; turn < 2; ++turn) {
             if (turn > 0) {
+                // A fresh instrument: on a busy machine the simulator may still be letting go of
+                // the closed window's link when the new window asks for its identification, which
+                // the program awaits for 5 s.
+                QVERIFY(lab.simulator().restart());
                 QVERIFY(lab.openWindow());
                 ModalAnswer choose(chooseFile(path));
                 lab.trigger("actionLoad");
