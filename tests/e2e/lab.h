@@ -3,11 +3,14 @@
 // One instrument, one window, one data folder: the simulator on a local socket with its clock 600
 // times faster than the wall clock and one record per instrument second, so that a 40-minute test
 // takes seconds. Recordings go to a folder of the test.
+#include "didarad/tests/instrumentprobe.h"
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/common/tests/helperprocess.h"
 
 #include "didarad/model/src/testdetails.h"
+#include "didarad/src/buildinfo.h"
+#include "gui/common/src/configvariant.h"
 #include "gui/common/src/logger.h"
 #include "gui/controller/src/comcontroller.h"
 #include "gui/file/src/recordfile.h"
@@ -18,10 +21,12 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +60,11 @@ inline didarad::model::TestDetails shortTest(didarad::model::TestDetails details
     details.applianceDetails.model = QStringLiteral("Kettle K1");
     return details;
 }
+
+// Settings unlike those of a test and unlike the simulator's own defaults.
+inline const QList<gui::common::ConfigVariant> ownSettings{
+    gui::common::ConfigVariant(int64_t(2)), gui::common::ConfigVariant(int64_t(1)), gui::common::ConfigVariant(int64_t(1)),
+    gui::common::ConfigVariant(2.5f)};
 
 inline QStringList recordingsIn(const QString& folder)
 {
@@ -352,6 +362,32 @@ private:
     QSignalSpy m_log{gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded};
 };
 
+inline const QString testModel = QStringLiteral("didaradTest");
+
+// The window waits for the operator: no test runs or is being configured.
+inline bool idle(const Lab& lab)
+{
+    return lab.actionText("actionTest") == QLatin1String("Start testing") && lab.enabled("actionLoad")
+        && !lab->comController()->containsModel(testModel);
+}
+
+// Past the double click that started the test.
+inline void waitPastTheStart()
+{
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+}
+
+// The lab's instrument holds ownSettings, and the window saves and restores them; what the
+// instrument holds then.
+inline QStringList giveOwnSettings(Lab& lab)
+{
+    testsupport::Probe probe(*lab.simulator().parameters());
+    if (!probe.write(ownSettings))
+        return {QStringLiteral("not written")};
+    testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), true);
+    return probe.read();
+}
+
 // The program itself as a user starts it: offscreen, in a home of its own whose settings
 // remember the simulator's link, the instrument's own settings saved and restored, recordings in
 // that home.
@@ -360,8 +396,8 @@ class UserProgram
 public:
     explicit UserProgram(const SimulatorProcess& simulator)
     {
-        QDir().mkpath(m_home.filePath(QStringLiteral("config/QVN Orvalen")));
-        QSettings settings(m_home.filePath(QStringLiteral("config/QVN Orvalen/Kalmet Duvurid.ini")), QSettings::IniFormat);
+        QDir().mkpath(QFileInfo(settingsFile()).path());
+        QSettings settings(settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("lastUsedDevice"), testsupport::deviceSetting(simulator.parametersElement()));
         settings.setValue(QStringLiteral("settings/user/saveandrestoreconfig"), true);
         settings.setValue(QStringLiteral("paths/datadir"), m_home.path());
@@ -392,8 +428,20 @@ public:
 
     QString log() const
     {
-        QFile file(m_home.filePath(QStringLiteral("data/QVN Orvalen/Kalmet Duvurid/qvn.log")));
+        QFile file(dataFolder() + QStringLiteral("/qvn.log"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Where the program keeps its settings and its data (the log among them) in that home.
+    QString settingsFile() const
+    {
+        const gui::common::ApplicationInfo info = didarad::applicationInfo();
+        return m_home.filePath(QStringLiteral("config/%1/%2.ini").arg(info.orgName(), info.appName()));
+    }
+    QString dataFolder() const
+    {
+        const gui::common::ApplicationInfo info = didarad::applicationInfo();
+        return m_home.filePath(QStringLiteral("data/%1/%2").arg(info.orgName(), info.appName()));
     }
 
     QProcess process;

@@ -23,30 +23,16 @@
 #include <QtTest>
 
 using e2e::Lab;
+using e2e::giveOwnSettings;
+using e2e::idle;
+using e2e::ownSettings;
+using e2e::waitPastTheStart;
 using e2e::recordingsIn;
 using gui::common::ConfigVariant;
 using testsupport::ModalAnswer;
 using testsupport::Probe;
 
 namespace {
-
-const QString testModel = QStringLiteral("didaradTest");
-
-bool idle(const Lab& lab)
-{
-    return lab.actionText("actionTest") == QLatin1String("Start testing") && lab.enabled("actionLoad")
-        && !lab->comController()->containsModel(testModel);
-}
-
-// Past the double click that started the test.
-void waitPastTheStart()
-{
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-}
-
-// Settings unlike those of a test and unlike the simulator's own defaults.
-const QList<ConfigVariant> ownSettings{ConfigVariant(int64_t(2)), ConfigVariant(int64_t(1)), ConfigVariant(int64_t(1)),
-                                       ConfigVariant(2.5f)};
 
 // The serial port of a simulator on a pseudo-terminal.
 QString portOf(const SimulatorProcess& simulator)
@@ -60,16 +46,6 @@ QString portOf(const SimulatorProcess& simulator)
     const QByteArray ports = qgetenv("QVN_SERIAL_PORTS");
     qputenv("QVN_SERIAL_PORTS", QFile::encodeName(port));
     return qScopeGuard([ports] { qputenv("QVN_SERIAL_PORTS", ports); });
-}
-
-// The instrument of the lab holds its own settings, and the window saves and restores them.
-QStringList giveOwnSettings(Lab& lab)
-{
-    Probe probe(*lab.simulator().parameters());
-    if (!probe.write(ownSettings))
-        return {QStringLiteral("not written")};
-    testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), true);
-    return probe.read();
 }
 
 int configurationMode(const Lab& lab)

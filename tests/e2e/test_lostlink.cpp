@@ -19,29 +19,17 @@
 #include <QtTest>
 
 using e2e::Lab;
+using e2e::giveOwnSettings;
+using e2e::ownSettings;
 using gui::common::ConfigVariant;
 using testsupport::ModalAnswer;
 using testsupport::Probe;
 
 namespace {
 
-// Unlike a test's settings and unlike the simulator's own defaults.
-const QList<ConfigVariant> ownSettings{ConfigVariant(int64_t(2)), ConfigVariant(int64_t(1)), ConfigVariant(int64_t(1)),
-                                       ConfigVariant(2.5f)};
-
 // The link closes after this many records of a connection: in the first test, never while the
 // window sets the instrument up.
 const QStringList dropsTheLink{"--power", "0.3", "--speed", "60", "--fault", "disconnect:25"};
-
-// The lab's instrument holds its own settings, and the window saves and restores them.
-QStringList giveOwnSettings(Lab& lab)
-{
-    Probe probe(*lab.simulator().parameters());
-    if (!probe.write(ownSettings))
-        return {QStringLiteral("not written")};
-    testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), true);
-    return probe.read();
-}
 
 QStringList heldByInstrument(Lab& lab)
 {

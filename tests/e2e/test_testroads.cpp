@@ -28,6 +28,10 @@
 
 using e2e::comesWithinMs;
 using e2e::Lab;
+using e2e::idle;
+using e2e::ownSettings;
+using e2e::testModel;
+using e2e::waitPastTheStart;
 using e2e::recordingsIn;
 using e2e::testWithinMs;
 using gui::common::ConfigVariant;
@@ -37,29 +41,11 @@ using testsupport::Probe;
 
 namespace {
 
-const QString testModel = QStringLiteral("didaradTest");
-
 QString statusText(const Lab& lab)
 {
     const auto* bar = lab->findChild<QStatusBar*>(QStringLiteral("statusBar"));
     return bar ? bar->currentMessage() : QStringLiteral("<no status bar>");
 }
-
-bool idle(const Lab& lab)
-{
-    return lab.actionText("actionTest") == QLatin1String("Start testing") && lab.enabled("actionLoad")
-        && !lab->comController()->containsModel(testModel);
-}
-
-// Past the double click that started the test.
-void waitPastTheStart()
-{
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-}
-
-// Settings unlike those of a test and unlike the simulator's own defaults.
-const QList<ConfigVariant> ownSettings{ConfigVariant(int64_t(2)), ConfigVariant(int64_t(1)), ConfigVariant(int64_t(1)),
-                                       ConfigVariant(2.5f)};
 
 QString pdfText(const QString& pdf)
 {
