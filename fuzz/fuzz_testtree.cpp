@@ -9,7 +9,8 @@
 // - the published mean power of every limits test that averages (non-cyclic: over its window,
 //   cyclic and average reading: from the warm-up's end, limited duration: over the run) is the
 //   exact mean of the records it took;
-// - a published power below -0.01 W never leaves the limits test Ok;
+// - a published power below -0.01 W never leaves the limits test Ok, and one from there up leaves
+//   it Ok exactly when it lies below the limit (or at it, in limited duration);
 // - the window's sum, mean, minimum and maximum are those of the samples it holds, and the
 //   regression's slope is the exact least-squares slope of the same samples (a window as the
 //   non-cyclic tests drive it, and one of the cycle duration's fixed size that takes every
@@ -29,6 +30,7 @@
 #include "didarad/certificate/src/testcertificate.h"
 #include "didarad/common/src/floatingwindow.h"
 #include "didarad/common/src/linearregression.h"
+#include "didarad/common/src/regulations.h"
 #include "didarad/standards/src/sourcerequest.h"
 #include "didarad/standards/tests/treetestsupport.h"
 #include "gui/common/src/logger.h"
@@ -339,6 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(limits, QStringLiteral("no power limits test"));
     const bool windowMean = kind == NonCyclic || kind == VaryingPower;
     const bool meanPublished = kind == Cyclic || kind == AverageReading || kind == LimitedDuration;
+    const double limit = regulationLimitWatts(RegulationLimit(parameters.regulationLimit));
 
     // The non-cyclic tests' window, as they drive it.
     const int64_t warmUp = parameters.warmUpDurationInMs;
@@ -431,9 +434,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                         .arg(mean->count ? mean->value() : 0.0, 0, 'g', 17).arg(mean->count));
             }
         }
-        if (after.result.isValid() && published < lowestPower)
-            FUZZ_CHECK(limits->state() != Ok, QStringLiteral("record %1: %2 W passes: %3")
-                                                  .arg(index).arg(published, 0, 'g', 17).arg(limits->details()));
+        if (after.result.isValid()) {
+            // The published power is the one compared; a NaN fails every comparison.
+            const bool below = kind == LimitedDuration ? !(published > limit) : limit > published;
+            const bool passes = !(published < lowestPower) && below;
+            FUZZ_CHECK((limits->state() == Ok) == passes,
+                       QStringLiteral("record %1: %2 W against %3 W %4: %5")
+                           .arg(index).arg(published, 0, 'g', 17).arg(limit)
+                           .arg(passes ? QStringLiteral("does not pass") : QStringLiteral("passes"), limits->details()));
+        }
     }
 
     if (root->isStarted()) {

@@ -1512,40 +1512,6 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
     </message>
 </context>
 <context>
-    <name>didarad::standards::AverageReadingPowerLimitsTest</name>
-    <message>
-        <source>Power limits</source>
-        <translation>Leistungsgrenzwerte</translation>
-    </message>
-    <message>
-        <source>warming up (%1 remaining)</source>
-        <translation>Aufwärmphase (noch %1)</translation>
-    </message>
-</context>
-<context>
-    <name>didarad::standards::AverageReadingPowerStabilityTest</name>
-    <message>
-        <source>Power stability</source>
-        <translation>Leistungsstabilität</translation>
-    </message>
-    <message>
-        <source>warming up (%1 remaining)</source>
-        <translation>Aufwärmphase (noch %1)</translation>
-    </message>
-    <message>
-        <source>waiting for minimum duration (%1 remaining)</source>
-        <translation>Warten auf Mindestdauer (noch %1)</translation>
-    </message>
-    <message>
-        <source>slope %1 mW/h &lt; %2 mW/h</source>
-        <translation>Steigung %1 mW/h &lt; %2 mW/h</translation>
-    </message>
-    <message>
-        <source>slope %1 mW/h &gt; %2 mW/h</source>
-        <translation>Steigung %1 mW/h &gt; %2 mW/h</translation>
-    </message>
-</context>
-<context>
     <name>didarad::standards::CurrentRangeUsageTest</name>
     <message>
         <source>Current range usage</source>
@@ -1601,6 +1567,17 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
     </message>
 </context>
 <context>
+    <name>didarad::standards::MeanAfterWarmUpLimitsTest</name>
+    <message>
+        <source>Power limits</source>
+        <translation>Leistungsgrenzwerte</translation>
+    </message>
+    <message>
+        <source>warming up (%1 remaining)</source>
+        <translation>Aufwärmphase (noch %1)</translation>
+    </message>
+</context>
+<context>
     <name>didarad::standards::MinimumMeasurementDurationTest</name>
     <message>
         <source>Minimum test duration</source>
@@ -1620,6 +1597,29 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
     <message>
         <source>Monitored values</source>
         <translation>Überwachte Werte</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::standards::PeriodStabilityTest</name>
+    <message>
+        <source>Power stability</source>
+        <translation>Leistungsstabilität</translation>
+    </message>
+    <message>
+        <source>warming up (%1 remaining)</source>
+        <translation>Aufwärmphase (noch %1)</translation>
+    </message>
+    <message>
+        <source>waiting for minimum duration (%1 remaining)</source>
+        <translation>Warten auf Mindestdauer (noch %1)</translation>
+    </message>
+    <message>
+        <source>slope %1 mW/h &lt; %2 mW/h</source>
+        <translation>Steigung %1 mW/h &lt; %2 mW/h</translation>
+    </message>
+    <message>
+        <source>slope %1 mW/h &gt; %2 mW/h</source>
+        <translation>Steigung %1 mW/h &gt; %2 mW/h</translation>
     </message>
 </context>
 <context>
@@ -1646,40 +1646,6 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
     <message>
         <source>Range usage</source>
         <translation>Messbereichsausnutzung</translation>
-    </message>
-</context>
-<context>
-    <name>didarad::standards::SamplingCyclicPowerLimitsTest</name>
-    <message>
-        <source>Power limits</source>
-        <translation>Leistungsgrenzwerte</translation>
-    </message>
-    <message>
-        <source>warming up (%1 remaining)</source>
-        <translation>Aufwärmphase (noch %1)</translation>
-    </message>
-</context>
-<context>
-    <name>didarad::standards::SamplingCyclicPowerStabilityTest</name>
-    <message>
-        <source>Power stability</source>
-        <translation>Leistungsstabilität</translation>
-    </message>
-    <message>
-        <source>warming up (%1 remaining)</source>
-        <translation>Aufwärmphase (noch %1)</translation>
-    </message>
-    <message>
-        <source>waiting for minimum duration (%1 remaining)</source>
-        <translation>Warten auf Mindestdauer (noch %1)</translation>
-    </message>
-    <message>
-        <source>slope %1 mW/h &lt; %2 mW/h</source>
-        <translation>Steigung %1 mW/h &lt; %2 mW/h</translation>
-    </message>
-    <message>
-        <source>slope %1 mW/h &gt; %2 mW/h</source>
-        <translation>Steigung %1 mW/h &gt; %2 mW/h</translation>
     </message>
 </context>
 <context>

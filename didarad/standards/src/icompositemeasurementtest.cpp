@@ -28,14 +28,32 @@ void ICompositeMeasurementTest::shareRecordFacts(RecordFacts* facts)
         static_cast<ICompositeMeasurementTest*>(child)->shareRecordFacts(facts);
 }
 
+namespace {
+
+// One request per query text.
+void addOnce(QList<PMeasurandRequest>& requests, const PMeasurandRequest& request)
+{
+    const QByteArray query = request->queryCommand();
+    const bool known = std::any_of(requests.cbegin(), requests.cend(),
+                                   [&](const PMeasurandRequest& r) { return r->queryCommand() == query; });
+    if (!known)
+        requests.append(request);
+}
+
+} // namespace
+
 void ICompositeMeasurementTest::addMeasurandRequest(const QString& symbol, gui::measurand::IMeasurandRequest* request)
 {
     const PMeasurandRequest shared(request);
-    const QByteArray query = shared->queryCommand();
-    const bool known = std::any_of(m_requests.cbegin(), m_requests.cend(),
-                                   [&](const PMeasurandRequest& r) { return r->queryCommand() == query; });
-    if (!known)
-        m_requests.append(shared);
+    addOnce(m_requests, shared);
+    m_requestsBySymbol.insert(symbol, shared);
+}
+
+void ICompositeMeasurementTest::addOptionalMeasurandRequest(const QString& symbol,
+                                                            gui::measurand::IMeasurandRequest* request)
+{
+    const PMeasurandRequest shared(request);
+    addOnce(m_optionalRequests, shared);
     m_requestsBySymbol.insert(symbol, shared);
 }
 
@@ -44,18 +62,19 @@ PMeasurandRequest ICompositeMeasurementTest::measurandRequest(const QString& sym
     return m_requestsBySymbol.value(symbol);
 }
 
-void ICompositeMeasurementTest::collectRequests(QList<PMeasurandRequest>& requests) const
+void ICompositeMeasurementTest::collectRequests(QList<PMeasurandRequest>& requests, Need need) const
 {
-    requests.append(m_requests);
+    requests.append(need == Need::Required ? m_requests : m_optionalRequests);
     for (const ICompositeTest* child : children())
-        static_cast<const ICompositeMeasurementTest*>(child)->collectRequests(requests);
+        static_cast<const ICompositeMeasurementTest*>(child)->collectRequests(requests, need);
 }
 
 QList<PMeasurandRequest> ICompositeMeasurementTest::measurandRequests() const
 {
     QList<PMeasurandRequest> all;
-    collectRequests(all);
-    // The first request of each query text in tree order stands for it.
+    collectRequests(all, Need::Required);
+    collectRequests(all, Need::Optional);
+    // The first request of each query text stands for it: a required one where there is one.
     QMap<QByteArray, PMeasurandRequest> byQuery;
     for (const PMeasurandRequest& request : std::as_const(all)) {
         const QByteArray query = request->queryCommand();
@@ -68,7 +87,7 @@ QList<PMeasurandRequest> ICompositeMeasurementTest::measurandRequests() const
 void ICompositeMeasurementTest::checkValueSource(const IMeasuringValueSource& source) const
 {
     QList<PMeasurandRequest> all;
-    collectRequests(all);
+    collectRequests(all, Need::Required);
     for (const PMeasurandRequest& request : std::as_const(all))
         source.checkMeasurandType<float>(request);
 }

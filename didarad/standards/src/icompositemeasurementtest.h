@@ -42,14 +42,18 @@ public:
     // Takes ownership of the request. One request per query text is kept; a later request under
     // the same symbol replaces the earlier one in measurandRequest().
     void addMeasurandRequest(const QString& symbol, gui::measurand::IMeasurandRequest* request);
+    // The same for a request the node reads where a source holds it and does without otherwise:
+    // asked of the instrument like the others, but not required of a source.
+    void addOptionalMeasurandRequest(const QString& symbol, gui::measurand::IMeasurandRequest* request);
     // Null when nothing is registered under the symbol.
     gui::measurand::PMeasurandRequest measurandRequest(const QString& symbol) const;
-    // The requests of this node and its subtree, one per query text, ordered by the bytes of
-    // the query text: the recording's column order must not depend on the process.
+    // The requests of this node and its subtree, optional ones included, one per query text,
+    // ordered by the bytes of the query text: the recording's column order must not depend on the
+    // process.
     QList<gui::measurand::PMeasurandRequest> measurandRequests() const;
     // Throws the source's own message for the first request of the tree (this node's first, then
-    // each child's subtree in order) that the source lacks or holds as other than f32, so that a
-    // caller can refuse a source before its first record.
+    // each child's subtree in order; optional ones left out) that the source lacks or holds as
+    // other than f32, so that a caller can refuse a source before its first record.
     void checkValueSource(const gui::storage::IMeasuringValueSource& source) const;
 
     bool isStarted() const { return m_started; }
@@ -82,10 +86,13 @@ private:
     // node's state() after the record.
     bool walk(const gui::storage::IMeasuringValueSource& valueSource, size_t valueIndex, int64_t timestamp,
               didarad::common::TestState& aggregate);
-    void collectRequests(QList<gui::measurand::PMeasurandRequest>& requests) const;
+    enum class Need { Required, Optional };
+
+    void collectRequests(QList<gui::measurand::PMeasurandRequest>& requests, Need need) const;
     void shareRecordFacts(RecordFacts* facts);
 
     QList<gui::measurand::PMeasurandRequest> m_requests; // in registration order
+    QList<gui::measurand::PMeasurandRequest> m_optionalRequests;
     QHash<QString, gui::measurand::PMeasurandRequest> m_requestsBySymbol;
     int64_t m_elapsedTime = 0;
     int64_t m_startTimestamp = 0;

@@ -38,24 +38,21 @@ TestState PowerLimit::judge(double compared, double shown)
 QString PowerLimit::text() const
 {
     const QString shown = texts::fixed2(m_shown);
-    if (m_wording == Wording::Power) {
-        switch (m_verdict) {
-        case Verdict::Negative:
-            return tr("%1 W is negative: check the current connection").arg(shown);
-        case Verdict::Below:
-            return QStringLiteral("%1 W < %2 W").arg(shown, texts::fixed2(m_limit));
-        default:
-            return QStringLiteral("%1 W > %2 W").arg(shown, texts::fixed2(m_limit));
-        }
-    }
     switch (m_verdict) {
+    case Verdict::None:
+        return QString();
     case Verdict::Negative:
-        return tr("average power %1 W is negative: check the current connection").arg(shown);
+        return m_wording == Wording::Power
+                   ? tr("%1 W is negative: check the current connection").arg(shown)
+                   : tr("average power %1 W is negative: check the current connection").arg(shown);
     case Verdict::Below:
-        return tr("average power %1 W < %2 W").arg(shown, texts::general(m_limit));
-    default:
-        return tr("average power %1 W > %2 W").arg(shown, texts::general(m_limit));
+        return m_wording == Wording::Power ? QStringLiteral("%1 W < %2 W").arg(shown, texts::fixed2(m_limit))
+                                           : tr("average power %1 W < %2 W").arg(shown, texts::general(m_limit));
+    case Verdict::Above:
+        break;
     }
+    return m_wording == Wording::Power ? QStringLiteral("%1 W > %2 W").arg(shown, texts::fixed2(m_limit))
+                                       : tr("average power %1 W > %2 W").arg(shown, texts::general(m_limit));
 }
 
 } // namespace didarad::standards

@@ -30,7 +30,7 @@ public:
     didarad::common::TestState judge(double compared, double shown);
 
     bool isJudged() const { return m_verdict != Verdict::None; }
-    // Of the latest judgement.
+    // Of the latest judgement; empty before the first, when nothing has been compared.
     QString text() const;
 
 private:

@@ -30,12 +30,17 @@ bool isUsableRange(float range)
 PowerReadings::PowerReadings(ICompositeMeasurementTest& test, int channel)
     : m_test(test)
     , m_channel(channel)
-    , m_voltageRange(PMeasurandRequest(new ChannelMeasurandRequest(QStringLiteral("urng"), uint(channel))))
-    , m_currentRange(PMeasurandRequest(new ChannelMeasurandRequest(QStringLiteral("irng"), uint(channel))))
 {
     const QString symbol = QStringLiteral("p");
     test.addMeasurandRequest(symbol, new ChannelMeasurandRequest(symbol, uint(channel)));
     m_request = SourceRequest(test.measurandRequest(symbol));
+    // A source without them is bounded all the same.
+    for (const char* range : {"urng", "irng"}) {
+        const QString rangeSymbol = QLatin1String(range);
+        test.addOptionalMeasurandRequest(rangeSymbol, new ChannelMeasurandRequest(rangeSymbol, uint(channel)));
+    }
+    m_voltageRange = SourceRequest(test.measurandRequest(QStringLiteral("urng")));
+    m_currentRange = SourceRequest(test.measurandRequest(QStringLiteral("irng")));
 }
 
 bool PowerReadings::read(const gui::storage::IMeasuringValueSource& source, size_t index)

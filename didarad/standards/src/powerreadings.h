@@ -11,8 +11,8 @@ namespace didarad::standards {
 // (unusable ones included; an equal one is fine), or one without an elapsed time from the first
 // record. The first unusable record of a run is logged as a warning, later ones are not.
 //
-// The ranges are the voltage range "urng" and current range "irng" of the power's channel (the
-// test tree asks for channel 0's beside the power): with crest factors of 3 on both a power
+// The ranges are the voltage range "urng" and current range "irng" of the power's channel, asked
+// for beside the power but not required of a source: with crest factors of 3 on both a power
 // reaches at most 9 times their product, so more than 10 times is no reading. Where the record
 // holds no usable ranges (none, not finite or not above 0), the bound is 1e7 W. The tests of one
 // record work the bound out once (see RecordFacts).
@@ -22,7 +22,7 @@ namespace didarad::standards {
 class PowerReadings
 {
 public:
-    // Registers "p" on the channel with the test.
+    // Registers "p" on the channel with the test, and the channel's ranges as optional.
     PowerReadings(ICompositeMeasurementTest& test, int channel);
 
     // Reads the record; false when it is unusable. Throws when the source lacks "p" or does not

@@ -14,10 +14,11 @@
 
 namespace testsupport {
 
-// The method's subtree as the test builder assembles it, on channel 0. Methods: "noncyclic",
-// "varying", "cyclic", "limited", "direct", "average".
+// The method's subtree as the test builder assembles it (there on channel 0). Methods:
+// "noncyclic", "varying", "cyclic", "limited", "direct", "average".
 inline std::unique_ptr<didarad::standards::ICompositeMeasurementTest> powerSubtree(const QString& method,
-                                                                                   qint64 warmUp, float limit)
+                                                                                   qint64 warmUp, float limit,
+                                                                                   int channel = 0)
 {
     using namespace didarad::standards;
     std::unique_ptr<ICompositeMeasurementTest> root;
@@ -26,29 +27,29 @@ inline std::unique_ptr<didarad::standards::ICompositeMeasurementTest> powerSubtr
         PDirectReadingPhases phases(new DirectReadingPhases);
         phases->warmUp.reset(new FixedMeasurementPhase(warmUp));
         phases->measurement.reset(new IMeasurementPhase);
-        root->addTest(new DirectReadingPowerStabilityTest(0, phases));
-        root->addTest(new DirectReadingPowerLimitsTest(0, limit, phases));
+        root->addTest(new DirectReadingPowerStabilityTest(channel, phases));
+        root->addTest(new DirectReadingPowerLimitsTest(channel, limit, phases));
     } else if (method == QLatin1String("average")) {
         root = std::make_unique<AverageReadingMethodTest>();
         QSharedPointer<IMeasurementPhase> phase(new FixedMeasurementPhase(warmUp));
-        root->addTest(new AverageReadingPowerStabilityTest(0, phase));
-        root->addTest(new AverageReadingPowerLimitsTest(0, limit, phase));
+        root->addTest(new AverageReadingPowerStabilityTest(channel, phase));
+        root->addTest(new AverageReadingPowerLimitsTest(channel, limit, phase));
     } else if (method == QLatin1String("cyclic")) {
         root = std::make_unique<SamplingMethodTest>();
         QSharedPointer<IMeasurementPhase> phase(new FixedMeasurementPhase(warmUp));
-        root->addTest(new SamplingCyclicPowerStabilityTest(0, 60000, phase));
-        root->addTest(new SamplingCyclicPowerLimitsTest(0, limit, phase));
+        root->addTest(new SamplingCyclicPowerStabilityTest(channel, 60000, phase));
+        root->addTest(new SamplingCyclicPowerLimitsTest(channel, limit, phase));
     } else if (method == QLatin1String("limited")) {
         root = std::make_unique<SamplingMethodTest>();
-        root->addTest(new SamplingLimitedDurationPowerLimitsTest(0, limit));
-        root->addTest(new SamplingLimitedDurationEnergyTest(0));
+        root->addTest(new SamplingLimitedDurationPowerLimitsTest(channel, limit));
+        root->addTest(new SamplingLimitedDurationEnergyTest(channel));
     } else {
         root = std::make_unique<SamplingMethodTest>();
         QSharedPointer<IMeasurementPhase> phase(new MinimumMeasurementPhase(warmUp));
-        root->addTest(new SamplingNonCyclicPowerStabilityTest(0, phase));
+        root->addTest(new SamplingNonCyclicPowerStabilityTest(channel, phase));
         if (method == QLatin1String("varying"))
-            root->addTest(new SamplingNonCyclicVaryingPowerStabilityTest(0, phase));
-        root->addTest(new SamplingNonCyclicPowerLimitsTest(0, limit, phase));
+            root->addTest(new SamplingNonCyclicVaryingPowerStabilityTest(channel, phase));
+        root->addTest(new SamplingNonCyclicPowerLimitsTest(channel, limit, phase));
     }
     return root;
 }

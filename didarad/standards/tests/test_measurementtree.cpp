@@ -270,6 +270,32 @@ private slots:
         QVERIFY(supply->measurandRequest(QStringLiteral("q")).isNull());
     }
 
+    // An optional request is asked for like the others but not required of a source; where the
+    // tree also requires its query text, the required request stands for it.
+    void optionalRequests()
+    {
+        using namespace didarad::standards;
+        using gui::measurand::ChannelMeasurandRequest;
+        RangeUsageTest root;
+        root.addOptionalMeasurandRequest(QStringLiteral("urng"), new ChannelMeasurandRequest(QStringLiteral("urng"), 0));
+        root.addOptionalMeasurandRequest(QStringLiteral("irng"), new ChannelMeasurandRequest(QStringLiteral("irng"), 1));
+        auto* child = new RangeUsageTest;
+        child->addMeasurandRequest(QStringLiteral("urng"), new ChannelMeasurandRequest(QStringLiteral("urng"), 0));
+        root.addTest(child);
+        root.addTest(new VoltageRangeUsageTest(0));
+        QStringList queries;
+        for (const gui::measurand::PMeasurandRequest& request : root.measurandRequests())
+            queries.append(QString::fromLatin1(request->queryCommand()));
+        QCOMPARE(queries, (QStringList{"irng1?", "ovru?", "urng?"}));
+        QCOMPARE(root.measurandRequests().last(), child->measurandRequest(QStringLiteral("urng")));
+        QCOMPARE(root.measurandRequest(QStringLiteral("irng"))->queryCommand(), QByteArray("irng1?"));
+        Records withoutOptional({QStringLiteral("ovru"), QStringLiteral("urng")});
+        QCOMPARE(errorOf([&] { root.checkValueSource(withoutOptional.source()); }), QString());
+        Records withoutRequired({QStringLiteral("ovru")});
+        QCOMPARE(errorOf([&] { root.checkValueSource(withoutRequired.source()); }),
+                 QStringLiteral("request 'urng?' is not part of the measurand set"));
+    }
+
     void checkValueSource_data()
     {
         QTest::addColumn<QStringList>("symbols");

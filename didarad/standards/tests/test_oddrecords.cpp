@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -53,6 +54,18 @@ QStringList methodVerdicts(const ICompositeTest& root)
     const QVariant result = root.property("p_result");
     verdicts.append(result.isValid() ? QString::number(result.toDouble(), 'g', 9) : QString());
     return verdicts;
+}
+
+// Powers given as "power*count" runs ("power" alone for one), a second apart from 1000 ms.
+void forEachPower(const QString& runs, const std::function<void(qint64, float)>& take)
+{
+    qint64 t = 1000;
+    for (const QString& run : runs.split(QLatin1Char(' '))) {
+        const float power = run.section(QLatin1Char('*'), 0, 0).toFloat();
+        const int count = run.contains(QLatin1Char('*')) ? run.section(QLatin1Char('*'), 1).toInt() : 1;
+        for (int n = 0; n < count; ++n, t += 1000)
+            take(t, power);
+    }
 }
 
 } // namespace
@@ -348,14 +361,62 @@ private slots:
         QFETCH(QString, limits);
         QFETCH(QString, root);
         SteadyMeasurement measurement(testParameters(QStringLiteral("limit=2 ") + changes));
-        qint64 t = 1000;
-        for (const QString& run : powers.split(QLatin1Char(' '))) {
-            const float power = run.section(QLatin1Char('*'), 0, 0).toFloat();
-            for (int n = run.section(QLatin1Char('*'), 1).toInt(); n > 0; --n, t += 1000)
-                measurement.judge(t, power, {{"urng", 300.0f}, {"irng", 0.05f}});
-        }
+        forEachPower(powers, [&](qint64 t, float power) {
+            measurement.judge(t, power, {{"urng", 300.0f}, {"irng", 0.05f}});
+        });
         QCOMPARE(verdictOf(*leafOf(measurement.root(), "PowerLimitsTest")), limits);
         QCOMPARE(testStateToString(measurement.root().state()), root);
+    }
+
+    // The method's tests against 0.5 W, records a second apart from 1000 ms ("power*count"), each
+    // judged as the last record ends the warm-up (the non-cyclic window then holds all three,
+    // the direct method is stable): a mean exactly at -0.01 W passes, the next one below does not.
+    // The cyclic and non-cyclic means are compared in double precision: three readings make the
+    // double -0.01 itself, which a comparison with -0.01 in single precision would take for
+    // negative. The others are compared in single precision: -0.01 rounds to -0.0099999998, which
+    // passes, and the next float below is negative. The limits test and "p_result" (17 digits).
+    void negativeThreshold_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<qint64>("warmUp");
+        QTest::addColumn<QString>("powers");
+        QTest::addColumn<QString>("limits");
+        QTest::addColumn<QString>("result");
+        const QString passes = QStringLiteral("Ok average power -0.01 W < 0.5 W");
+        const QString negative = QStringLiteral("Warning average power -0.01 W is negative: check the current connection");
+        const QString atDouble = QStringLiteral("-0.0299999993 -6.7055228e-10 2.60208521e-17");
+        const QString belowDouble = QStringLiteral("-0.0299999993 -6.7055228e-10 2.08166817e-17");
+        const QString atFloat = QStringLiteral("-0.0099999997764825821");
+        const QString belowFloat = QStringLiteral("-0.010000000707805157");
+        for (const char* method : {"noncyclic", "varying"}) {
+            QTest::addRow("%s at", method) << method << qint64(2000) << atDouble << passes << "-0.01";
+            QTest::addRow("%s below", method) << method << qint64(2000) << belowDouble << negative
+                                              << "-0.010000000000000002";
+        }
+        QTest::newRow("cyclic at") << "cyclic" << qint64(0) << atDouble << passes << "-0.01";
+        QTest::newRow("cyclic below") << "cyclic" << qint64(0) << belowDouble << negative << "-0.010000000000000002";
+        for (const char* method : {"average", "limited"}) {
+            QTest::addRow("%s at", method) << method << qint64(0) << "-0.00999999978" << passes << atFloat;
+            QTest::addRow("%s below", method) << method << qint64(0) << "-0.0100000007" << negative << belowFloat;
+        }
+        QTest::newRow("direct at") << "direct" << qint64(0) << "-0.00999999978*601" << "Ok -0.01 W < 0.50 W"
+                                   << atFloat;
+        QTest::newRow("direct below") << "direct" << qint64(0) << "-0.0100000007*601"
+                                      << "Failed! -0.01 W is negative: check the current connection" << belowFloat;
+    }
+
+    void negativeThreshold()
+    {
+        QFETCH(QString, method);
+        QFETCH(qint64, warmUp);
+        QFETCH(QString, powers);
+        QFETCH(QString, limits);
+        QFETCH(QString, result);
+        const auto root = testsupport::powerSubtree(method, warmUp, 0.5f);
+        testsupport::Records records({QStringLiteral("p")});
+        forEachPower(powers, [&](qint64 t, float power) { root->test(records.source(), records.append(t, {power})); });
+        QCOMPARE(verdictOf(*leafOf(*root, "PowerLimitsTest")), limits);
+        QCOMPARE(QString::number(root->result().toDouble(), 'g', 17), result);
     }
 
     // Two limited-duration limits tests in one tree, on channels 0 and 1, 0.4 W a second against

@@ -386,8 +386,71 @@ private slots:
         QCOMPARE(root->children().last()->state(), method == QLatin1String("limited") ? Ok : Unfinished);
         QCOMPARE(root->children().last()->details(),
                  method == QLatin1String("direct") ? QStringLiteral("waiting for stable power") : QString());
-        QCOMPARE(root->measurandRequests().size(), 1);
-        QCOMPARE(root->measurandRequests().first()->queryCommand(), QByteArray("p?"));
+    }
+
+    // Each method's tests ask for the power and for the ranges that bound it, of their own
+    // channel; a source without the ranges is taken all the same.
+    void requestsOfTheChannel_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("queries");
+        for (const char* method : {"noncyclic", "varying", "cyclic", "limited", "direct", "average"}) {
+            QTest::addRow("%s, channel 0", method) << method << 0 << "irng? p? urng?";
+            QTest::addRow("%s, channel 2", method) << method << 2 << "irng2? p2? urng2?";
+        }
+    }
+
+    void requestsOfTheChannel()
+    {
+        QFETCH(QString, method);
+        QFETCH(int, channel);
+        QFETCH(QString, queries);
+        auto root = powerSubtree(method, 0, 1.0f, channel);
+        QStringList seen;
+        for (const gui::measurand::PMeasurandRequest& request : root->measurandRequests())
+            seen << QString::fromLatin1(request->queryCommand());
+        QCOMPARE(seen.join(QLatin1Char(' ')), queries);
+        const testing::RecordListSource powerOnly({testing::typed(
+            Float32DataType, new gui::measurand::ChannelMeasurandRequest(QStringLiteral("p"), uint(channel)))});
+        QCOMPARE(errorOf([&] { root->checkValueSource(powerOnly); }), QString());
+    }
+
+    // The text of the comparison with the limit in both wordings: none before the first
+    // judgement; "-" for none.
+    void powerLimitText_data()
+    {
+        QTest::addColumn<int>("wording");
+        QTest::addColumn<int>("atTheLimit");
+        QTest::addColumn<QString>("compared");
+        QTest::addColumn<QString>("text");
+        const int average = int(PowerLimit::Wording::AveragePower);
+        const int power = int(PowerLimit::Wording::Power);
+        const int passes = int(PowerLimit::AtTheLimit::Passes);
+        const int above = int(PowerLimit::AtTheLimit::IsAbove);
+        QTest::newRow("average, before") << average << above << "-" << "";
+        QTest::newRow("power, before") << power << above << "-" << "";
+        QTest::newRow("average, below") << average << above << "0.3" << "average power 0.30 W < 0.5 W";
+        QTest::newRow("average, at, above") << average << above << "0.5" << "average power 0.50 W > 0.5 W";
+        QTest::newRow("average, at, passes") << average << passes << "0.5" << "average power 0.50 W < 0.5 W";
+        QTest::newRow("average, negative")
+            << average << passes << "-0.3" << "average power -0.30 W is negative: check the current connection";
+        QTest::newRow("power, below") << power << above << "0.3" << "0.30 W < 0.50 W";
+        QTest::newRow("power, at") << power << above << "0.5" << "0.50 W > 0.50 W";
+        QTest::newRow("power, negative") << power << above << "-0.3" << "-0.30 W is negative: check the current connection";
+    }
+
+    void powerLimitText()
+    {
+        QFETCH(int, wording);
+        QFETCH(int, atTheLimit);
+        QFETCH(QString, compared);
+        QFETCH(QString, text);
+        PowerLimit limit(0.5f, Warning, PowerLimit::AtTheLimit(atTheLimit), PowerLimit::Wording(wording));
+        if (compared != QLatin1String("-"))
+            limit.judge(compared.toDouble(), compared.toDouble());
+        QCOMPARE(limit.isJudged(), compared != QLatin1String("-"));
+        QCOMPARE(limit.text(), text);
     }
 
     void phasesOfTheWrongKind()
