@@ -4,11 +4,19 @@ namespace didarad {
 
 class MainWindow;
 
+// Signals that arrive within this moment of the first request are part of it.
+inline constexpr int requestsTogetherMs = 1000;
+
 // Ctrl+C in a terminal, the end of the session or a time limit (SIGINT, SIGTERM, SIGHUP) close the
 // window unattended: a test's recording is closed and kept, the instrument's own configuration
-// restored, and nobody is asked. A second request ends the program at once.
+// restored, and nobody is asked. Signals that arrive together are one request: a session that
+// stops sends SIGTERM and at once SIGHUP, a terminal that closes may hang up twice. So a SIGHUP
+// after the first request, and any signal within requestsTogetherMs of it, only add to it; a
+// SIGTERM or SIGINT that comes later asks again and ends the program at once.
+// Called again for another window, it starts afresh, as a new program would.
 void closeOnTerminationRequests(MainWindow& window);
-// From here on a request ends the program as the system does by default.
+// From here on a request does what it did before the first call: for the program, end it as the
+// system does by default.
 void endTerminationRequests();
 
 } // namespace didarad

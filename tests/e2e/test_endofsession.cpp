@@ -36,6 +36,8 @@ constexpr int restoreLimitMs = didarad::MainWindow::configurationWaitMs;
 // What the program logs when the restore gives up, and for a box nobody is there to answer.
 const QString restoreFailed = QStringLiteral("restoring the instrument configuration failed");
 const QString boxUnanswered = QStringLiteral("nobody is there to answer");
+// Logged once the moment in which further signals are part of the first request has passed.
+const QString momentPassed = QStringLiteral("a further SIGTERM or SIGINT ends the program at once");
 
 // Calls the function when the notice of a restore shows.
 class RestoreWatch : public QObject
@@ -153,48 +155,123 @@ private slots:
         QVERIFY(!lab->comController()->isConnected());
     }
 
-    // The program as a user starts it, connected, its instrument hanging when the session ends:
-    // it ends once the restore has given up, without a box, with exit code 0. Asked a second
-    // time, it ends at once, by the request, before the restore has ended.
+    // The program as a user starts it, connected, when the session ends. Signals that arrive
+    // together ("+") are one request: a stopping session sends SIGTERM and at once SIGHUP, a
+    // closed terminal hangs up twice. The program closes unattended without a box and ends with
+    // exit code 0, its instrument given its own settings back, or, when it hangs, once the restore
+    // has given up. A request that comes "later", once the moment of the first has passed, adds
+    // to it if it is a SIGHUP; a SIGTERM then ends the program at once, by the request, before the
+    // restore has ended.
     void program_data()
     {
-        QTest::addColumn<int>("requests");
-        QTest::newRow("one request") << 1;
-        QTest::newRow("two requests") << 2;
+        QTest::addColumn<QString>("requests");
+        QTest::addColumn<bool>("hangs");
+        QTest::newRow("TERM, hung") << "TERM" << true;
+        QTest::newRow("TERM+HUP") << "TERM+HUP" << false;
+        QTest::newRow("HUP+HUP") << "HUP+HUP" << false;
+        QTest::newRow("TERM+INT") << "TERM+INT" << false;
+        QTest::newRow("TERM later HUP, hung") << "TERM later HUP" << true;
+        QTest::newRow("TERM later TERM, hung") << "TERM later TERM" << true;
     }
 
     void program()
     {
-        QFETCH(int, requests);
+        QFETCH(QString, requests);
+        QFETCH(bool, hangs);
+        const QHash<QString, int> numbers{{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"INT", SIGINT}};
         SimulatorProcess simulator;
         QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+        {
+            testsupport::Probe probe(*simulator.parameters());
+            QVERIFY(probe.write(e2e::ownSettings));
+        }
         e2e::UserProgram program(simulator);
         QVERIFY(program.start());
-        QVERIFY(simulator.freeze());
+        if (hangs)
+            QVERIFY(simulator.freeze());
 
-        program.process.terminate();
-        if (requests == 2) {
-            QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(QStringLiteral("termination requested")), comesWithinMs);
-            program.process.terminate();
+        const QStringList groups = requests.split(QStringLiteral(" later "));
+        int endingSignal = 0;
+        int sent = 0;
+        for (qsizetype group = 0; group < groups.size(); ++group) {
+            if (group > 0) {
+                QTRY_VERIFY_WITH_TIMEOUT(program.log().contains(momentPassed), comesWithinMs);
+                QVERIFY2(program.process.state() == QProcess::Running, "the program ended before it was asked again");
+            }
+            QList<int> together;
+            for (const QString& name : groups.at(group).split(QLatin1Char('+'))) {
+                const int number = numbers.value(name);
+                // The kernel merges a signal into the same one still pending: the second of two
+                // alike comes as soon as the program has taken the first.
+                if (together.contains(number))
+                    QTRY_VERIFY_WITH_TIMEOUT(program.log().count(QStringLiteral("termination request")) >= sent, comesWithinMs);
+                together << number;
+                ::kill(pid_t(program.process.processId()), number);
+                ++sent;
+                if (group > 0 && number != SIGHUP && !endingSignal)
+                    endingSignal = number;
+            }
         }
         QVERIFY(program.process.waitForFinished(restoreLimitMs + comesWithinMs));
         const QString log = program.log();
-        if (requests == 2) {
+        if (endingSignal) {
             // Ended by the request itself: Qt gives the signal's number as the exit code.
             QCOMPARE(program.process.exitStatus(), QProcess::CrashExit);
-            QCOMPARE(program.process.exitCode(), SIGTERM);
+            QCOMPARE(program.process.exitCode(), endingSignal);
             QVERIFY2(!log.contains(QStringLiteral("shutdown application")), qPrintable(log));
             return;
         }
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process.exitCode(), 0);
+        // One request; every further signal is named in the log as part of it (the kernel hands
+        // over signals that wait together by their numbers, SIGHUP first).
+        QCOMPARE(log.count(QStringLiteral("] [Info] termination requested (SIG")), 1);
+        QCOMPARE(log.count(QStringLiteral(" taken as part of the termination request")), sent - 1);
         QVERIFY2(log.contains(QStringLiteral("] [Info] shutdown application")), qPrintable(log));
-        QCOMPARE(log.count(restoreFailed), 1);
         QVERIFY2(!log.contains(boxUnanswered) && !log.contains(QStringLiteral("] [Fatal] ")), qPrintable(log));
+        if (!hangs) {
+            QVERIFY2(!log.contains(QStringLiteral("] [Error] ")), qPrintable(log));
+            testsupport::Probe probe(*simulator.parameters());
+            QCOMPARE(probe.read(), testsupport::Probe::texts(e2e::ownSettings));
+            return;
+        }
+        QCOMPARE(log.count(restoreFailed), 1);
         qInfo().noquote() << QStringLiteral("ended %1 ms after the request (the restore's limit: %2 ms)")
                                  .arg(loggedAt(log, QStringLiteral("termination requested"))
                                           .msecsTo(loggedAt(log, QStringLiteral("shutdown application"))))
                                  .arg(restoreLimitMs);
+    }
+
+    // Programs the window starts (pdflatex, the PDF viewer, which may outlive it) are started as
+    // the certificate starts pdflatex and get none of the sockets that carry termination requests.
+    void childrenGetNoRequestSocket()
+    {
+        testsupport::ShownWindow window;
+        // "socket:[inode]", the same in every process that holds it.
+        const auto socketsOf = [](qint64 pid) {
+            QStringList sockets;
+            for (const QString& file : testsupport::openFiles(pid))
+                if (const QString name = file.section(QLatin1Char('/'), -1); name.startsWith(QLatin1String("socket:")))
+                    sockets << name;
+            return sockets;
+        };
+        const QStringList before = socketsOf(::getpid());
+        didarad::closeOnTerminationRequests(*window);
+        QStringList sockets;
+        for (const QString& socket : socketsOf(::getpid()))
+            if (!before.contains(socket))
+                sockets << socket;
+        QProcess child;
+        child.start(QStringLiteral("cat"), {});
+        const bool started = child.waitForStarted();
+        const QStringList inherited = socketsOf(child.processId());
+        child.closeWriteChannel();
+        child.waitForFinished();
+        didarad::endTerminationRequests();
+        QVERIFY(started);
+        QCOMPARE(sockets.size(), 2);
+        for (const QString& socket : std::as_const(sockets))
+            QVERIFY2(!inherited.contains(socket), qPrintable(inherited.join(QLatin1Char(' '))));
     }
 };
 
