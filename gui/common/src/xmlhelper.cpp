@@ -222,6 +222,11 @@ QString internalDocumentType()
     return QStringLiteral("internal document type declarations are not read");
 }
 
+QString documentTypeAfterTheRoot()
+{
+    return QStringLiteral("document type declaration after the root element begins");
+}
+
 // Reads a text once with Qt's stream reader, the reader the DOM parser is built on, and judges
 // the limits on the tokens it reads. The reader is handed the text a chunk at a time: it checks
 // the attributes of an element against each other in time quadratic in their number, so a chunk
@@ -278,6 +283,10 @@ private:
     // Tag names of the open elements, as far as the held out path needs them.
     QVarLengthArray<QString, maxXmlDepth> m_open;
     qsizetype m_heldDepth = -1;
+    // From here on a document type declaration is refused. The reader takes one, and then reads
+    // undeclared references as entities left open; the parser refuses it, but never sees the
+    // content of a held out element.
+    bool m_rootBegun = false;
     // The names kept last: a held out element holds many of the same.
     static constexpr qsizetype keptNames = 16;
     QVarLengthArray<QString, keptNames> m_names;
@@ -430,10 +439,12 @@ CheckedReading::Pending CheckedReading::startTag(qsizetype at) const
     return Pending{n, std::nullopt};
 }
 
-// A document type declaration without declarations of its own ends at the first '>' outside its
-// quoted identifiers.
+// A document type declaration without declarations of its own, in front of the root element,
+// ends at the first '>' outside its quoted identifiers.
 CheckedReading::Pending CheckedReading::documentType(qsizetype at, qsizetype end) const
 {
+    if (m_rootBegun)
+        return Pending{end, Refusal{at, documentTypeAfterTheRoot()}};
     QChar quote;
     for (qsizetype i = at; i < end; ++i) {
         const QChar c = m_text[i];
@@ -494,6 +505,7 @@ std::optional<Refusal> CheckedReading::startElement(qsizetype end)
     }
     if (m_open.size() == maxXmlDepth)
         return Refusal{at, tooDeep()};
+    m_rootBegun = true;
     if (m_heldOut && m_heldDepth == m_open.size())
         m_heldOut->children.append(HeldOut::Child{at, m_heldOut->tokens.tokens.size(), m_heldOut->tokens.strings.size()});
     // Names are kept only on the way to the held out element.

@@ -27,9 +27,10 @@ constexpr int maxXmlAttributes = 64;
 // what it reads are judged: elements nested deeper than maxXmlDepth and elements of more than
 // maxXmlAttributes attributes (the DOM parser takes time quadratic in both, and frees its nodes
 // recursively), element and attribute names that are no XML names (the parser lets some
-// through, a damaged byte among them) and a document type declaration with declarations of its
-// own (its entities could hide any of these). False, with the reason and where it was found
-// ("line 3, column 7: ..."), for a text that is refused; the document is then empty.
+// through, a damaged byte among them), a document type declaration with declarations of its
+// own (its entities could hide any of these) and one after the root element begins (the reader
+// takes it, the parser does not). False, with the reason and where it was found ("line 3,
+// column 7: ..."), for a text that is refused; the document is then empty.
 bool parseXmlDocument(QDomDocument& document, const QString& text, QString* reason);
 // The same for UTF-8 text; a byte sequence that is no UTF-8 is refused too.
 bool parseXmlDocument(QDomDocument& document, const QByteArray& utf8, QString* reason);
