@@ -7,7 +7,8 @@
 // opened in time linear in its header's length, that a header read holds no element nested
 // deeper, or with more attributes, than a stored document may, and that characters XML cannot
 // hold in a header do not decide whether a file opens: a file opens exactly when it opens with
-// them written as U+FFFD.
+// them written as U+FFFD, and that the header read with its columns apart, as a recording is
+// read, gives the document it gives read whole, or is refused for the same reason.
 #include "fuzz/support/fuzzsupport.h"
 #include "fuzz/support/xmlreading.h"
 
@@ -15,7 +16,10 @@
 #include "didarad/standards/src/icompositemeasurementtest.h"
 #include "didarad/standards/src/testbuilderfactory.h"
 #include "gui/common/src/logger.h"
+#include "gui/common/src/xmlhelper.h"
+#include "gui/common/tests/xmlcheck.h"
 #include "gui/exporter/src/exporter.h"
+#include "gui/file/src/irecordheader.h"
 #include "gui/file/src/recordfile.h"
 #include "gui/record/src/filevaluesource.h"
 #include "gui/view/model/src/tablevaluemodel.h"
@@ -80,6 +84,35 @@ QByteArray asXmlHoldsIt(const QByteArray& header)
         }
     }
     return held;
+}
+
+void checkBothReadings(const QByteArray& header)
+{
+    QDomDocument whole;
+    QString wholeReason;
+    const bool read = gui::common::parseXmlDocument(whole, header, &wholeReason);
+    const QStringList& path = gui::file::IRecordHeader::columnsPath();
+    gui::common::XmlDocumentParts parts;
+    QString partsReason;
+    const bool partsRead = gui::common::parseXmlDocument(parts, header, path, &partsReason);
+    FUZZ_CHECK(partsRead == read && partsReason == wholeReason,
+               QStringLiteral("the header read whole: %1; with its columns apart: %2")
+                   .arg(read ? QStringLiteral("read") : wholeReason, partsRead ? QStringLiteral("read") : partsReason));
+    if (!read)
+        return;
+    QDomElement held = parts.document.documentElement();
+    if (held.tagName() != path.first())
+        held = QDomElement();
+    for (qsizetype k = 1; k < path.size() && !held.isNull(); ++k)
+        held = held.firstChildElement(path.at(k));
+    for (int b = 0; b < parts.batchCount(); ++b) {
+        QDomDocument batch;
+        parts.readBatch(b, batch);
+        for (QDomNode node = batch.documentElement().firstChild(); !node.isNull(); node = node.nextSibling())
+            held.appendChild(parts.document.importNode(node, true));
+    }
+    FUZZ_CHECK(testsupport::nodesOf(parts.document) == testsupport::nodesOf(whole),
+               QStringLiteral("the header read whole and with its columns apart differs"));
 }
 
 bool opens(const QString& path)
@@ -196,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     });
     if (header >= 0) {
+        checkBothReadings(held);
         writeFile(heldPath(), held + input.mid(header));
         FUZZ_CHECK(bool(file) == opens(heldPath()),
                    QStringLiteral("the recording %1, but not with U+FFFD for the characters XML cannot hold")

@@ -31,15 +31,7 @@ void filterTextEdit(QPlainTextEdit* edit)
     QTextDocument* document = edit->document();
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [document] {
         // A position of the document is a character of its plain text.
-        const QString text = document->toPlainText();
-        QList<qsizetype> found;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                ++i;
-            else if (!gui::common::isXmlCharacter(c.unicode()))
-                found.append(i);
-        }
+        const QList<qsizetype> found = gui::common::nonXmlCharacters(document->toPlainText());
         if (found.isEmpty())
             return;
         // One step with the edit that brought them, for undo.

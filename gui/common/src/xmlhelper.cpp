@@ -11,40 +11,72 @@
 
 namespace gui::common {
 
-bool isXmlCharacter(char32_t c)
+QList<qsizetype> nonXmlCharacters(QStringView text)
 {
-    if (c < 0x20)
-        return c == 0x9 || c == 0xA || c == 0xD;
-    return c < 0xD800 || (c > 0xDFFF && c < 0xFFFE) || (c > 0xFFFF && c <= 0x10FFFF);
+    QList<qsizetype> found;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate();
+        if (!isXmlCharacter(pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : char32_t(text[i].unicode())))
+            found.append(i);
+        if (pair)
+            ++i;
+    }
+    return found;
 }
 
 namespace {
 
-// Calls `bad(index)` for every character of the text that XML cannot hold, a half of a surrogate
-// pair standing alone among them, in text order.
-template <typename Bad>
-void forEachNonXmlCharacter(QStringView text, Bad bad)
-{
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
-            ++i;
-        else if (!isXmlCharacter(c))
-            bad(i);
-    }
-}
-
-// The length of the character that XML cannot hold at `i` of UTF-8 bytes, or 0.
-qsizetype nonXmlCharacterAt(const uchar* p, qsizetype i, qsizetype n)
+// The length of the well-formed UTF-8 sequence at `i`, whose character goes to `c`; 0 where none
+// begins (a byte inside a sequence, an overlong form, a surrogate, a sequence cut short).
+qsizetype utf8CharacterAt(const uchar* p, qsizetype i, qsizetype n, char32_t& c)
 {
     const uchar b = p[i];
-    if (b < 0x20)
-        return b == 0x9 || b == 0xA || b == 0xD ? 0 : 1;
-    // U+FFFE and U+FFFF; 0xEF always begins a character.
-    if (b == 0xEF && i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF))
-        return 3;
-    return 0;
+    if (b < 0x80) {
+        c = b;
+        return 1;
+    }
+    qsizetype length = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        c = b & 0x0F;
+        // Neither overlong forms nor surrogates.
+        if (b == 0xE0)
+            low = 0xA0;
+        else if (b == 0xED)
+            high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        c = b & 0x07;
+        if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > n || p[i + 1] < low || p[i + 1] > high)
+        return 0;
+    for (qsizetype k = 1; k < length; ++k) {
+        if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+            return 0;
+        c = (c << 6) | (p[i + k] & 0x3F);
+    }
+    return length;
+}
+
+// The length of the character that XML cannot hold at `i` of UTF-8 bytes, or 0. Bytes that are
+// no UTF-8 are left as they are, for the reader to refuse.
+qsizetype nonXmlCharacterAt(const uchar* p, qsizetype i, qsizetype n)
+{
+    char32_t c = 0;
+    const qsizetype length = utf8CharacterAt(p, i, n, c);
+    return length > 0 && !isXmlCharacter(c) ? length : 0;
 }
 
 } // namespace
@@ -52,17 +84,15 @@ qsizetype nonXmlCharacterAt(const uchar* p, qsizetype i, qsizetype n)
 qsizetype replaceNonXmlCharacters(QString& text)
 {
     // Looked for in a view first: most texts hold none, and are not copied then.
-    QList<qsizetype> found;
-    forEachNonXmlCharacter(text, [&](qsizetype i) { found.append(i); });
-    for (const qsizetype i : std::as_const(found))
+    const QList<qsizetype> found = nonXmlCharacters(text);
+    for (const qsizetype i : found)
         text[i] = QChar(QChar::ReplacementCharacter);
     return found.size();
 }
 
 qsizetype removeNonXmlCharacters(QString& text)
 {
-    QList<qsizetype> found;
-    forEachNonXmlCharacter(text, [&](qsizetype i) { found.append(i); });
+    const QList<qsizetype> found = nonXmlCharacters(text);
     for (auto it = found.crbegin(); it != found.crend(); ++it)
         text.remove(*it, 1);
     return found.size();
@@ -222,6 +252,11 @@ QString internalDocumentType()
     return QStringLiteral("internal document type declarations are not read");
 }
 
+QString documentTypeAfterTheRoot()
+{
+    return QStringLiteral("document type declaration after the root element begins");
+}
+
 // Reads a text once with Qt's stream reader, the reader the DOM parser is built on, and judges
 // the limits on the tokens it reads. The reader is handed the text a chunk at a time: it checks
 // the attributes of an element against each other in time quadratic in their number, so a chunk
@@ -278,6 +313,10 @@ private:
     // Tag names of the open elements, as far as the held out path needs them.
     QVarLengthArray<QString, maxXmlDepth> m_open;
     qsizetype m_heldDepth = -1;
+    // From here on a document type declaration is refused. The reader takes one, and then reads
+    // undeclared references as entities left open; the parser refuses it, but never sees the
+    // content of a held out element.
+    bool m_rootBegun = false;
     // The names kept last: a held out element holds many of the same.
     static constexpr qsizetype keptNames = 16;
     QVarLengthArray<QString, keptNames> m_names;
@@ -430,10 +469,12 @@ CheckedReading::Pending CheckedReading::startTag(qsizetype at) const
     return Pending{n, std::nullopt};
 }
 
-// A document type declaration without declarations of its own ends at the first '>' outside its
-// quoted identifiers.
+// A document type declaration without declarations of its own, in front of the root element,
+// ends at the first '>' outside its quoted identifiers.
 CheckedReading::Pending CheckedReading::documentType(qsizetype at, qsizetype end) const
 {
+    if (m_rootBegun)
+        return Pending{end, Refusal{at, documentTypeAfterTheRoot()}};
     QChar quote;
     for (qsizetype i = at; i < end; ++i) {
         const QChar c = m_text[i];
@@ -494,6 +535,7 @@ std::optional<Refusal> CheckedReading::startElement(qsizetype end)
     }
     if (m_open.size() == maxXmlDepth)
         return Refusal{at, tooDeep()};
+    m_rootBegun = true;
     if (m_heldOut && m_heldDepth == m_open.size())
         m_heldOut->children.append(HeldOut::Child{at, m_heldOut->tokens.tokens.size(), m_heldOut->tokens.strings.size()});
     // Names are kept only on the way to the held out element.
@@ -574,42 +616,13 @@ void CheckedReading::endElement()
 // The offset of the first byte that does not belong to a well-formed UTF-8 sequence, or -1.
 qsizetype firstNonUtf8(const QByteArray& bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
     const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            // Neither overlong forms nor surrogates.
-            if (b == 0xE0)
-                low = 0xA0;
-            else if (b == 0xED)
-                high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0)
-                low = 0x90;
-            else if (b == 0xF4)
-                high = 0x8F;
-        } else {
+    char32_t c = 0;
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype length = utf8CharacterAt(p, i, n, c);
+        if (length == 0)
             return i;
-        }
-        if (i + length > n || p[i + 1] < low || p[i + 1] > high)
-            return i;
-        for (int k = 2; k < length; ++k) {
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return i;
-        }
         i += length;
     }
     return -1;
@@ -679,13 +692,10 @@ bool parseXmlDocument(QDomDocument& document, const QString& text, QString* reas
     QString whole = text;
     if (whole.startsWith(QChar(0xFEFF)))
         whole.remove(0, 1);
-    QList<qsizetype> halves;
-    forEachNonXmlCharacter(whole, [&](qsizetype i) {
+    for (const qsizetype i : nonXmlCharacters(whole)) {
         if (whole.at(i).isSurrogate())
-            halves.append(i);
-    });
-    for (const qsizetype i : std::as_const(halves))
-        whole[i] = QChar(QChar::ReplacementCharacter);
+            whole[i] = QChar(QChar::ReplacementCharacter);
+    }
     const std::optional<Failure> failure = parseText(document, whole);
     if (failure && reason)
         *reason = failure->text();

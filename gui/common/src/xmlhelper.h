@@ -11,6 +11,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QTime>
 #include <cstdint>
 #include <memory>
@@ -27,16 +28,26 @@ constexpr int maxXmlAttributes = 64;
 // what it reads are judged: elements nested deeper than maxXmlDepth and elements of more than
 // maxXmlAttributes attributes (the DOM parser takes time quadratic in both, and frees its nodes
 // recursively), element and attribute names that are no XML names (the parser lets some
-// through, a damaged byte among them) and a document type declaration with declarations of its
-// own (its entities could hide any of these). False, with the reason and where it was found
-// ("line 3, column 7: ..."), for a text that is refused; the document is then empty.
+// through, a damaged byte among them), a document type declaration with declarations of its
+// own (its entities could hide any of these) and one after the root element begins (the reader
+// takes it, the parser does not). False, with the reason and where it was found ("line 3,
+// column 7: ..."), for a text that is refused; the document is then empty.
 bool parseXmlDocument(QDomDocument& document, const QString& text, QString* reason);
 // The same for UTF-8 text; a byte sequence that is no UTF-8 is refused too.
 bool parseXmlDocument(QDomDocument& document, const QByteArray& utf8, QString* reason);
 
 // Whether XML 1.0 can hold the character: none of U+0000-U+0008, U+000B, U+000C, U+000E-U+001F,
 // U+FFFE, U+FFFF and the halves of surrogate pairs. A text with one of them is no XML at all.
-bool isXmlCharacter(char32_t c);
+// Inline: it is asked of every character of a header.
+inline bool isXmlCharacter(char32_t c)
+{
+    if (c < 0x20)
+        return c == 0x9 || c == 0xA || c == 0xD;
+    return c < 0xD800 || (c > 0xDFFF && c < 0xFFFE) || (c > 0xFFFF && c <= 0x10FFFF);
+}
+// Where the characters of the text that XML cannot hold stand, in text order; a half of a
+// surrogate pair that stands alone is one of them.
+QList<qsizetype> nonXmlCharacters(QStringView text);
 // Replaces each character of the text that XML cannot hold, a half of a surrogate pair that
 // stands alone among them, by U+FFFD; returns how many it replaced.
 qsizetype replaceNonXmlCharacters(QString& text);

@@ -10,6 +10,7 @@
 
 using namespace gui::common;
 using testsupport::errorOf;
+using testsupport::nodesOf;
 using testsupport::parse;
 
 namespace {
@@ -49,21 +50,23 @@ const TPolymorphFactory<Shape>& Shape::factory()
     return factory;
 }
 
-// Every node below the node, of every kind, with its name, value and attributes (sorted), in
-// document order.
-QString nodesOf(const QDomNode& node)
+// What a text reads as, "root:<tag>" or why it is refused, on each road a text is read: as UTF-8,
+// as text, and with the children of r/h held out.
+QStringList readOnEachRoad(const QByteArray& xml)
 {
-    QString text;
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        text += QStringLiteral("(%1 %2='%3'").arg(child.nodeType()).arg(child.nodeName(), child.nodeValue());
-        QStringList attributes;
-        const QDomNamedNodeMap map = child.attributes();
-        for (int i = 0; i < map.count(); ++i)
-            attributes << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
-        attributes.sort();
-        text += attributes.join(QLatin1Char(' ')) + nodesOf(child) + QLatin1Char(')');
-    }
-    return text;
+    const auto outcome = [](bool ok, const QDomDocument& document, const QString& reason) {
+        return ok ? QStringLiteral("root:") + document.documentElement().tagName() : reason;
+    };
+    QStringList outcomes;
+    QDomDocument whole;
+    QString reason;
+    outcomes << outcome(parseXmlDocument(whole, xml, &reason), whole, reason);
+    QDomDocument fromText;
+    outcomes << outcome(parseXmlDocument(fromText, QString::fromUtf8(xml), &reason), fromText, reason);
+    XmlDocumentParts parts;
+    const bool partsRead = parseXmlDocument(parts, xml, {QStringLiteral("r"), QStringLiteral("h")}, &reason);
+    outcomes << outcome(partsRead, parts.document, reason);
+    return outcomes;
 }
 
 } // namespace
@@ -389,17 +392,37 @@ private slots:
     {
         QFETCH(QByteArray, xml);
         QFETCH(QString, outcome);
-        const auto read = [](bool ok, const QDomDocument& document, const QString& reason) {
-            return ok ? QStringLiteral("root:") + document.documentElement().tagName() : reason;
-        };
-        QDomDocument whole;
-        QString reason;
-        QCOMPARE(read(parseXmlDocument(whole, xml, &reason), whole, reason), outcome);
-        QDomDocument fromText;
-        QCOMPARE(read(parseXmlDocument(fromText, QString::fromUtf8(xml), &reason), fromText, reason), outcome);
-        XmlDocumentParts parts;
-        const bool partsRead = parseXmlDocument(parts, xml, {QStringLiteral("r"), QStringLiteral("h")}, &reason);
-        QCOMPARE(read(partsRead, parts.document, reason), outcome);
+        QCOMPARE(readOnEachRoad(xml), QStringList(3, outcome));
+    }
+
+    // A document type declaration stands before the root element; one that stands later is
+    // refused where it stands, on every road a text is read, in the element held out too.
+    void documentTypeAfterTheRootBegins_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("outcome");
+
+        const QString refused = QStringLiteral("document type declaration after the root element begins");
+        QTest::newRow("in the held element") << QByteArray("<r><h><!DOCTYPE x><c/></h></r>") << "line 1, column 7: " + refused;
+        QTest::newRow("in the held element, references behind it")
+            << QByteArray("<r><h><!DOCTYPE x SYSTEM \"x.dtd\"><c/>&e;<c a=\"&e;\"/></h></r>") << "line 1, column 7: " + refused;
+        QTest::newRow("in the held element, with declarations")
+            << QByteArray("<r><h><!DOCTYPE x [<!ENTITY e \"<c/>\">]>&e;</h></r>") << "line 1, column 7: " + refused;
+        QTest::newRow("in a child of the held element") << QByteArray("<r><h><c>\n <!DOCTYPE x></c></h></r>")
+                                                        << "line 2, column 2: " + refused;
+        QTest::newRow("in the root, before the held element") << QByteArray("<r><!DOCTYPE x><h/></r>") << "line 1, column 4: " + refused;
+        QTest::newRow("in the root, behind the held element") << QByteArray("<r><h/><!DOCTYPE x></r>") << "line 1, column 8: " + refused;
+        QTest::newRow("behind the root") << QByteArray("<r><h/></r>\n<!DOCTYPE x>") << "line 2, column 1: " + refused;
+        QTest::newRow("before the root") << QByteArray("<!DOCTYPE r>\n<r><h><c/></h></r>") << "root:r";
+        QTest::newRow("two before the root")
+            << QByteArray("<!DOCTYPE r><!DOCTYPE r><r><h/></r>") << "line 1, column 24: Multiple DTD sections are not allowed";
+    }
+
+    void documentTypeAfterTheRootBegins()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, outcome);
+        QCOMPARE(readOnEachRoad(xml), QStringList(3, outcome));
     }
 
     // Read with the children of one element held out and built back in batches, a text gives the
@@ -439,6 +462,10 @@ private slots:
         QTest::newRow("unknown entity behind")
             << "<r><h>\n" + children(12000, "\n") + "</h>\n<z e=\"&x;\"/></r>" << path << -1;
         QTest::newRow("tag mismatch in a late child") << "<r><h>" + children(12000, "\n") + "<c></d></h></r>" << path << -1;
+        QTest::newRow("document type among late children")
+            << "<r><h>\n" + children(12000, "\n") + "<!DOCTYPE c>\n" + children(10, "\n") + "</h></r>" << path << -1;
+        QTest::newRow("document type, then references among late children")
+            << "<r><h>\n" + children(12000, "\n") + "<!DOCTYPE c SYSTEM \"c.dtd\">\n" + children(10, "&e;\n") + "</h></r>" << path << -1;
         QTest::newRow("nested too deep in a child")
             << "<r><h>" + children(100, "\n") + QByteArray("<c>").repeated(70) + QByteArray("</c>").repeated(70) + "</h></r>" << path << -1;
     }

@@ -3,8 +3,10 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNamedNodeMap>
+#include <QDomNode>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -14,6 +16,23 @@ inline QDomElement parse(QDomDocument& document, const QString& xml)
     const auto result = document.setContent(xml);
     Q_UNUSED(result);
     return document.documentElement();
+}
+
+// Every node below the node, of every kind, with its name, value and attributes (sorted: the DOM
+// keeps them in an order of its own), in document order.
+inline QString nodesOf(const QDomNode& node)
+{
+    QString text;
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        text += QStringLiteral("(%1 %2='%3'").arg(child.nodeType()).arg(child.nodeName(), child.nodeValue());
+        QStringList attributes;
+        const QDomNamedNodeMap map = child.attributes();
+        for (int i = 0; i < map.count(); ++i)
+            attributes << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
+        attributes.sort();
+        text += attributes.join(QLatin1Char(' ')) + nodesOf(child) + QLatin1Char(')');
+    }
+    return text;
 }
 
 // The element as one line with its attributes sorted by name: two elements give the same text

@@ -210,6 +210,41 @@ private slots:
         QVERIFY_ERROR_MESSAGE(delete parsed(xml), error);
     }
 
+    // A document type declaration inside the header is refused wherever it stands, among the
+    // columns (read apart from the rest) as elsewhere; one in front of the header is read.
+    void documentType_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // the declaration is put in front of its last place
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::addColumn<QString>("error");
+
+        const QString refused = QStringLiteral("error parsing record header xml: line %1, column 1: "
+                                               "document type declaration after the root element begins");
+        QTest::newRow("among the columns") << QByteArray("<measurandColumn>") << QByteArray("<!DOCTYPE x>\n") << refused.arg(13);
+        QTest::newRow("among the columns, references behind it")
+            << QByteArray("<measurandColumn>") << QByteArray("<!DOCTYPE x SYSTEM \"x.dtd\">\n&e;\n") << refused.arg(13);
+        QTest::newRow("in the test details") << QByteArray("<testDetails") << QByteArray("<!DOCTYPE x>\n") << refused.arg(21);
+        QTest::newRow("behind the header") << QByteArray() << QByteArray("<!DOCTYPE x>\n") << refused.arg(24);
+        QTest::newRow("in front of the header") << QByteArray("<recordHeader") << QByteArray("<!DOCTYPE recordHeader>\n") << QString();
+    }
+
+    void documentType()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, declaration);
+        QFETCH(QString, error);
+        std::unique_ptr<IRecordHeader> header(
+            testsupport::recordHeader(testsupport::measurands(QStringLiteral("p utrms")), testsupport::notes(QStringLiteral("n"))));
+        QByteArray xml = header->toXml();
+        const qsizetype at = before.isEmpty() ? xml.size() : xml.lastIndexOf(before);
+        QVERIFY(at >= 0);
+        xml.insert(at, declaration);
+        std::unique_ptr<IRecordHeader> read;
+        QCOMPARE(errorOf([&] { read.reset(parsed(xml)); }), error);
+        if (error.isEmpty())
+            QCOMPARE(read->columnCount(), 2);
+    }
+
     // The columns of a large header are read a batch at a time: with the same outcome as read
     // whole, and errors told at their place in the whole text.
     void manyColumns_data()
