@@ -1261,12 +1261,6 @@ Bitte prüfen Sie die Einstellungen von %1, bevor es für eine Prüfung verwende
         <translation>Einstellungen nicht wiederhergestellt</translation>
     </message>
     <message>
-        <source>The settings of %1 were not restored: another instrument is connected now.
-%1 may still hold the settings of a test; please check them before it is used again.</source>
-        <translation>Die Einstellungen von %1 wurden nicht wiederhergestellt: Jetzt ist ein anderes Messgerät angeschlossen.
-%1 hat womöglich noch die Einstellungen einer Prüfung; bitte prüfen Sie sie, bevor es wieder verwendet wird.</translation>
-    </message>
-    <message>
         <source>Test information changed</source>
         <translation>Prüfinformationen geändert</translation>
     </message>
@@ -1407,6 +1401,12 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
 %1</source>
         <translation>Die Messbereiche können nicht angezeigt werden.
 %1</translation>
+    </message>
+    <message>
+        <source>The settings of %1 were not restored: another instrument is connected now.
+%1 may still hold the settings of a test; please check them before it is used again. It gets them back when it is connected to this program again.</source>
+        <translation>Die Einstellungen von %1 wurden nicht wiederhergestellt: Jetzt ist ein anderes Messgerät angeschlossen.
+%1 hat womöglich noch die Einstellungen einer Prüfung; bitte prüfen Sie sie, bevor es wieder verwendet wird. Es erhält sie zurück, sobald es wieder mit diesem Programm verbunden wird.</translation>
     </message>
 </context>
 <context>

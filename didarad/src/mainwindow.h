@@ -252,6 +252,9 @@ private:
     QSharedPointer<gui::file::RecordFile> m_recordFile;
     QSharedPointer<gui::storage::IMeasuringValueSource> m_valueSource;
 
+    // The instrument whose own settings this window saved or took and has not given back yet
+    // (their entry in the settings, ownsettings.h); empty when none.
+    QString m_owedInstrument;
     // The device that was set up last; a connection lost is retried with its parameters.
     gui::com::ConnectableDevice m_device;
     Continuation m_continuation = Continuation::None;
