@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -342,6 +343,52 @@ void MainWindow::closeEvent(QCloseEvent* event)
     m_retestTimer.stop();
     onDeviceDisconnect();
     event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // From the event loop: the box stands over the window the operator sees.
+    if (!std::exchange(m_shownBefore, true))
+        QMetaObject::invokeMethod(this, &MainWindow::tellSettingsFileProblem, Qt::QueuedConnection);
+}
+
+void MainWindow::tellSettingsFileProblem()
+{
+    using gui::controller::SettingsFileProblem;
+    const std::optional<SettingsFileProblem> problem = application().takeSettingsFileProblem();
+    if (!problem)
+        return;
+    const QString file = QDir::toNativeSeparators(problem->fileName);
+    log(gui::common::Info, QStringLiteral("telling the operator that the settings file '%1' %2")
+                               .arg(problem->fileName, problem->kind == SettingsFileProblem::Damaged
+                                                           ? QStringLiteral("is damaged")
+                                                           : QStringLiteral("cannot be read")));
+    if (problem->kind == SettingsFileProblem::Damaged) {
+        QMessageBox::warning(this, tr("Settings file damaged"),
+                             tr("The program's settings file '%1' is damaged. The settings that could be read from it "
+                                "are used; the others have their default values.\nBefore the program saves settings, it "
+                                "keeps a copy of the damaged file beside it; the log (Extras > Show log) names the copy.")
+                                 .arg(file));
+        return;
+    }
+    QString cause;
+    QString remedy;
+    if (problem->kind == SettingsFileProblem::Folder) {
+        cause = tr("The program's settings file '%1' cannot be read: a folder of that name is in its place.").arg(file);
+        remedy = tr("Please have that folder moved elsewhere before the program is started again.");
+    } else if (problem->kind == SettingsFileProblem::NotPermitted) {
+        cause = tr("The program's settings file '%1' cannot be read: your user account is not allowed to read it.").arg(file);
+        remedy = tr("Please have it made readable for your user account before the program is started again.");
+    } else {
+        cause = tr("The program's settings file '%1' cannot be read.").arg(file);
+        remedy = tr("Please have it checked before the program is started again.") + QLatin1Char(' ') + logHint();
+    }
+    QMessageBox::warning(this, tr("Settings file not read"),
+                         cause + QLatin1Char('\n')
+                             + tr("The program starts with its default settings. Settings you change are kept until it "
+                                  "ends, but not saved, so that the file is not written over.")
+                             + QLatin1Char('\n') + remedy);
 }
 
 void MainWindow::showTarvoInfo()

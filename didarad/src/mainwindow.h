@@ -15,6 +15,7 @@
 #include <optional>
 
 class QCloseEvent;
+class QShowEvent;
 class QDialog;
 class QProgressDialog;
 
@@ -128,6 +129,7 @@ protected slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     // The configuration phase's request to the instrument (startConfiguration, queued): what keeps
@@ -136,6 +138,8 @@ private slots:
     // The link broke and the controller has closed it.
     void onConnectionLost(QString reason);
     void certificateFailed(QString pdfFilename, QString error);
+    // Why the program's settings file could not be read, once the window shows, once a run.
+    void tellSettingsFileProblem();
     // "Stop test" as the operator chose it.
     void stopTestByOperator();
 
@@ -269,6 +273,7 @@ private:
     bool m_questionOpen = false;
     bool m_continuationHeld = false;
     bool m_closingUnattended = false;
+    bool m_shownBefore = false;
     // The instrument is being let go of (onDeviceDisconnect); an unattended close waits for it.
     bool m_disconnecting = false;
     bool m_closeWhenDisconnected = false;

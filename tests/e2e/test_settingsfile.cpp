@@ -1,7 +1,8 @@
 // The program's settings file as a lab meets it: shared by two copies of the program, each with
 // an instrument of its own, the program killed just after it saved an instrument's own settings,
-// and settings kept by a former version. The program itself runs as a user starts it (lab.h's
-// UserProgram); the former version's settings meet the real window.
+// settings kept by a former version, and a file the program cannot read or finds damaged. The
+// program itself runs as a user starts it (lab.h's UserProgram); the former version's settings
+// meet the real window.
 #include "didarad/tests/instrumentprobe.h"
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "tests/e2e/lab.h"
@@ -159,6 +160,107 @@ private slots:
         QCOMPARE(testsupport::readThrough(window->comController()), Probe::texts(ownSettings));
         QVERIFY(window->close());
         QCOMPARE(heldBy(owed), Probe::texts(ownSettings));
+    }
+
+    // The settings file cannot be read, or is damaged: the log names the file and the cause, the
+    // program tells the operator once its window shows (seen here as the end of the session
+    // dismisses the box), and the file is not written over. A damaged file is kept aside before
+    // the program first writes it.
+    void unreadableSettingsFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text"); // as the log gives it on one line, its start; %F: the file
+
+        const QString notRead = QStringLiteral("Settings file not read");
+        const QString inMemory = QStringLiteral(" The program starts with its default settings. Settings you change are "
+                                                "kept until it ends, but not saved, so that the file is not written over. ");
+        // row                       file           arguments      cause                        title   text
+        QTest::newRow("folder") << "folder" << QStringList{} << "a folder is in its place" << notRead
+                                << "The program's settings file '%F' cannot be read: a folder of that name is in its "
+                                   "place."
+                                       + inMemory + "Please have that folder moved elsewhere before the program is started again.";
+        QTest::newRow("folder, German")
+            << "folder" << QStringList{"-lang", "de"} << "a folder is in its place" << "Einstellungsdatei nicht gelesen"
+            << "Die Einstellungsdatei des Programms '%F' kann nicht gelesen werden: An ihrer Stelle steht ein Ordner "
+               "dieses Namens.";
+        QTest::newRow("no read permission")
+            << "no read permission" << QStringList{} << "Permission denied" << notRead
+            << "The program's settings file '%F' cannot be read: your user account is not allowed to read it."
+                   + inMemory + "Please have it made readable for your user account before the program is started again.";
+        QTest::newRow("damaged") << "damaged" << QStringList{} << "corrupt" << "Settings file damaged"
+                                 << "The program's settings file '%F' is damaged. The settings that could be read from "
+                                    "it are used; the others have their default values. Before the program saves "
+                                    "settings, it keeps a copy of the damaged file beside it; the log (Extras > Show "
+                                    "log) names the copy.";
+    }
+
+    void unreadableSettingsFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, cause);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        if (file == QLatin1String("no read permission") && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission, and the program runs as this test's user");
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+        UserProgram program(simulator);
+        const QString path = program.settingsFile();
+        const auto readable = qScopeGuard([&path] {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
+        QByteArray before;
+        if (file == QLatin1String("folder")) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path));
+        } else if (file == QLatin1String("no read permission")) {
+            before = contents(path);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        } else {
+            // Read as far as it goes: the instrument is remembered all the same.
+            QFile settings(path);
+            QVERIFY(settings.open(QIODevice::Append));
+            QVERIFY(settings.write("[damaged\n") > 0);
+            settings.close();
+            before = contents(path);
+        }
+
+        QVERIFY(program.launch(arguments));
+        // The end of the session finds the box open, and the instrument set up where there is one.
+        const auto told = [&program, &file] {
+            const QString log = program.log();
+            return log.contains(QStringLiteral("[Info] telling the operator that the settings file"))
+                && (file != QLatin1String("damaged") || log.contains(QStringLiteral("[Info] Connected device:")));
+        };
+        QVERIFY(QTest::qWaitFor(told, comesWithinMs));
+        QVERIFY2(endSession(program), qPrintable(program.log()));
+        const QString log = program.log();
+
+        QVERIFY2(log.contains(QStringLiteral("] [Error] error: could not read")) && log.contains(path) && log.contains(cause),
+                 qPrintable(log));
+        const QString unanswered = QStringLiteral("nobody is there to answer the box '%1': %2")
+                                       .arg(title, QString(text).replace(QStringLiteral("%F"), path));
+        QVERIFY2(log.contains(unanswered), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("nobody is there to answer the box")), 1);
+
+        if (file == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(path).isDir());
+            QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        } else if (file == QLatin1String("no read permission")) {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(contents(path), before);
+        } else {
+            const QFileInfo info(path);
+            const QString copy = QStringLiteral("%1/%2.damaged.ini").arg(info.path(), info.completeBaseName());
+            QVERIFY2(log.contains(QStringLiteral("kept the damaged settings file '%1' as '%2'").arg(path, copy)),
+                     qPrintable(log));
+            QCOMPARE(contents(copy), before);
+            QVERIFY(contents(path) != before);
+        }
     }
 };
 
