@@ -1261,12 +1261,6 @@ Bitte prüfen Sie die Einstellungen von %1, bevor es für eine Prüfung verwende
         <translation>Einstellungen nicht wiederhergestellt</translation>
     </message>
     <message>
-        <source>The settings of %1 were not restored: another instrument is connected now.
-%1 may still hold the settings of a test; please check them before it is used again.</source>
-        <translation>Die Einstellungen von %1 wurden nicht wiederhergestellt: Jetzt ist ein anderes Messgerät angeschlossen.
-%1 hat womöglich noch die Einstellungen einer Prüfung; bitte prüfen Sie sie, bevor es wieder verwendet wird.</translation>
-    </message>
-    <message>
         <source>Test information changed</source>
         <translation>Prüfinformationen geändert</translation>
     </message>
@@ -1407,6 +1401,54 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
 %1</source>
         <translation>Die Messbereiche können nicht angezeigt werden.
 %1</translation>
+    </message>
+    <message>
+        <source>Settings file damaged</source>
+        <translation>Einstellungsdatei beschädigt</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; is damaged. The settings that could be read from it are used; the others have their default values.
+Before the program saves settings, it keeps a copy of the damaged file beside it; the log (Extras &gt; Show log) names the copy.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt. Die Einstellungen, die sich aus ihr lesen ließen, werden verwendet; die übrigen haben ihre Standardwerte.
+Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten Datei neben ihr ab; das Protokoll (Extras &gt; Protokoll anzeigen) nennt die Kopie.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be read: a folder of that name is in its place.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht gelesen werden: An ihrer Stelle steht ein Ordner dieses Namens.</translation>
+    </message>
+    <message>
+        <source>Please have that folder moved elsewhere before the program is started again.</source>
+        <translation>Bitte lassen Sie diesen Ordner an einen anderen Ort verschieben, bevor das Programm wieder gestartet wird.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be read: your user account is not allowed to read it.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht gelesen werden: Ihr Benutzerkonto darf sie nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Please have it made readable for your user account before the program is started again.</source>
+        <translation>Bitte lassen Sie sie für Ihr Benutzerkonto lesbar machen, bevor das Programm wieder gestartet wird.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be read.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Please have it checked before the program is started again.</source>
+        <translation>Bitte lassen Sie sie prüfen, bevor das Programm wieder gestartet wird.</translation>
+    </message>
+    <message>
+        <source>Settings file not read</source>
+        <translation>Einstellungsdatei nicht gelesen</translation>
+    </message>
+    <message>
+        <source>The program starts with its default settings. Settings you change are kept until it ends, but not saved, so that the file is not written over.</source>
+        <translation>Das Programm startet mit seinen Standardeinstellungen. Einstellungen, die Sie ändern, bleiben bis zum Ende des Programms erhalten, werden aber nicht gespeichert, damit die Datei nicht überschrieben wird.</translation>
+    </message>
+    <message>
+        <source>The settings of %1 were not restored: another instrument is connected now.
+%1 may still hold the settings of a test; please check them before it is used again. It gets them back when it is connected to this program again.</source>
+        <translation>Die Einstellungen von %1 wurden nicht wiederhergestellt: Jetzt ist ein anderes Messgerät angeschlossen.
+%1 hat womöglich noch die Einstellungen einer Prüfung; bitte prüfen Sie sie, bevor es wieder verwendet wird. Es erhält sie zurück, sobald es wieder mit diesem Programm verbunden wird.</translation>
     </message>
 </context>
 <context>

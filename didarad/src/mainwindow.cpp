@@ -1,6 +1,7 @@
 #include "didarad/src/mainwindow.h"
 
 #include "didarad/src/mainwindowsupport.h"
+#include "didarad/src/ownsettings.h"
 
 #include "didarad/common/src/icompositetest.h"
 #include "didarad/common/src/standardtypes.h"
@@ -32,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -69,8 +71,6 @@ using namespace didarad::mainwindow;
 namespace {
 
 const QString saveAndRestoreKey = QStringLiteral("settings/user/saveandrestoreconfig");
-const QString ownSettingsInstrumentKey = QStringLiteral("savedConfiguration/instrument");
-const QString ownSettingsRecordKey = QStringLiteral("savedConfiguration/record");
 
 constexpr int treeColumnsIntervalMs = 200;
 
@@ -80,29 +80,6 @@ const QString pdfOpenerName = QStringLiteral("pdfOpener");
 bool saveAndRestoreConfiguration()
 {
     return application().settingValue(saveAndRestoreKey, false).toBool();
-}
-
-// The settings saved from an instrument and not given back to it yet. They are kept with the
-// program's settings: a link that breaks, or a program ended meanwhile, must not make the
-// settings of a test the instrument's own.
-struct OwnSettings
-{
-    QString instrument; // its whole identification; empty when nothing is owed
-    QByteArray record;  // as the configuration model read it
-};
-
-OwnSettings owedSettings()
-{
-    const GuiApplication& app = application();
-    return {app.settingValue(ownSettingsInstrumentKey, QString()).toString(),
-            QByteArray::fromHex(app.settingValue(ownSettingsRecordKey, QString()).toString().toLatin1())};
-}
-
-void setOwedSettings(const OwnSettings& settings)
-{
-    GuiApplication& app = application();
-    app.setSettingValue(ownSettingsInstrumentKey, settings.instrument);
-    app.setSettingValue(ownSettingsRecordKey, QString::fromLatin1(settings.record.toHex()));
 }
 
 // As the operator knows an instrument: its model and serial number.
@@ -368,6 +345,52 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // From the event loop: the box stands over the window the operator sees.
+    if (!std::exchange(m_shownBefore, true))
+        QMetaObject::invokeMethod(this, &MainWindow::tellSettingsFileProblem, Qt::QueuedConnection);
+}
+
+void MainWindow::tellSettingsFileProblem()
+{
+    using gui::controller::SettingsFileProblem;
+    const std::optional<SettingsFileProblem> problem = application().takeSettingsFileProblem();
+    if (!problem)
+        return;
+    const QString file = QDir::toNativeSeparators(problem->fileName);
+    log(gui::common::Info, QStringLiteral("telling the operator that the settings file '%1' %2")
+                               .arg(problem->fileName, problem->kind == SettingsFileProblem::Damaged
+                                                           ? QStringLiteral("is damaged")
+                                                           : QStringLiteral("cannot be read")));
+    if (problem->kind == SettingsFileProblem::Damaged) {
+        QMessageBox::warning(this, tr("Settings file damaged"),
+                             tr("The program's settings file '%1' is damaged. The settings that could be read from it "
+                                "are used; the others have their default values.\nBefore the program saves settings, it "
+                                "keeps a copy of the damaged file beside it; the log (Extras > Show log) names the copy.")
+                                 .arg(file));
+        return;
+    }
+    QString cause;
+    QString remedy;
+    if (problem->kind == SettingsFileProblem::Folder) {
+        cause = tr("The program's settings file '%1' cannot be read: a folder of that name is in its place.").arg(file);
+        remedy = tr("Please have that folder moved elsewhere before the program is started again.");
+    } else if (problem->kind == SettingsFileProblem::NotPermitted) {
+        cause = tr("The program's settings file '%1' cannot be read: your user account is not allowed to read it.").arg(file);
+        remedy = tr("Please have it made readable for your user account before the program is started again.");
+    } else {
+        cause = tr("The program's settings file '%1' cannot be read.").arg(file);
+        remedy = tr("Please have it checked before the program is started again.") + QLatin1Char(' ') + logHint();
+    }
+    QMessageBox::warning(this, tr("Settings file not read"),
+                         cause + QLatin1Char('\n')
+                             + tr("The program starts with its default settings. Settings you change are kept until it "
+                                  "ends, but not saved, so that the file is not written over.")
+                             + QLatin1Char('\n') + remedy);
+}
+
 void MainWindow::showTarvoInfo()
 {
 }
@@ -577,34 +600,40 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
 bool MainWindow::takeOwnSettings(gui::model::ConfigurationModel* model)
 {
     const QString identification = m_comController->deviceIdn().idn().trimmed();
-    const OwnSettings owed = owedSettings();
-    if (!owed.instrument.isEmpty() && owed.instrument == identification) {
+    ownsettings::adoptFormerEntry();
+    // The instrument this window took before goes without its settings, unless it got them back
+    // meanwhile (from another copy of the program, say). They stay its own for when it comes back.
+    const QString former = std::exchange(m_owedInstrument, QString());
+    if (!former.isEmpty() && former != identification && ownsettings::owedTo(former)) {
+        log(gui::common::Warning, QStringLiteral("the settings saved from '%1' were not restored: '%2' is connected now")
+                                      .arg(former, identification));
+        QMessageBox::warning(this, tr("Settings not restored"),
+                             tr("The settings of %1 were not restored: another instrument is connected now.\n%1 may "
+                                "still hold the settings of a test; please check them before it is used again. It gets "
+                                "them back when it is connected to this program again.")
+                                 .arg(instrumentName(former)));
+    }
+    if (const std::optional<QByteArray> owed = ownsettings::owedTo(identification)) {
         // It comes back holding what it held when it went, perhaps a test's settings: its own are
         // those saved before, given back now and again when it goes.
-        if (model->takeSavedRecord(owed.record)) {
+        if (model->takeSavedRecord(*owed)) {
+            m_owedInstrument = identification;
             log(gui::common::Info, QStringLiteral("giving the instrument back the settings saved at an earlier connection"));
             restoreInstrumentConfiguration();
             return true;
         }
         log(gui::common::Error, QStringLiteral("the settings saved at an earlier connection cannot be read: '%1'")
-                                    .arg(QString::fromLatin1(owed.record.toHex())));
-        setOwedSettings({});
+                                    .arg(QString::fromLatin1(owed->toHex())));
+        ownsettings::forget(identification);
         QMessageBox::critical(this, tr("Restoring configuration failed"),
                               tr("The former settings of %1 could not be read from this program's settings file, so "
                                  "they were not restored.\nPlease check the settings of %1 before it is used for a test.")
-                                  .arg(instrumentName(owed.instrument)));
-    } else if (!owed.instrument.isEmpty()) {
-        log(gui::common::Warning, QStringLiteral("the settings saved from '%1' were not restored: '%2' is connected now")
-                                      .arg(owed.instrument, identification));
-        setOwedSettings({});
-        QMessageBox::warning(this, tr("Settings not restored"),
-                             tr("The settings of %1 were not restored: another instrument is connected now.\n%1 may "
-                                "still hold the settings of a test; please check them before it is used again.")
-                                 .arg(instrumentName(owed.instrument)));
+                                  .arg(instrumentName(identification)));
     }
     if (!saveInstrumentConfiguration())
         return false;
-    setOwedSettings({identification, model->savedRecord()});
+    ownsettings::keep(identification, model->savedRecord());
+    m_owedInstrument = identification;
     return true;
 }
 
@@ -784,8 +813,10 @@ void MainWindow::onDeviceDisconnect()
     // instrument goes; the restore below then has the instrument to itself.
     endTestOrConfiguration();
     if (saveAndRestoreConfiguration() && connected && m_configurationModel && restoreInstrumentConfiguration()
-        && owedSettings().instrument == m_comController->deviceIdn().idn().trimmed())
-        setOwedSettings({});
+        && m_owedInstrument == m_comController->deviceIdn().idn().trimmed()) {
+        ownsettings::forget(m_owedInstrument);
+        m_owedInstrument.clear();
+    }
     connected = false;
     m_comConnector->disconnectDevice();
 }

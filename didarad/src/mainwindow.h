@@ -15,6 +15,7 @@
 #include <optional>
 
 class QCloseEvent;
+class QShowEvent;
 class QDialog;
 class QProgressDialog;
 
@@ -128,6 +129,7 @@ protected slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     // The configuration phase's request to the instrument (startConfiguration, queued): what keeps
@@ -136,6 +138,8 @@ private slots:
     // The link broke and the controller has closed it.
     void onConnectionLost(QString reason);
     void certificateFailed(QString pdfFilename, QString error);
+    // Why the program's settings file could not be read, once the window shows, once a run.
+    void tellSettingsFileProblem();
     // "Stop test" as the operator chose it.
     void stopTestByOperator();
 
@@ -252,6 +256,9 @@ private:
     QSharedPointer<gui::file::RecordFile> m_recordFile;
     QSharedPointer<gui::storage::IMeasuringValueSource> m_valueSource;
 
+    // The instrument whose own settings this window saved or took and has not given back yet
+    // (their entry in the settings, ownsettings.h); empty when none.
+    QString m_owedInstrument;
     // The device that was set up last; a connection lost is retried with its parameters.
     gui::com::ConnectableDevice m_device;
     Continuation m_continuation = Continuation::None;
@@ -266,6 +273,7 @@ private:
     bool m_questionOpen = false;
     bool m_continuationHeld = false;
     bool m_closingUnattended = false;
+    bool m_shownBefore = false;
     // The instrument is being let go of (onDeviceDisconnect); an unattended close waits for it.
     bool m_disconnecting = false;
     bool m_closeWhenDisconnected = false;

@@ -197,14 +197,13 @@ private:
 };
 
 // The settings each test of a lab starts from: the instrument's configuration is neither saved
-// nor restored, a failed test stops, and no instrument is owed settings saved before (every
-// simulator has the same identification).
+// nor restored, a failed test stops, and no instrument is owed settings saved before (most
+// simulators have the same identification).
 inline void resetSettings()
 {
     testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), false);
     testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
-    testsupport::setSetting(QStringLiteral("savedConfiguration/instrument"), QString());
-    testsupport::setSetting(QStringLiteral("savedConfiguration/record"), QString());
+    testsupport::app()->removeSetting(QStringLiteral("savedConfiguration"));
 }
 
 // The slots every test class of labs shares: without the simulator there is nothing to test, and
@@ -395,12 +394,18 @@ class UserProgram
 {
 public:
     explicit UserProgram(const SimulatorProcess& simulator)
+        : m_config(m_home.filePath(QStringLiteral("config")))
     {
-        QDir().mkpath(QFileInfo(settingsFile()).path());
-        QSettings settings(settingsFile(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("lastUsedDevice"), testsupport::deviceSetting(simulator.parametersElement()));
-        settings.setValue(QStringLiteral("settings/user/saveandrestoreconfig"), true);
-        settings.setValue(QStringLiteral("paths/datadir"), m_home.path());
+        remember(simulator);
+    }
+
+    // Another copy of the program for the user of `first`, on another instrument: it shares the
+    // settings file of `first` (which now remembers this instrument) and has a data folder, and
+    // so a log, of its own.
+    UserProgram(const SimulatorProcess& simulator, const UserProgram& first)
+        : m_config(first.m_config)
+    {
+        remember(simulator);
     }
 
     ~UserProgram()
@@ -410,20 +415,27 @@ public:
     }
 
     // Started and connected to the instrument.
-    bool start()
+    bool start(const QStringList& arguments = {})
+    {
+        return launch(arguments)
+            && QTest::qWaitFor([this] { return log().contains(QStringLiteral("[Info] Connected device:")); }, comesWithinMs);
+    }
+
+    // Started, whatever it does then.
+    bool launch(const QStringList& arguments = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), m_home.path());
-        for (const char* folder : {"CONFIG", "DATA", "CACHE"})
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+        for (const char* folder : {"DATA", "CACHE"})
             environment.insert(QStringLiteral("XDG_%1_HOME").arg(QLatin1String(folder)),
                                m_home.filePath(QString::fromLatin1(folder).toLower()));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         testsupport::endWithTest(process);
-        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/didarad"), {});
-        return process.waitForStarted()
-            && QTest::qWaitFor([this] { return log().contains(QStringLiteral("[Info] Connected device:")); }, comesWithinMs);
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/didarad"), arguments);
+        return process.waitForStarted();
     }
 
     QString log() const
@@ -436,7 +448,7 @@ public:
     QString settingsFile() const
     {
         const gui::common::ApplicationInfo info = didarad::applicationInfo();
-        return m_home.filePath(QStringLiteral("config/%1/%2.ini").arg(info.orgName(), info.appName()));
+        return QStringLiteral("%1/%2/%3.ini").arg(m_config, info.orgName(), info.appName());
     }
     QString dataFolder() const
     {
@@ -447,7 +459,17 @@ public:
     QProcess process;
 
 private:
+    void remember(const SimulatorProcess& simulator)
+    {
+        QDir().mkpath(QFileInfo(settingsFile()).path());
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("lastUsedDevice"), testsupport::deviceSetting(simulator.parametersElement()));
+        settings.setValue(QStringLiteral("settings/user/saveandrestoreconfig"), true);
+        settings.setValue(QStringLiteral("paths/datadir"), m_home.path());
+    }
+
     QTemporaryDir m_home;
+    QString m_config;
 };
 
 } // namespace e2e

@@ -168,7 +168,7 @@ private slots:
     }
 
     // Another instrument is connected after the link to the first one broke: the operator is told
-    // that the first one's settings were not restored.
+    // that the first one's settings were not restored, and it gets them when it comes back.
     void anotherInstrumentAfterLostLink()
     {
         SimulatorProcess other;
@@ -190,9 +190,16 @@ private slots:
         QCOMPARE(told.title(), QStringLiteral("Settings not restored"));
         QCOMPARE(told.text(), QStringLiteral("The settings of TarvoP7 (serial number 000123) were not restored: another "
                                              "instrument is connected now.\nTarvoP7 (serial number 000123) may still hold the "
-                                             "settings of a test; please check them before it is used again."));
+                                             "settings of a test; please check them before it is used again. It gets "
+                                             "them back when it is connected to this program again."));
         QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected(), e2e::comesWithinMs);
         QVERIFY(lab->comController()->connectionParameters().describe().contains(port));
+
+        // They are still its own: connected again, it gets them back at once.
+        emit lab->connectDevice(gui::com::PConnectionParameters(lab.simulator().parameters().release()));
+        QTRY_VERIFY_WITH_TIMEOUT(lab->isConnected() && !lab->comController()->connectionParameters().describe().contains(port),
+                                 e2e::comesWithinMs);
+        QCOMPARE(testsupport::readThrough(lab->comController()), Probe::texts(ownSettings));
     }
 
     // An instrument that hung is let go of, and a reconnection to it is given up; it answers the

@@ -7,16 +7,15 @@
 #include "gui/controller/src/filesettingsproxy.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcessEnvironment>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace gui::controller {
 
@@ -77,16 +76,11 @@ std::optional<QLocale::Language> optionLanguage(int argc, char** argv)
     return std::nullopt;
 }
 
-// "settings/lang" from the file FileSettingsProxy opens. QSettings opened by organization and
-// application name would read the system's locale before the environment is set.
+// "settings/lang" from the file FileSettingsProxy opens.
 std::optional<QLocale::Language> settingLanguage(const gui::common::ApplicationInfo& info)
 {
-    const QString path = QStringLiteral("%1/%2/%3.ini")
-                             .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), info.orgName(),
-                                  info.appName());
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    const QVariant value = QSettings(path, QSettings::IniFormat).value(QStringLiteral("settings/lang"));
+    const QVariant value =
+        FileSettingsProxy::valueBeforeStart(info.orgName(), info.appName(), QStringLiteral("settings/lang"));
     if (!value.isValid())
         return std::nullopt;
     return static_cast<QLocale::Language>(value.toInt());
@@ -194,7 +188,9 @@ GuiApplication::GuiApplication(int& argc, char** argv, const gui::common::Applic
     const QString logDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     Logger::setLogDirectory(logDirectory);
 
-    settingsProxy = std::make_unique<FileSettingsProxy>();
+    auto fileSettings = std::make_unique<FileSettingsProxy>();
+    settingsFileProblem = fileSettings->problem();
+    settingsProxy = std::move(fileSettings);
 
     const int language = settingsProxy->value(QStringLiteral("settings/lang"), int(QLocale::system().language())).toInt();
     loadTranslation(static_cast<QLocale::Language>(language));
@@ -287,6 +283,16 @@ QVariant GuiApplication::settingValue(const QString& key, const QVariant& defaul
 void GuiApplication::setSettingValue(const QString& key, QVariant value)
 {
     settingsProxy->setValue(key, value);
+}
+
+void GuiApplication::removeSetting(const QString& key)
+{
+    settingsProxy->remove(key);
+}
+
+std::optional<SettingsFileProblem> GuiApplication::takeSettingsFileProblem()
+{
+    return std::exchange(settingsFileProblem, std::nullopt);
 }
 
 const gui::common::ApplicationInfo& GuiApplication::applicationInfo() const

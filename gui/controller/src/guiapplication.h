@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/common/src/applicationinfo.h"
+#include "gui/controller/src/filesettingsproxy.h"
 #include "gui/controller/src/isettingsproxy.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QTranslator>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 namespace gui::controller {
 
@@ -43,6 +45,11 @@ public:
 
     QVariant settingValue(const QString& key, const QVariant& defaultValue = QVariant()) const;
     void setSettingValue(const QString& key, QVariant value);
+    // The key, or the group with every key in it.
+    void removeSetting(const QString& key);
+    // Why the settings file could not be read at the start; asked once (the window tells the
+    // operator), nothing afterwards.
+    std::optional<SettingsFileProblem> takeSettingsFileProblem();
 
     const gui::common::ApplicationInfo& applicationInfo() const;
 
@@ -51,6 +58,7 @@ public:
 
 private:
     std::unique_ptr<ISettingsProxy> settingsProxy;
+    std::optional<SettingsFileProblem> settingsFileProblem;
     std::unique_ptr<QTranslator> translator;
     std::unique_ptr<QTranslator> qtTranslator;
     gui::common::ApplicationInfo m_applicationInfo;

@@ -12,6 +12,8 @@ public:
     virtual ~ISettingsProxy() = default;
     virtual QVariant value(const QString& key, const QVariant& defaultValue) const = 0;
     virtual void setValue(const QString& key, const QVariant& value) = 0;
+    // The key, or the group with every key in it.
+    virtual void remove(const QString& key) = 0;
 };
 
 } // namespace gui::controller

@@ -1,11 +1,14 @@
 #include "gui/common/src/applicationinfo.h"
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/scpiidn.h"
+#include "gui/controller/src/filesettingsproxy.h"
 #include "gui/controller/src/guiapplication.h"
+#include "gui/common/tests/filetestsupport.h"
 #include "gui/common/tests/helperprocess.h"
 
 #include <QtTest>
 #include <QDialogButtonBox>
+#include <QScopeGuard>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMimeDatabase>
@@ -17,7 +20,9 @@
 #include <unistd.h>
 
 using gui::common::ApplicationInfo;
+using gui::controller::FileSettingsProxy;
 using gui::controller::GuiApplication;
+using gui::controller::SettingsFileProblem;
 
 namespace {
 
@@ -333,6 +338,151 @@ private slots:
         const QString content = readFile(path);
         QVERIFY2(content.contains(QStringLiteral("lastUsedDeviceIdn=b")), qPrintable(content));
         QVERIFY(content.contains(QStringLiteral("lastUsedDevice=<device/>")));
+    }
+
+    // The settings file cannot be read when the program starts: the log names the file and the
+    // cause, the run's settings live in memory, and the file is not written over, not even when
+    // it could be written. A damaged file is read as far as it goes and copied beside it before
+    // it is first written; where no copy can be made, it is not written either. Files are reached
+    // as an ordinary user, so that the rows hold for root too.
+    void unreadableSettingsFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("logged"); // %F: the file
+        QTest::addColumn<QString>("copy");   // after the name of the file; empty: none made
+
+        using P = SettingsFileProblem;
+        const QString notRead = QStringLiteral("] [Error] error: could not read settings file: '%F': ");
+        const QString damaged = QStringLiteral("] [Error] error: could not read corrupt settings file: '%F'");
+        // row: the file                            kind                    logged                                  copy
+        QTest::newRow("folder in its place")       << int(P::Folder)       << notRead + "a folder is in its place" << "";
+        QTest::newRow("no read permission")        << int(P::NotPermitted) << notRead + "Permission denied"        << "";
+        QTest::newRow("folder not searchable")     << int(P::NotPermitted) << notRead + "Permission denied"        << "";
+        QTest::newRow("damaged")                   << int(P::Damaged)      << damaged << ".damaged.ini";
+        QTest::newRow("damaged, copy before")      << int(P::Damaged)      << damaged << ".damaged-2.ini";
+        QTest::newRow("damaged, read-only folder") << int(P::Damaged)      << damaged << "";
+    }
+
+    void unreadableSettingsFile()
+    {
+        const QString file = QString::fromLatin1(QTest::currentDataTag());
+        QFETCH(int, kind);
+        QFETCH(QString, logged);
+        QFETCH(QString, copy);
+        Arguments arguments;
+        GuiApplication app(arguments.count, arguments.argv(), testInfo());
+        // A file of the row's own.
+        static int row = 0;
+        const QString name = QStringLiteral("Unreadable%1").arg(++row);
+        QCoreApplication::setApplicationName(name);
+        const QString folder = home + QStringLiteral("/config/") + QLatin1String(orgName);
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".ini");
+        const QString copyPath = folder + QLatin1Char('/') + name + copy;
+        const QString formerCopy = folder + QLatin1Char('/') + name + QStringLiteral(".damaged.ini");
+        QVERIFY(QDir().mkpath(folder));
+        // An ordinary user may pass through the test's home.
+        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        for (const QString& passed : {home, home + QStringLiteral("/config"), folder})
+            QVERIFY(QFile::setPermissions(passed, open));
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(folder, open);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+
+        const QByteArray content("[paths]\ndatadir=/x\n[settings\nlang=42\n");
+        if (file == QLatin1String("folder in its place")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            const bool damaged = file.startsWith(QLatin1String("damaged"));
+            QVERIFY(testsupport::writeFileContents(path, damaged ? content : QByteArray("[paths]\ndatadir=/x\n")));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        }
+        if (file == QLatin1String("no read permission"))
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        if (file == QLatin1String("folder not searchable"))
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        if (file == QLatin1String("damaged, copy before"))
+            QVERIFY(QFile::copy(path, formerCopy));
+        const QByteArray before = QFileInfo(path).isDir() ? QByteArray() : testsupport::fileContents(path);
+        newLogLines();
+
+        std::unique_ptr<FileSettingsProxy> proxy;
+        {
+            const testsupport::AsOrdinaryUser user;
+            proxy = std::make_unique<FileSettingsProxy>();
+        }
+        QVERIFY(proxy->problem());
+        QCOMPARE(int(proxy->problem()->kind), kind);
+        QCOMPARE(proxy->problem()->fileName, path);
+        QCOMPARE(proxy->fileName(), path);
+        const QString expected = QString(logged).replace(QStringLiteral("%F"), path);
+        const QStringList atStart = newLogLines();
+        QCOMPARE(atStart.filter(expected).size(), 1);
+        const bool damaged = kind == SettingsFileProblem::Damaged;
+        QCOMPARE(proxy->value(QStringLiteral("paths/datadir"), QStringLiteral("default")).toString(),
+                 damaged ? QStringLiteral("/x") : QStringLiteral("default"));
+
+        {
+            // Writing the file or its copy is what the folder forbids.
+            std::unique_ptr<testsupport::AsOrdinaryUser> user;
+            if (file == QLatin1String("damaged, read-only folder")) {
+                QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                          | QFileDevice::ExeOther));
+                user = std::make_unique<testsupport::AsOrdinaryUser>();
+            }
+            proxy->setValue(QStringLiteral("paths/datadir"), QStringLiteral("/y"));
+            proxy->setValue(QStringLiteral("a/b"), 1);
+            proxy->remove(QStringLiteral("a"));
+            proxy->setValue(QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("idn"));
+        }
+        QCOMPARE(proxy->value(QStringLiteral("paths/datadir"), QString()).toString(), QStringLiteral("/y"));
+        QCOMPARE(proxy->value(QStringLiteral("a/b"), QStringLiteral("gone")).toString(), QStringLiteral("gone"));
+        QCOMPARE(proxy->value(QStringLiteral("lastUsedDeviceIdn"), QString()).toString(), QStringLiteral("idn"));
+        const QStringList lines = atStart + newLogLines();
+        QCOMPARE(lineOf(lines, QStringLiteral("could not write settings file")), -1);
+        QCOMPARE(proxy->inMemoryOnly(), copy.isEmpty());
+        if (copy.isEmpty()) {
+            const QString inMemory =
+                QStringLiteral("] [Warning] the settings of this run are kept in memory only: '%1' is not written").arg(path);
+            QCOMPARE(lines.filter(inMemory).size(), 1);
+            // Nor when it goes.
+            proxy.reset();
+            if (file == QLatin1String("folder in its place")) {
+                QVERIFY(QFileInfo(path).isDir());
+                QCOMPARE(testsupport::folderEntries(path), QStringList());
+            } else {
+                QCOMPARE(testsupport::fileContents(path), before);
+            }
+            QVERIFY(!QFileInfo::exists(formerCopy));
+            return;
+        }
+        const QString kept = QStringLiteral("] [Warning] kept the damaged settings file '%1' as '%2' before writing it");
+        QCOMPARE(lines.filter(kept.arg(path, copyPath)).size(), 1);
+        QCOMPARE(testsupport::fileContents(copyPath), before);
+        QCOMPARE(QSettings(copyPath, QSettings::IniFormat).status(), QSettings::FormatError);
+        const QString written = QString::fromUtf8(testsupport::fileContents(path));
+        QVERIFY2(written.contains(QStringLiteral("datadir=/y")) && !written.contains(QStringLiteral("b=1")),
+                 qPrintable(written));
+    }
+
+    // The application object hands on why its settings file could not be read, once.
+    void settingsFileProblemTakenOnce()
+    {
+        const QString path = settingsPath(home);
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+        const auto removeFolder = qScopeGuard([&path] { QDir().rmdir(path); });
+        Arguments arguments;
+        GuiApplication app(arguments.count, arguments.argv(), testInfo());
+        const std::optional<SettingsFileProblem> problem = app.takeSettingsFileProblem();
+        QVERIFY(problem);
+        QCOMPARE(problem->kind, SettingsFileProblem::Folder);
+        QCOMPARE(problem->fileName, path);
+        QVERIFY(!app.takeSettingsFileProblem());
+        const QString logged = QStringLiteral("] [Error] error: could not read settings file: '%1'").arg(path);
+        QCOMPARE(newLogLines().filter(logged).size(), 1);
     }
 
     void language_data()

@@ -1,0 +1,268 @@
+// The program's settings file as a lab meets it: shared by two copies of the program, each with
+// an instrument of its own, the program killed just after it saved an instrument's own settings,
+// settings kept by a former version, and a file the program cannot read or finds damaged. The
+// program itself runs as a user starts it (lab.h's UserProgram); the former version's settings
+// meet the real window.
+#include "didarad/tests/instrumentprobe.h"
+#include "didarad/tests/mainwindowtestsupport.h"
+#include "tests/e2e/lab.h"
+#include "gui/com/tests/simulatorprocess.h"
+#include "gui/uitools/tests/guitestmain.h"
+
+#include "didarad/src/buildinfo.h"
+#include "gui/common/src/tarvotypes.h"
+#include "gui/controller/src/comcontroller.h"
+#include "gui/model/src/configurationmodel.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <unistd.h>
+
+using e2e::comesWithinMs;
+using e2e::ownSettings;
+using e2e::UserProgram;
+using testsupport::ModalAnswer;
+using testsupport::Probe;
+
+namespace {
+
+// An identification whose serial number holds what a settings key must not: group separators,
+// INI syntax, blanks, a character beyond ASCII.
+const QString oddIdentification = QStringLiteral("QVN,TarvoP7,B/7\\[x];y=z #1 \u00b5,4.2");
+
+// Unlike ownSettings and the test's.
+const QList<gui::common::ConfigVariant> otherOwnSettings{
+    gui::common::ConfigVariant(int64_t(3)), gui::common::ConfigVariant(int64_t(2)), gui::common::ConfigVariant(int64_t(0)),
+    gui::common::ConfigVariant(1.5f)};
+
+const QString notRestored = QStringLiteral("were not restored");
+const QString connected = QStringLiteral("[Info] Connected device:");
+const QString givenBack = QStringLiteral("giving the instrument back the settings saved at an earlier connection");
+
+bool give(const SimulatorProcess& simulator, const QList<gui::common::ConfigVariant>& settings)
+{
+    Probe probe(*simulator.parameters());
+    return probe.write(settings);
+}
+
+QStringList heldBy(const SimulatorProcess& simulator)
+{
+    Probe probe(*simulator.parameters());
+    return probe.read();
+}
+
+// Ends the program as a logout does and waits for it.
+bool endSession(UserProgram& program)
+{
+    program.process.terminate();
+    return program.process.waitForFinished(didarad::MainWindow::configurationWaitMs + comesWithinMs)
+        && program.process.exitStatus() == QProcess::NormalExit && program.process.exitCode() == 0;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSettingsFile : public e2e::LabTests
+{
+    Q_OBJECT
+private slots:
+    // Two copies of the program for one user, each with its own instrument, save each one's own
+    // settings. Neither tells of the other's instrument or touches its entry: the first one ends
+    // and gives its instrument its settings back, the second one is killed right after it saved
+    // (so it never gives them back), and the next start with that instrument gives them back.
+    void twoCopiesEachWithItsInstrument()
+    {
+        SimulatorProcess first;
+        SimulatorProcess second;
+        QVERIFY(first.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+        QVERIFY(second.start(QStringLiteral("local"), {"--model", "TarvoP7", "--idn", oddIdentification}));
+        QVERIFY(give(first, ownSettings));
+        QVERIFY(give(second, otherOwnSettings));
+
+        UserProgram one(first);
+        QVERIFY(one.start());
+        UserProgram two(second, one);
+        QVERIFY(two.launch());
+        QVERIFY(QTest::qWaitFor([&two] { return two.log().contains(connected) || two.log().contains(notRestored); },
+                                comesWithinMs));
+        QVERIFY2(!two.log().contains(notRestored), qPrintable(two.log()));
+        // Killed at the moment after it saved: what it saved is whole.
+        two.process.kill();
+        QVERIFY(two.process.waitForFinished(comesWithinMs));
+
+        QVERIFY2(endSession(one), qPrintable(one.log()));
+        QVERIFY2(!one.log().contains(notRestored), qPrintable(one.log()));
+        QCOMPARE(heldBy(first), Probe::texts(ownSettings));
+
+        // The second instrument meanwhile holds a test's settings, as when a test ran.
+        QVERIFY(give(second, testsupport::testSettings(gui::common::TarvoP7)));
+        UserProgram three(second, one);
+        QVERIFY(three.start());
+        QVERIFY2(three.log().contains(givenBack), qPrintable(three.log()));
+        QVERIFY2(endSession(three), qPrintable(three.log()));
+        QCOMPARE(heldBy(second), Probe::texts(otherOwnSettings));
+    }
+
+    // A former version kept one instrument's settings under two keys, and the program was updated
+    // before it got them back. They are its own all the same, given back when it connects, also
+    // after another instrument came first, and the two keys are gone.
+    void formerVersionsEntry_data()
+    {
+        QTest::addColumn<bool>("anotherFirst");
+        QTest::newRow("its instrument") << false;
+        QTest::newRow("another instrument first") << true;
+    }
+
+    void formerVersionsEntry()
+    {
+        QFETCH(bool, anotherFirst);
+        SimulatorProcess owed;
+        QVERIFY(owed.start(QStringLiteral("local"), {"--model", "TarvoP7", "--speed", "600", "--rate", "1"}));
+        QString identification;
+        QByteArray record;
+        {
+            // What the former version read from it, then a test's settings in it.
+            Probe probe(*owed.parameters());
+            QVERIFY(probe.write(ownSettings));
+            QCOMPARE(probe.read(), Probe::texts(ownSettings));
+            identification = probe.controller.deviceIdn().idn().trimmed();
+            record = probe.model->savedRecord();
+            QVERIFY(probe.write(testsupport::testSettings(gui::common::TarvoP7)));
+        }
+        testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), true);
+        testsupport::setSetting(QStringLiteral("savedConfiguration/instrument"), identification);
+        testsupport::setSetting(QStringLiteral("savedConfiguration/record"), QString::fromLatin1(record.toHex()));
+
+        SimulatorProcess other;
+        if (anotherFirst) {
+            QVERIFY(other.start(QStringLiteral("local"), {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,99077,4.2"}));
+            testsupport::rememberDevice(other.parametersElement());
+        } else {
+            testsupport::rememberDevice(owed.parametersElement());
+        }
+        // A box nobody armed an answer for fails the test.
+        testsupport::ShownWindow window;
+        QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), comesWithinMs);
+        QVERIFY(!testsupport::app()->settingValue(QStringLiteral("savedConfiguration/instrument")).isValid());
+        QVERIFY(!testsupport::app()->settingValue(QStringLiteral("savedConfiguration/record")).isValid());
+        if (anotherFirst) {
+            emit window->connectDevice(gui::com::PConnectionParameters(owed.parameters().release()));
+            QTRY_VERIFY_WITH_TIMEOUT(window->isConnected()
+                                         && window->comController()->deviceIdn().idn().trimmed() == identification,
+                                     comesWithinMs);
+        }
+        QCOMPARE(testsupport::readThrough(window->comController()), Probe::texts(ownSettings));
+        QVERIFY(window->close());
+        QCOMPARE(heldBy(owed), Probe::texts(ownSettings));
+    }
+
+    // The settings file cannot be read, or is damaged: the log names the file and the cause, the
+    // program tells the operator once its window shows (seen here as the end of the session
+    // dismisses the box), and the file is not written over. A damaged file is kept aside before
+    // the program first writes it.
+    void unreadableSettingsFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text"); // as the log gives it on one line, its start; %F: the file
+
+        const QString notRead = QStringLiteral("Settings file not read");
+        const QString inMemory = QStringLiteral(" The program starts with its default settings. Settings you change are "
+                                                "kept until it ends, but not saved, so that the file is not written over. ");
+        // row                       file           arguments      cause                        title   text
+        QTest::newRow("folder") << "folder" << QStringList{} << "a folder is in its place" << notRead
+                                << "The program's settings file '%F' cannot be read: a folder of that name is in its "
+                                   "place."
+                                       + inMemory + "Please have that folder moved elsewhere before the program is started again.";
+        QTest::newRow("folder, German")
+            << "folder" << QStringList{"-lang", "de"} << "a folder is in its place" << "Einstellungsdatei nicht gelesen"
+            << "Die Einstellungsdatei des Programms '%F' kann nicht gelesen werden: An ihrer Stelle steht ein Ordner "
+               "dieses Namens.";
+        QTest::newRow("no read permission")
+            << "no read permission" << QStringList{} << "Permission denied" << notRead
+            << "The program's settings file '%F' cannot be read: your user account is not allowed to read it."
+                   + inMemory + "Please have it made readable for your user account before the program is started again.";
+        QTest::newRow("damaged") << "damaged" << QStringList{} << "corrupt" << "Settings file damaged"
+                                 << "The program's settings file '%F' is damaged. The settings that could be read from "
+                                    "it are used; the others have their default values. Before the program saves "
+                                    "settings, it keeps a copy of the damaged file beside it; the log (Extras > Show "
+                                    "log) names the copy.";
+    }
+
+    void unreadableSettingsFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, cause);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        if (file == QLatin1String("no read permission") && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission, and the program runs as this test's user");
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+        UserProgram program(simulator);
+        const QString path = program.settingsFile();
+        const auto readable = qScopeGuard([&path] {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
+        QByteArray before;
+        if (file == QLatin1String("folder")) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path));
+        } else if (file == QLatin1String("no read permission")) {
+            before = contents(path);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        } else {
+            // Read as far as it goes: the instrument is remembered all the same.
+            QFile settings(path);
+            QVERIFY(settings.open(QIODevice::Append));
+            QVERIFY(settings.write("[damaged\n") > 0);
+            settings.close();
+            before = contents(path);
+        }
+
+        QVERIFY(program.launch(arguments));
+        // The end of the session finds the box open, and the instrument set up where there is one.
+        const auto told = [&program, &file] {
+            const QString log = program.log();
+            return log.contains(QStringLiteral("[Info] telling the operator that the settings file"))
+                && (file != QLatin1String("damaged") || log.contains(QStringLiteral("[Info] Connected device:")));
+        };
+        QVERIFY(QTest::qWaitFor(told, comesWithinMs));
+        QVERIFY2(endSession(program), qPrintable(program.log()));
+        const QString log = program.log();
+
+        QVERIFY2(log.contains(QStringLiteral("] [Error] error: could not read")) && log.contains(path) && log.contains(cause),
+                 qPrintable(log));
+        const QString unanswered = QStringLiteral("nobody is there to answer the box '%1': %2")
+                                       .arg(title, QString(text).replace(QStringLiteral("%F"), path));
+        QVERIFY2(log.contains(unanswered), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("nobody is there to answer the box")), 1);
+
+        if (file == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(path).isDir());
+            QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        } else if (file == QLatin1String("no read permission")) {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(contents(path), before);
+        } else {
+            const QFileInfo info(path);
+            const QString copy = QStringLiteral("%1/%2.damaged.ini").arg(info.path(), info.completeBaseName());
+            QVERIFY2(log.contains(QStringLiteral("kept the damaged settings file '%1' as '%2'").arg(path, copy)),
+                     qPrintable(log));
+            QCOMPARE(contents(copy), before);
+            QVERIFY(contents(path) != before);
+        }
+    }
+};
+
+QVN_GUITEST_MAIN_AS(TestSettingsFile, didarad::applicationInfo())
+#include "test_settingsfile.moc"
