@@ -1450,6 +1450,28 @@ Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten
         <translation>Die Einstellungen von %1 wurden nicht wiederhergestellt: Jetzt ist ein anderes Messgerät angeschlossen.
 %1 hat womöglich noch die Einstellungen einer Prüfung; bitte prüfen Sie sie, bevor es wieder verwendet wird. Es erhält sie zurück, sobald es wieder mit diesem Programm verbunden wird.</translation>
     </message>
+    <message>
+        <source>Test information kept</source>
+        <translation>Prüfinformationen aufbewahrt</translation>
+    </message>
+    <message>
+        <source>The program was ended with the last session (a logout or a shutdown) before changed test information was saved. It was kept in:
+%1
+Please open it (File &gt; Open recording) to go on with it, and save it where you want to keep it.</source>
+        <translation>Das Programm wurde mit der letzten Sitzung (Abmelden oder Herunterfahren) beendet, bevor geänderte Prüfinformationen gespeichert waren. Sie wurden aufbewahrt in:
+%1
+Bitte öffnen Sie die Datei (Datei &gt; Aufzeichnung öffnen), um damit weiterzuarbeiten, und speichern Sie sie dort, wo Sie sie aufbewahren möchten.</translation>
+    </message>
+    <message>
+        <source>Test information too long</source>
+        <translation>Prüfinformationen zu lang</translation>
+    </message>
+    <message>
+        <source>The test information is too long to be recorded: its texts take %1 MB, and a recording holds at most %2 MB of them.
+Please shorten the longest texts in the test information.</source>
+        <translation>Die Prüfinformationen sind zu lang für eine Aufzeichnung: Ihre Texte belegen %1 MB, eine Aufzeichnung fasst davon höchstens %2 MB.
+Bitte kürzen Sie die längsten Texte in den Prüfinformationen.</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>

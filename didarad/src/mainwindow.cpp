@@ -205,6 +205,7 @@ MainWindow::MainWindow(QWidget* parent)
     });
 
     QTimer::singleShot(100, this, &MainWindow::tryReconnectDevice);
+    QTimer::singleShot(0, this, &MainWindow::tellKeptTestInformation);
 }
 
 MainWindow::~MainWindow()

@@ -77,12 +77,17 @@ public:
     bool isConnected() const { return connected; }
     // Closes the window as the operator does, but without asking first: for a termination
     // request, which nobody may be there to answer. A test's recording is kept, and so is test
-    // information it lacks, in a file beside it (keptTestInformationFile). Boxes are logged, not
-    // shown. An instrument being let go of is waited for, within its own limit.
+    // information it lacks, in a file beside it (keptTestInformationFile) or, where its folder
+    // cannot be written, in keptTestInformationFolder(); the next window to start names the file
+    // once. Boxes are logged, not shown. An instrument being let go of is waited for, within its
+    // own limit.
     void closeUnattended();
     // Where an unattended close keeps test information that the recording lacks: beside it,
     // "<name>.unsaved.tvr", or "<name>.unsaved-2.tvr" and so on when that exists.
     static QString keptTestInformationFile(const QString& recording);
+    // Where such test information goes when the recording's folder cannot be written: the
+    // program's data folder, which holds its log.
+    static QString keptTestInformationFolder();
     gui::controller::ComController* comController() const { return m_comController.data(); }
     gui::controller::ComConnector* comConnector() const { return m_comConnector.data(); }
 
@@ -234,8 +239,14 @@ private:
     // Before New, Open or Quit: changed test information is saved into the open recording, or
     // dropped, as the operator chooses; false when the operator cancels or saving failed.
     bool mayLeaveRecording();
-    // An unattended close: changed test information goes into a copy of the recording.
+    // An unattended close: changed test information goes into a copy of the recording, and the
+    // next start is told where.
     void keepChangedTestInformation();
+    // At the start: names the files in which the last session's end kept test information.
+    void tellKeptTestInformation();
+    // A recording can hold the test information; else the operator has been told (the log only,
+    // when the window closes unattended).
+    bool testInformationFits();
     void retestRange(size_t first, size_t last, QProgressDialog* progress);
     QString dataDirectory() const;
     void setDataDirectory(const QString& fileName);

@@ -19,6 +19,7 @@
 #include <QDomDocument>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -37,6 +38,19 @@ namespace {
 
 const QString recordingExtension = QStringLiteral(".tvr");
 const QString csvExtension = QStringLiteral(".csv");
+// The files an unattended close kept test information in, until the next start has named them.
+const QString keptTestInformationKey = QStringLiteral("keptTestInformation");
+
+// What a recording holds of the operator's texts: its header holds them and a few kilobytes more.
+constexpr qint64 mebibyte = 1024 * 1024;
+constexpr qint64 maxTestInformationSize = 15 * mebibyte;
+static_assert(maxTestInformationSize + mebibyte / 2 < gui::file::RecordFile::maxHeaderTextSize);
+
+// "15.0": megabytes with one decimal, rounded up or down.
+QString megabytes(qint64 bytes, double (*round)(double))
+{
+    return QLocale().toString(round(double(bytes) * 10.0 / double(mebibyte)) / 10.0, 'f', 1);
+}
 
 QString withExtension(QString name, const QString& extension)
 {
@@ -191,33 +205,95 @@ QString MainWindow::keptTestInformationFile(const QString& recording)
     return name;
 }
 
+QString MainWindow::keptTestInformationFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
 void MainWindow::keepChangedTestInformation()
 {
     if (!testInformationChanged())
         return;
     const QString recording = m_heldRecording;
-    const QString kept = keptTestInformationFile(recording);
-    const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(m_testDetails)};
-    try {
-        try {
-            gui::record::RecordFileTools::copyFile(recording, kept, embedded);
-        } catch (const std::exception& e) {
-            // Without the recording's values, the test information alone.
-            log(gui::common::Error, QStringLiteral("copying '%1' to '%2' failed: %3").arg(recording, kept, textOf(e)));
-            gui::record::RecordFileTools::createFile(
-                gui::record::RecordFileTools::createHeader(application().applicationInfo(),
-                                                           m_testDetails.instrumentationDetails.testEquipmentDetails.powermeterIdn,
-                                                           embedded),
-                kept);
-        }
-    } catch (const std::exception& e) {
-        log(gui::common::Error,
-            QStringLiteral("the changed test information of '%1' could not be kept in '%2': %3").arg(recording, kept, textOf(e)));
+    if (!testInformationFits()) {
+        log(gui::common::Error, QStringLiteral("the changed test information of '%1' cannot be kept").arg(recording));
         return;
     }
-    log(gui::common::Warning,
-        QStringLiteral("the changed test information of '%1' was not saved; it is kept in '%2'").arg(recording, kept));
-    forgetHeldTestDetails();
+    const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(m_testDetails)};
+    // Beside the recording, where the operator looks for it; else where the program can write.
+    QStringList folders{QFileInfo(recording).absolutePath(), keptTestInformationFolder()};
+    folders.removeDuplicates();
+    for (const QString& folder : folders) {
+        const QString kept = keptTestInformationFile(QDir(folder).filePath(QFileInfo(recording).fileName()));
+        try {
+            if (!QDir().mkpath(folder))
+                THROW_ERROR(QStringLiteral("the folder cannot be created"));
+            try {
+                gui::record::RecordFileTools::copyFile(recording, kept, embedded);
+            } catch (const std::exception& e) {
+                // Without the recording's values, the test information alone.
+                log(gui::common::Error, QStringLiteral("copying '%1' to '%2' failed: %3").arg(recording, kept, textOf(e)));
+                gui::record::RecordFileTools::createFile(
+                    gui::record::RecordFileTools::createHeader(
+                        application().applicationInfo(), m_testDetails.instrumentationDetails.testEquipmentDetails.powermeterIdn,
+                        embedded),
+                    kept);
+            }
+        } catch (const std::exception& e) {
+            log(gui::common::Error, QStringLiteral("the changed test information of '%1' could not be kept in '%2': %3")
+                                        .arg(recording, kept, textOf(e)));
+            continue;
+        }
+        log(gui::common::Warning,
+            QStringLiteral("the changed test information of '%1' was not saved; it is kept in '%2'").arg(recording, kept));
+        QStringList told = application().settingValue(keptTestInformationKey).toStringList();
+        told.append(kept);
+        application().setSettingValue(keptTestInformationKey, told);
+        forgetHeldTestDetails();
+        return;
+    }
+    log(gui::common::Error, QStringLiteral("the changed test information of '%1' could be kept nowhere").arg(recording));
+}
+
+void MainWindow::tellKeptTestInformation()
+{
+    const QStringList kept = application().settingValue(keptTestInformationKey).toStringList();
+    if (kept.isEmpty())
+        return;
+    QStringList files;
+    for (const QString& file : kept)
+        if (QFileInfo::exists(file))
+            files.append(QDir::toNativeSeparators(file));
+    log(gui::common::Info, QStringLiteral("test information kept when the last session ended: '%1'; found: %2")
+                               .arg(kept.join(QStringLiteral("', '")))
+                               .arg(files.size()));
+    if (!files.isEmpty())
+        QMessageBox::information(this, tr("Test information kept"),
+                                 tr("The program was ended with the last session (a logout or a shutdown) before "
+                                    "changed test information was saved. It was kept in:\n%1\nPlease open it (File > Open "
+                                    "recording) to go on with it, and save it where you want to keep it.")
+                                     .arg(files.join(QLatin1Char('\n'))),
+                                 QMessageBox::Ok);
+    // Told once; a box that the end of a session closed unread is shown again next time.
+    if (!m_closingUnattended)
+        application().setSettingValue(keptTestInformationKey, QStringList());
+}
+
+bool MainWindow::testInformationFits()
+{
+    const qint64 size = m_testDetails.storedTextSize();
+    if (size <= maxTestInformationSize)
+        return true;
+    log(gui::common::Error, QStringLiteral("the test information is too long to be recorded: its texts take %1 bytes, at most %2")
+                                .arg(size)
+                                .arg(maxTestInformationSize));
+    if (!m_closingUnattended)
+        QMessageBox::critical(this, tr("Test information too long"),
+                              tr("The test information is too long to be recorded: its texts take %1 MB, and a "
+                                 "recording holds at most %2 MB of them.\nPlease shorten the longest texts in the test "
+                                 "information.")
+                                  .arg(megabytes(size, std::ceil), megabytes(maxTestInformationSize, std::floor)));
+    return false;
 }
 
 void MainWindow::newFile()
@@ -360,6 +436,9 @@ void MainWindow::retestRange(size_t first, size_t last, QProgressDialog* progres
 
 void MainWindow::saveAsFile()
 {
+    // Refused before a name is asked for.
+    if (!testInformationFits())
+        return;
     const QString name = QFileDialog::getSaveFileName(this, tr("Select/input file to save to"),
                                                       m_fileName.isEmpty() ? dataDirectory() : m_fileName,
                                                       tr("Tarvo data recording files (*.tvr)"));
@@ -379,6 +458,8 @@ void MainWindow::saveFile()
 
 bool MainWindow::writeRecording(const QString& fileName)
 {
+    if (!testInformationFits())
+        return false;
     const QString source = m_recordFile ? m_recordFile->fileName() : m_recording ? m_recording->fileName() : QString();
     const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(m_testDetails)};
     try {

@@ -239,6 +239,12 @@ void MainWindow::startTest()
                               QMessageBox::Ok);
         return;
     }
+    // A new recording holds the test information from now on: test information changed since the
+    // open recording was written goes into it first, or nowhere, as the operator chooses.
+    if (!testInformationFits() || !mayLeaveRecording())
+        return;
+    // A save reloads the recording, which is not tested again now.
+    m_retestTimer.stop();
     setTestRunning(true);
     m_testStarted.start();
     // The test details go into the new recording.

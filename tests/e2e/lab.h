@@ -197,13 +197,14 @@ private:
 };
 
 // The settings each test of a lab starts from: the instrument's configuration is neither saved
-// nor restored, a failed test stops, and no instrument is owed settings saved before (most
-// simulators have the same identification).
+// nor restored, a failed test stops, no instrument is owed settings saved before (most
+// simulators have the same identification), and no kept test information is waiting to be named.
 inline void resetSettings()
 {
     testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), false);
     testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
     testsupport::app()->removeSetting(QStringLiteral("savedConfiguration"));
+    testsupport::setSetting(QStringLiteral("keptTestInformation"), QStringList());
 }
 
 // The slots every test class of labs shares: without the simulator there is nothing to test, and

@@ -1000,8 +1000,8 @@ private:
             m_lossAnswer.reset();
         } else if (box->button(QMessageBox::Save) && box->button(QMessageBox::Discard)) {
             // Changed test information before the recording goes: an operator who closes the
-            // program means it.
-            const bool closing = step.kind == Kind::CloseYes || m_closing;
+            // program, or starts the walk's last test, means it.
+            const bool closing = step.kind == Kind::CloseYes || m_closing || m_finishing;
             const int pick = m_boxRandom.below(closing ? 2 : 3);
             choice = box->button(pick == 0 ? QMessageBox::Save : pick == 1 ? QMessageBox::Discard : QMessageBox::Cancel);
         } else if (box->button(QMessageBox::Retry)) {
@@ -1724,6 +1724,7 @@ private:
 
     void finish()
     {
+        m_finishing = true;
         for (Instrument& instrument : m_instruments) {
             instrument.frozenUntil = 0;
             instrument.slowUntil = 0;
@@ -1833,6 +1834,8 @@ private:
     bool m_stoppingLive = false;
     // The operator has chosen to close the program.
     bool m_closing = false;
+    // The walk's steps are done: the instruments answer again, and a last test runs.
+    bool m_finishing = false;
     // "Test running" asks whether to stop the test.
     bool m_questionOpen = false;
 

@@ -5,6 +5,7 @@
 #include "didarad/tests/urlcatcher.h"
 #include "tests/e2e/lab.h"
 #include "gui/com/tests/simulatorprocess.h"
+#include "gui/common/tests/filetestsupport.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include "didarad/common/src/standardtypes.h"
@@ -16,7 +17,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProcess>
+#include <QSettings>
 #include <QtTest>
+#include <sys/stat.h>
 
 using e2e::DialogHand;
 using e2e::embeddedTestDetails;
@@ -27,6 +30,49 @@ using testsupport::ModalAnswer;
 using testsupport::shownTitle;
 
 namespace {
+
+// The folder may be read, but not written; also when the test runs as root, for whom no
+// permission counts: while this exists, files are reached with an ordinary user's rights (in
+// this thread), for whom the folders given stay writable.
+class ReadOnlyFolder
+{
+public:
+    ReadOnlyFolder(const QString& folder, const QStringList& writable) : m_folder(folder)
+    {
+        for (const QString& open : writable) {
+            QDir().mkpath(open);
+            change(open, 0777);
+            passable(open);
+        }
+        change(folder, 0555);
+        passable(folder);
+        m_user = std::make_unique<testsupport::AsOrdinaryUser>();
+    }
+    ~ReadOnlyFolder()
+    {
+        m_user.reset();
+        change(m_folder, 0700);
+    }
+
+private:
+    static void change(const QString& path, mode_t mode)
+    {
+        if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+            QFAIL(qPrintable(QStringLiteral("chmod '%1' failed").arg(path)));
+    }
+    // Everyone may pass through the folders above it.
+    static void passable(const QString& path)
+    {
+        for (QDir dir(QFileInfo(path).absoluteFilePath()); dir.cdUp() && !dir.isRoot();) {
+            struct stat status;
+            if (::stat(QFile::encodeName(dir.path()).constData(), &status) == 0 && !(status.st_mode & S_IXOTH))
+                change(dir.path(), (status.st_mode & 07777) | S_IXOTH);
+        }
+    }
+
+    QString m_folder;
+    std::unique_ptr<testsupport::AsOrdinaryUser> m_user;
+};
 
 const QMap<QString, QString> fields{{"standard", "measuringStandardComboBox"},
                                     {"method", "measuringMethodComboBox"},
@@ -239,19 +285,20 @@ private slots:
     }
 
     // Test information noted after the recording was written or read: the title marks it, and
-    // New, Open and Quit ask whether to save it into the recording. Save writes it there as
-    // File > Save does, Discard goes on without it, Cancel goes nowhere.
+    // New, Open, Quit and a new recording ask whether to save it into the recording. Save writes
+    // it there as File > Save does, Discard goes on without it, Cancel goes nowhere.
     void changedTestInformation_data()
     {
         QTest::addColumn<QString>("recording"); // opened: through File > Open; saved as: tested, then
                                                 // saved under a name; live: tested
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("action");    // new recording: "Start testing", then "New recording"
         QTest::addColumn<QString>("answer");
-        for (const char* action : {"new", "open", "quit"})
+        for (const char* action : {"new", "open", "quit", "new recording"})
             for (const char* answer : {"Save", "Discard", "Cancel"})
                 QTest::addRow("opened, %s: %s", action, answer) << "opened" << action << answer;
         QTest::newRow("saved as, quit: Save") << "saved as" << "quit" << "Save";
         QTest::newRow("live, quit: Save") << "live" << "quit" << "Save";
+        QTest::newRow("live, new recording: Save") << "live" << "new recording" << "Save";
     }
 
     void changedTestInformation()
@@ -294,12 +341,18 @@ private slots:
         std::unique_ptr<ModalAnswer> chosen;
         if (action == QLatin1String("open"))
             chosen = std::make_unique<ModalAnswer>(chooseFile(other));
+        else if (action == QLatin1String("new recording"))
+            chosen = std::make_unique<ModalAnswer>(QStringLiteral("New recording"));
         ModalAnswer asked(answer);
+        const QString begun = QStringLiteral("Recording (and testing) is beginning. File='");
+        const int begunBefore = lab.logged(begun);
         bool closed = false;
         if (action == QLatin1String("new"))
             lab.trigger("actionNew");
         else if (action == QLatin1String("open"))
             lab.trigger("actionLoad");
+        else if (action == QLatin1String("new recording"))
+            lab.trigger("actionTest");
         else
             closed = lab->close();
         QVERIFY(asked.answered());
@@ -315,18 +368,29 @@ private slots:
             QVERIFY(lab->isVisible());
             QCOMPARE(shownTitle(*lab), title + QLatin1Char('*'));
             QCOMPARE(lab->testDetails().applianceDetails.model, QStringLiteral("Toaster T2"));
+            QVERIFY(e2e::idle(lab));
+            QCOMPARE(lab.logged(begun), begunBefore);
             return;
         }
-        if (action == QLatin1String("new"))
+        if (action == QLatin1String("new") || action == QLatin1String("new recording"))
             QCOMPARE(shownTitle(*lab), program);
         else if (action == QLatin1String("open"))
             QCOMPARE(shownTitle(*lab), QStringLiteral("%1 - %2").arg(program, other));
         else
             QVERIFY(closed);
+        if (action != QLatin1String("new recording"))
+            return;
+        // The new recording holds what was noted, whatever became of the former one.
+        QVERIFY(QTest::qWaitFor([&] { return lab.logged(begun) > begunBefore && e2e::idle(lab); }, e2e::testWithinMs));
+        QStringList made = recordingsIn(lab.dataFolder()).filter(QStringLiteral("Vurezuv_eridoreru_"));
+        made.removeAll(QFileInfo(path).fileName());
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(embeddedTestDetails(lab.dataFile(made.first())).applianceDetails.model, QStringLiteral("Toaster T2"));
     }
 
     // Closed unattended, at the end of the session: nobody is asked, and test information the
-    // recording lacks is kept in a copy beside it; a later close keeps its own beside that.
+    // recording lacks is kept in a copy beside it, which the next start names; a later close
+    // keeps its own beside that.
     void unattendedCloseKeepsTestInformation()
     {
         Lab lab;
@@ -344,7 +408,12 @@ private slots:
                 // the closed window's link when the new window asks for its identification, which
                 // the program awaits for 5 s.
                 QVERIFY(lab.simulator().restart());
+                // The start names what the end of the session kept.
+                ModalAnswer told(QMessageBox::Ok);
                 QVERIFY(lab.openWindow());
+                QVERIFY(told.wait());
+                QCOMPARE(told.title(), QStringLiteral("Test information kept"));
+                QVERIFY2(told.text().contains(kept.at(turn - 1)), qPrintable(told.text()));
                 ModalAnswer choose(chooseFile(path));
                 lab.trigger("actionLoad");
                 QVERIFY(choose.answered());
@@ -363,6 +432,108 @@ private slots:
         }
         QCOMPARE(embeddedTestDetails(path).applianceDetails.model, recorded);
         QCOMPARE(embeddedTestDetails(kept.first()).applianceDetails.model, appliances.first());
+    }
+
+    // The recording's folder cannot be written when the session ends: the test information goes
+    // into the program's data folder, which the log names, and the next start names it once.
+    void keptWhereTheProgramCanWrite()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        const QString path = lab.dataFile(recordingsIn(lab.dataFolder()).value(0));
+        const uint rows = gui::file::RecordFile(path).numRows();
+        QVERIFY(lab.enterTestInformation([](DialogHand& hand) { noteAfterTheTest(hand, QStringLiteral("Toaster T2")); }));
+        const QString folder = didarad::MainWindow::keptTestInformationFolder();
+        const QString kept = QDir(folder).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".unsaved.tvr"));
+        {
+            const QString settings = QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                                               QCoreApplication::applicationName())
+                                         .fileName();
+            ReadOnlyFolder readOnly(lab.dataFolder(), {folder, QFileInfo(settings).path()});
+            lab->closeUnattended();
+        }
+        QVERIFY(!lab->isVisible());
+        QCOMPARE(recordingsIn(lab.dataFolder()), QStringList{QFileInfo(path).fileName()});
+        const QString line = lab.loggedLine(QStringLiteral("it is kept in '%1'").arg(kept));
+        QVERIFY2(line.contains(path), qPrintable(line));
+        QCOMPARE(embeddedTestDetails(kept).applianceDetails.model, QStringLiteral("Toaster T2"));
+        QCOMPARE(gui::file::RecordFile(kept).numRows(), rows);
+
+        for (int start = 0; start < 2; ++start) {
+            if (start > 0)
+                QVERIFY(lab->close());
+            QVERIFY(lab.simulator().restart());
+            std::unique_ptr<ModalAnswer> told;
+            if (start == 0)
+                told = std::make_unique<ModalAnswer>(QMessageBox::Ok);
+            QVERIFY(lab.openWindow());
+            if (told) {
+                QVERIFY(told->wait());
+                QCOMPARE(told->title(), QStringLiteral("Test information kept"));
+                QVERIFY2(told->text().contains(kept), qPrintable(told->text()));
+            }
+            QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        }
+    }
+
+    // Test information too long for a recording's header is refused before a test starts or a
+    // file is chosen, in a box; just shorter, it is recorded and read back whole.
+    void testInformationTooLong_data()
+    {
+        QTest::addColumn<QString>("entered"); // pasted into the dialog as lines, or set as one line
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<qint64>("size"); // of the product description as stored, in bytes
+        QTest::addColumn<bool>("refused");
+        constexpr qint64 mebibyte = 1024 * 1024;
+        QTest::newRow("17 MB, start testing") << "pasted" << "start" << 17 * mebibyte << true;
+        QTest::newRow("17 MB, save as") << "pasted" << "save as" << 17 * mebibyte << true;
+        QTest::newRow("just below 15 MB, start testing") << "set" << "start" << 15 * mebibyte - 4096 << false;
+    }
+
+    void testInformationTooLong()
+    {
+        QFETCH(QString, entered);
+        QFETCH(QString, action);
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        Lab lab;
+        QVERIFY(lab.open({"--power", "0.3"}));
+        if (entered == QLatin1String("pasted")) {
+            // Lines as copied from a long document; each line feed is stored as "&#xa;".
+            const QString line = QString(74, QLatin1Char('x')) + QLatin1Char('\n');
+            const QString text = line.repeated(qsizetype(size / 79)) + QString(qsizetype(size % 79), QLatin1Char('y'));
+            QVERIFY(lab.enterTestInformation([&text](DialogHand& hand) {
+                hand.paste(QStringLiteral("productDescriptionEdit"), text);
+                hand.press(QDialogButtonBox::Ok);
+            }));
+            QCOMPARE(lab->testDetails().applianceDetails.productDescription.size(), text.size());
+        } else {
+            didarad::model::TestDetails details = lab->testDetails();
+            details.applianceDetails.productDescription = QString(qsizetype(size), QLatin1Char('x'));
+            lab->setTestDetails(details);
+        }
+
+        const QStringList before = recordingsIn(lab.dataFolder());
+        const int verdicts = int(lab.verdicts().size());
+        {
+            ModalAnswer box(QMessageBox::Ok);
+            lab.trigger(action == QLatin1String("start") ? "actionTest" : "actionSaveAs");
+            if (refused) {
+                QVERIFY(box.answered());
+                QCOMPARE(box.title(), QStringLiteral("Test information too long"));
+                QVERIFY2(box.text().contains(QStringLiteral("at most 15.0 MB")), qPrintable(box.text()));
+            }
+        }
+        if (refused) {
+            QVERIFY(e2e::idle(lab));
+            QCOMPARE(recordingsIn(lab.dataFolder()), before);
+            return;
+        }
+        QVERIFY(lab.waitForVerdicts(verdicts + 1));
+        const QStringList made = recordingsIn(lab.dataFolder());
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(embeddedTestDetails(lab.dataFile(made.first())).applianceDetails.productDescription.size(), size);
     }
 
     // Every character that XML cannot hold, pasted into every text field of the test information

@@ -56,6 +56,34 @@ const TextField<LaboratoryDetails> laboratoryFields[] = {
     {"testOfficers", &LaboratoryDetails::testOfficers},
 };
 
+// The bytes of a text as the value of an attribute that QDomDocument writes: UTF-8, with its
+// escapes. Counted, not written: Qt's own escaping takes time quadratic in the length of a text
+// with many line breaks.
+qint64 storedAttributeSize(const QString& text)
+{
+    qint64 size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'<')
+            size += 4; // "&lt;"
+        else if (c == u'&' || c == u'\n' || c == u'\r' || c == u'\t')
+            size += 5; // "&amp;", "&#xa;", "&#xd;", "&#x9;"
+        else if (c == u'"')
+            size += 6; // "&quot;"
+        else if (c == u'>' && i >= 2 && text.at(i - 1) == u']' && text.at(i - 2) == u']')
+            size += 4; // "&gt;" only where it would end "]]>"
+        else if (c < 0x80)
+            size += 1;
+        else if (c < 0x800)
+            size += 2;
+        else if (QChar::isSurrogate(c))
+            size += 2; // half of a four-byte character
+        else
+            size += 3;
+    }
+    return size;
+}
+
 } // namespace
 
 QString ApplianceDetails::tagName() const
@@ -195,6 +223,24 @@ void TestDetails::deserialize(const QDomElement& element)
         deserializeChild(e, read.instrumentationDetails);
         deserializeChild(e, read.testParameters);
     });
+}
+
+qint64 TestDetails::storedTextSize() const
+{
+    qint64 size = 0;
+    const auto add = [&size](const QString& text) { size += storedAttributeSize(text); };
+    for (const auto& f : applianceFields)
+        add(applianceDetails.*f.field);
+    for (const auto& f : productModeFields)
+        add(productModeDetails.*f.field);
+    for (const auto& f : laboratoryFields)
+        add(laboratoryDetails.*f.field);
+    const TestEquipmentDetails& equipment = instrumentationDetails.testEquipmentDetails;
+    for (const QString* text : {&reportReference, &instrumentationDetails.measurementSetup,
+                                &equipment.powermeterCalibrationDueDate, &equipment.shuntManufacturer,
+                                &equipment.shuntSerialNumber, &equipment.shuntCalibrationDueDate})
+        add(*text);
+    return size;
 }
 
 } // namespace didarad::model

@@ -105,6 +105,10 @@ public:
     void serialize(QDomElement& element) const override;
     // A failure leaves the record as it was.
     void deserialize(const QDomElement& element) override;
+
+    // The bytes that the texts take written as XML, escapes included: the part of the record
+    // that grows with what the operator types. Linear in the texts' length.
+    qint64 storedTextSize() const;
 };
 
 } // namespace didarad::model

@@ -158,6 +158,42 @@ QString changed(const QString& changes)
     return document.toString(-1);
 }
 
+// Every text the operator types, by its attribute's name.
+using TextOf = QString& (*)(TestDetails&);
+const QList<std::pair<const char*, TextOf>> typedTexts{
+    {"reportReference", [](TestDetails& d) -> QString& { return d.reportReference; }},
+    {"brand", [](TestDetails& d) -> QString& { return d.applianceDetails.brand; }},
+    {"model", [](TestDetails& d) -> QString& { return d.applianceDetails.model; }},
+    {"type", [](TestDetails& d) -> QString& { return d.applianceDetails.type; }},
+    {"serialNumber", [](TestDetails& d) -> QString& { return d.applianceDetails.serialNumber; }},
+    {"productDescription", [](TestDetails& d) -> QString& { return d.applianceDetails.productDescription; }},
+    {"manufacturerDetails", [](TestDetails& d) -> QString& { return d.applianceDetails.manufacturerDetails; }},
+    {"sourceForProductModes", [](TestDetails& d) -> QString& { return d.applianceDetails.sourceForProductModes; }},
+    {"name", [](TestDetails& d) -> QString& { return d.productModeDetails.name; }},
+    {"configurationDescription", [](TestDetails& d) -> QString& { return d.productModeDetails.configurationDescription; }},
+    {"labName", [](TestDetails& d) -> QString& { return d.laboratoryDetails.labName; }},
+    {"labAddress", [](TestDetails& d) -> QString& { return d.laboratoryDetails.labAddress; }},
+    {"labSite", [](TestDetails& d) -> QString& { return d.laboratoryDetails.labSite; }},
+    {"testOfficers", [](TestDetails& d) -> QString& { return d.laboratoryDetails.testOfficers; }},
+    {"measurementSetup", [](TestDetails& d) -> QString& { return d.instrumentationDetails.measurementSetup; }},
+    {"powermeterCalibrationDueDate",
+     [](TestDetails& d) -> QString& { return d.instrumentationDetails.testEquipmentDetails.powermeterCalibrationDueDate; }},
+    {"shuntManufacturer", [](TestDetails& d) -> QString& { return d.instrumentationDetails.testEquipmentDetails.shuntManufacturer; }},
+    {"shuntSerialNumber", [](TestDetails& d) -> QString& { return d.instrumentationDetails.testEquipmentDetails.shuntSerialNumber; }},
+    {"shuntCalibrationDueDate",
+     [](TestDetails& d) -> QString& { return d.instrumentationDetails.testEquipmentDetails.shuntCalibrationDueDate; }},
+};
+
+// The record as a recording's header holds it, in bytes.
+qint64 writtenSize(const TestDetails& details)
+{
+    QDomDocument document;
+    QDomElement element = document.createElement(details.tagName());
+    details.serializeChecked(element);
+    document.appendChild(element);
+    return document.toByteArray(0).size();
+}
+
 } // namespace
 
 class TestTestDetails : public QObject
@@ -318,6 +354,31 @@ private slots:
                  QStringLiteral("None"));
         TestDetails read = otherDetails();
         QCOMPARE(errorOf([&] { readXml(read, xml); }), QStringLiteral("error parsing xml text to date: ''"));
+    }
+
+    // What typing into any field adds to the written record, escapes and all, is what the
+    // record's size of texts grows by.
+    void storedTextSize_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        for (int field = 0; field < typedTexts.size(); ++field)
+            QTest::newRow(typedTexts.at(field).first) << field << QStringLiteral("a<b>c&d\"e'f\ng\th\r\u00fc\u20ac.");
+        QTest::newRow("a thousand line feeds") << 5 << QString(1000, QLatin1Char('\n'));
+        QTest::newRow("end of a CDATA section") << 5 << QStringLiteral("]]> ]> ]]]>>");
+        QTest::newRow("beyond the basic plane") << 5 << QString::fromUtf16(u"\U0001F50C \U00020000");
+    }
+
+    void storedTextSize()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        TestDetails d = otherDetails();
+        const qint64 texts = d.storedTextSize();
+        const qint64 written = writtenSize(d);
+        typedTexts.at(field).second(d) += typed;
+        QVERIFY(d.storedTextSize() - texts >= typed.size());
+        QCOMPARE(d.storedTextSize() - texts, writtenSize(d) - written);
     }
 
     void dateIsWrittenInTheFirstForm()

@@ -19,7 +19,8 @@ namespace {
 const char endOfHeader[] = "TVREOH";
 constexpr qint64 endOfHeaderLength = 6;
 // A header is a few kilobytes; a file without the end-of-header line is not read whole.
-constexpr qint64 headerSearchLimit = qint64(16) * 1024 * 1024;
+constexpr qint64 headerSearchLimit = RecordFile::maxHeaderTextSize + endOfHeaderLength;
+static_assert(headerSearchLimit == qint64(16) * 1024 * 1024);
 
 bool holdsEndOfHeaderLine(const QByteArray& text)
 {
@@ -106,6 +107,10 @@ void RecordFile::openReadOnly()
         if (at >= 0)
             headerLength = at + 1;
     }
+    if (headerLength < 0 && size > headerSearchLimit)
+        THROW_ERROR(QStringLiteral("no end of header found within the first 16 MiB of file: '%1': its header is longer "
+                                   "than a recording's may be, or the file is damaged")
+                        .arg(fileName()));
     if (headerLength < 0)
         THROW_ERROR(QStringLiteral("no end of header found in file: '%1'").arg(fileName()));
     // The end-of-header line runs to its line feed, or to the end of the file.
@@ -155,6 +160,13 @@ bool RecordFile::create(bool exclusive)
         if (holdsEndOfHeaderLine(text))
             THROW_ERROR(QStringLiteral("error creating file '%1': the header holds a line beginning with \"TVREOH\"")
                             .arg(fileName()));
+        // No reader would find the end of a longer one.
+        if (text.size() > maxHeaderTextSize)
+            THROW_ERROR(QStringLiteral("error creating file '%1': the header takes %2 bytes, more than the %3 a recording's "
+                                       "header may take")
+                            .arg(fileName())
+                            .arg(text.size())
+                            .arg(maxHeaderTextSize));
         findRowCountDigits(text);
         m_rowSize = m_header->rowDataSize() + 8;
         m_rowCache.resize(m_rowSize);

@@ -24,6 +24,10 @@ namespace gui::file {
 class RecordFile
 {
 public:
+    // The longest header text: a reader looks for the end-of-header line within the first 16 MiB
+    // of a file only, and no file is created whose end of header lies beyond them.
+    static constexpr qint64 maxHeaderTextSize = qint64(16) * 1024 * 1024 - 6;
+
     // Opens an existing file read-only. Temporary files that killed saves of it left beside it
     // are removed (see gui::common::replaceFile). Characters that XML cannot hold in the header
     // are read as U+FFFD, which is logged with the file's name.

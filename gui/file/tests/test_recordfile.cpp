@@ -206,7 +206,9 @@ private slots:
         QTest::newRow("cut before TVREOH") << source.left(h) << noEnd;
         QTest::newRow("cut inside TVREOH") << source.left(h + 3) << noEnd;
         QTest::newRow("TVREOH found only past 16 MiB")
-            << m_headerText + QByteArray(16 * 1024 * 1024, '\n') + source.mid(h) << noEnd;
+            << m_headerText + QByteArray(16 * 1024 * 1024, '\n') + source.mid(h)
+            << "open: no end of header found within the first 16 MiB of file: '%F': its header is longer than a "
+               "recording's may be, or the file is damaged";
         QTest::newRow("TVREOH without line feed")
             << source.left(h + 6)
             << "0 of 3 rows; row 0: error accessing timestamp in row 0: offset {D-1}-{D+27} > {D-1} (filesize)"
@@ -471,6 +473,67 @@ private slots:
             QCOMPARE(testsupport::fileContents(name), old);
         else
             QCOMPARE(testsupport::fileContents(name), headerText + "TVREOH\n");
+    }
+
+    // The longest header is written and read back; one byte more is refused by the writer, which
+    // leaves the target as it was, and by the reader, which says where it looked.
+    void longestHeader_data()
+    {
+        QTest::addColumn<QString>("road"); // create, create exclusive (a new file only), open (written by hand)
+        QTest::addColumn<int>("beyond");   // bytes of header text beyond RecordFile::maxHeaderTextSize
+        QTest::addColumn<QString>("error");
+
+        const QString tooLong = QStringLiteral("error creating file '%F': the header takes 16777211 bytes, more than "
+                                               "the 16777210 a recording's header may take");
+        // road                                    beyond  error
+        QTest::newRow("created at the limit") << "create" << 0 << QString();
+        QTest::newRow("created one byte over, over an old file") << "create" << 1 << tooLong;
+        QTest::newRow("created one byte over, exclusive") << "create exclusive" << 1 << tooLong;
+        QTest::newRow("opened one byte over")
+            << "open" << 1
+            << "no end of header found within the first 16 MiB of file: '%F': its header is longer than a "
+               "recording's may be, or the file is damaged";
+    }
+
+    void longestHeader()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, beyond);
+        QFETCH(QString, error);
+
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("long.tvr"));
+        const QByteArray old("old contents");
+        if (road == QLatin1String("create"))
+            QVERIFY(testsupport::writeFileContents(name, old));
+        const auto header = [](qint64 notes) {
+            return testsupport::recordHeader(testsupport::measurands(QStringLiteral("p")),
+                                             testsupport::notes(QString(qsizetype(notes), QLatin1Char('x'))));
+        };
+        const qint64 otherBytes = std::unique_ptr<IRecordHeader>(header(0))->toXml().size();
+        const qint64 notes = RecordFile::maxHeaderTextSize + beyond - otherBytes;
+
+        QString thrown;
+        if (road == QLatin1String("open")) {
+            QByteArray text = std::unique_ptr<IRecordHeader>(header(notes))->toXml();
+            QCOMPARE(text.size(), RecordFile::maxHeaderTextSize + beyond);
+            QVERIFY(testsupport::writeFileContents(name, text.append("TVREOH\n")));
+        } else {
+            thrown = errorOf([&] {
+                RecordFile(header(notes), name, road == QLatin1String("create") ? QIODevice::Truncate : QIODevice::NewOnly);
+            });
+        }
+        if (thrown.isNull())
+            thrown = errorOf([&] {
+                const RecordFile read(name);
+                QCOMPARE(read.header()->embeddedElement().firstChildElement().attribute(QStringLiteral("notes")).size(), notes);
+                QCOMPARE(read.rawData(), QByteArray());
+            });
+        QCOMPARE(thrown, expand(error, 0, name));
+        if (road == QLatin1String("create") && beyond > 0)
+            QCOMPARE(testsupport::fileContents(name), old);
+        if (road == QLatin1String("create exclusive"))
+            QCOMPARE(testsupport::folderEntries(dir.path()), QStringList());
     }
 
     void writeErrors()
