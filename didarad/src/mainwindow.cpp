@@ -515,6 +515,14 @@ void MainWindow::onDeviceConnected(ConnectableDevice device)
         // Another device took the link: the former one's configuration can no longer be restored.
         connected = false;
     }
+    // An attempt that ends while the program closes unattended: nobody is there to use the
+    // instrument, and settings another one is owed stay owed.
+    if (m_closingUnattended) {
+        log(gui::common::Info, QStringLiteral("not taking the instrument on '%1': the program is closing")
+                                   .arg(parameters ? parameters->describe() : QString()));
+        onDeviceDisconnect();
+        return;
+    }
 
     const int type = m_comController->deviceType();
     if (type != gui::common::TarvoS1 && type != gui::common::TarvoP7) {

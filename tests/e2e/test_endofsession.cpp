@@ -12,6 +12,8 @@
 #include "didarad/src/buildinfo.h"
 #include "didarad/src/mainwindow.h"
 #include "didarad/src/terminationrequests.h"
+#include "gui/common/src/logger.h"
+#include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
 
 #include <QDateTime>
@@ -152,6 +154,45 @@ private slots:
         QCOMPARE(lab.logged(boxUnanswered), 0);
         QCOMPARE(lab.logged(restoreFailed), 1);
         QCOMPARE(lab.logged(QStringLiteral("[Fatal]")), 0);
+        QVERIFY(!lab->comController()->isConnected());
+    }
+
+    // The link to the instrument broke in a test, so its own settings are owed to it, and the
+    // session ends while the window waits for another instrument it connects: the window closes
+    // without a box, and the instrument whose connection ends after that is not taken.
+    void anotherInstrumentConnecting()
+    {
+        Lab lab;
+        QVERIFY(lab.startInstrument({"--power", "0.3", "--speed", "60", "--fault", "disconnect:25"}));
+        QCOMPARE(e2e::giveOwnSettings(lab), testsupport::Probe::texts(e2e::ownSettings));
+        QVERIFY(lab.openWindow());
+        {
+            testsupport::ModalAnswer lost(QStringLiteral("Close"));
+            lab.trigger("actionTest");
+            QVERIFY(lost.wait(comesWithinMs));
+        }
+        SimulatorProcess other;
+        QVERIFY(other.start(QStringLiteral("local"), {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,99077,4.2"}));
+        const QString otherLink = other.parameters()->describe();
+        QVERIFY(other.freeze());
+        const auto thaw = qScopeGuard([&other] { other.thaw(); });
+        // Its identification comes once the session has ended.
+        QObject hand;
+        QObject::connect(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded, &hand,
+                         [&lab, &other, &otherLink](const QString& line) {
+                             if (line.contains(QLatin1String("comthread opening: ") + otherLink) && lab->isVisible()) {
+                                 lab->closeUnattended();
+                                 other.thaw();
+                             }
+                         });
+        gui::controller::ComConnector* connector = lab->comConnector();
+        QSignalSpy ended(connector, &gui::controller::ComConnector::deviceConnected);
+        QSignalSpy failed(connector, &gui::controller::ComConnector::deviceConnectionError);
+        emit lab->connectDevice(gui::com::PConnectionParameters(other.parameters().release()));
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() || !failed.isEmpty(), comesWithinMs);
+        QVERIFY(!lab->isVisible());
+        QCOMPARE(lab.logged(boxUnanswered), 0);
+        QCOMPARE(lab.logged(QStringLiteral("Connected device:")), 1);
         QVERIFY(!lab->comController()->isConnected());
     }
 

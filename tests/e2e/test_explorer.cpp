@@ -3,18 +3,24 @@
 // starts and stops tests (also with double clicks), tests again, opens the measuring ranges and
 // changes them, edits the test information, connects the other instrument (search list,
 // connection label, reconnection), disconnects, works with files (new, open, save, save as,
-// export), closes the program (and starts it again) and asks for certificates; the session ends
-// (SIGTERM) at any moment. An instrument hangs for a while (shorter and longer than every time
-// limit of the program), goes away and comes back, breaks its link while it keeps power and
-// settings, or answers slowly. Some walks run in German. After every step and at the end the
-// explorer checks what must hold on every road:
+// export), closes the program (and starts it again) and asks for certificates; it types and pastes
+// characters XML cannot hold into the test information. The session ends at any moment, through
+// the program's own handling of the requests: SIGTERM; SIGTERM and SIGHUP at once, as a stopping
+// session sends them; SIGHUP twice, as a closed terminal may; or SIGTERM and, once the window has
+// taken it and still closes, SIGTERM again, which ends the program at once (its walk then goes on
+// in a new process, as a program started again). An instrument hangs for a while (shorter and
+// longer than every time limit of the program), goes away and comes back, breaks its link while
+// it keeps power and settings, or answers slowly. Some walks run in German. After every step and
+// at the end the explorer checks what must hold on every road:
 // - the program is alive;
 // - no box shows internals (source positions, streams, models, exceptions);
 // - the controls match one of idle, configuring and testing;
-// - every recording on disk holds whole rows with rising timestamps, and none gains a row after
-//   its Stop;
+// - every recording on disk (kept copies of test information among them) is read whole: its test
+//   information, whole rows with rising timestamps, and none gains a row after its Stop;
+// - the test information dialog drops characters XML cannot hold as they are typed or pasted;
 // - an end of session closes the window within the restore's own limit and a few seconds, and
-//   shows no box;
+//   shows no box; signals that come with it are taken as part of it; asked again later, the
+//   program ends at once;
 // - with save and restore on, an instrument the window let go of holds the settings the window
 //   found in it, or the operator was told that they could not be restored; one whose link broke
 //   gets them back when the window takes it again, and when another instrument is connected
@@ -23,7 +29,8 @@
 // - at the end, with the instruments answering again, a test runs.
 //
 // Each walk runs in a child process of this test, so that a program that ends on the way is seen
-// as such: "explore" walks one child per seed and reports a failing walk with its seed and steps.
+// as such: "explore" walks one child per seed (and one more for the steps after a program that
+// ended at once) and reports a failing walk with its seed and steps.
 // The seed alone decides the steps, their durations and the answers to the boxes, so a walk can
 // be walked again by hand (the program's own timing may differ from run to run):
 //     DIDARAD_EXPLORER_SEED=7 DIDARAD_EXPLORER_STEPS=40 build/ci/bin/test_e2e_explorer explore
@@ -40,6 +47,7 @@
 
 #include "didarad/model/src/testdetails.h"
 #include "didarad/src/buildinfo.h"
+#include "didarad/src/terminationrequests.h"
 #include "gui/com/hal/src/connectionparametersrs232.h"
 #include "gui/common/src/logger.h"
 #include "gui/controller/src/comconnector.h"
@@ -57,7 +65,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 #include <QTreeView>
 #include <QtTest>
 
@@ -67,7 +74,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 
@@ -87,13 +93,20 @@ const QString configModel = QStringLiteral("didaradConfig");
 // changes both ranges and ends the session after connecting the other instrument at step 15;
 // seed 12049, in German, double-clicks "Start testing", changes a range, exports, ends the
 // session at step 13 and breaks the link of an instrument the window connected instead, then
-// retries, at step 16.
+// retries, at step 16. Each of these ends its session with SIGTERM and SIGHUP at once. Seed 1525
+// pastes characters XML cannot hold into the test information, ends the session (SIGTERM and
+// SIGHUP) at step 2 while the instrument hangs for 12 s, so that the restore gives up without a
+// box, connects the other instrument after a search and tests, and at step 9 ends the session
+// during a Disconnect whose instrument hangs, asks again a second later and goes on in a new
+// program, which must have ended at once.
 struct Walk
 {
     quint64 seed;
     int steps;
+    // A walk goes on from here in a new process after its program ended at once.
+    int from = 0;
 };
-const Walk ciWalks[] = {{1221, 16}, {5689, 15}, {12049, 16}};
+const Walk ciWalks[] = {{1221, 16}, {5689, 15}, {12049, 16}, {1525, 10}};
 // Of a seed given by hand.
 constexpr int defaultSteps = 50;
 
@@ -103,10 +116,11 @@ int timeFactor()
     return qMax(1, qEnvironmentVariableIntValue("QVN_TEST_TIMEOUT_FACTOR"));
 }
 
-// Far more than a walk takes on a busy machine, and less than CI gives the test.
-qint64 walkLimitMs(int steps)
+// Far more than a walk takes on a busy machine, and less than CI gives the test; for each time its
+// program starts again in a new process, as much again as a start takes.
+qint64 walkLimitMs(int steps, int restarts = 0)
 {
-    return (60000 + qint64(steps) * 15000) * timeFactor();
+    return (60000 * qint64(1 + restarts) + qint64(steps) * 15000) * timeFactor();
 }
 
 // What an end of session may take beyond the restore's own limit: the test's end, the link's.
@@ -199,6 +213,22 @@ enum class Kind {
     Wait,
 };
 
+// The signals that end a session: one SIGTERM; SIGTERM and SIGHUP at once, as a session that
+// stops sends them; SIGHUP twice, as a closed terminal may; SIGTERM and, once the moment in which
+// signals are part of it has passed and the window still closes (its instrument hangs), SIGTERM
+// again.
+enum class Requests { Term, TermAndHup, HupTwice, AgainLater };
+const char* const requestsNames[] = {"SIGTERM", "SIGTERM and SIGHUP at once", "SIGHUP twice",
+                                     "SIGTERM, again later while the instrument hangs"};
+
+// The program logs these as it takes a request, a signal as part of it, and once the moment has
+// passed.
+const QString requestTaken = QStringLiteral("] [Info] termination requested (");
+const QString requestPart = QStringLiteral(" taken as part of the termination request");
+const QString momentPassed = QStringLiteral("a further SIGTERM or SIGINT ends the program at once");
+// What the walk prints as it asks again; the program must end at once by it.
+const QString askingAgain = QStringLiteral("  asking again: SIGTERM");
+
 // What the operator does after the link broke.
 enum class AfterLoss { Retry, Reconnect, Nothing };
 // Where the end of the session finds the program.
@@ -219,6 +249,7 @@ struct Step
     int delayMs = 0;     // between the two clicks, before the end of session, between range changes
     int variant = 0;     // what is chosen in the step's dialogs
     int pauseMs = 0;     // before the checks
+    int requests = 0;    // Requests: the signals of an end of session
 };
 
 // What a seed decides before the first step.
@@ -228,6 +259,38 @@ struct Plan
     bool german = false;
     QList<Step> steps;
 };
+
+// How the appliance model of changed test information comes into the dialog: typed, or typed or
+// pasted with characters XML cannot hold among its own, which the dialog drops.
+enum class XmlCharacters { None, Typed, Pasted };
+
+XmlCharacters xmlCharacters(const Step& step)
+{
+    return XmlCharacters(step.variant / 3 % 3);
+}
+
+// Each alone, a control character, a vertical tab and a noncharacter among them.
+QString withCharactersXmlCannotHold(const QString& text)
+{
+    QString mixed;
+    const char16_t forbidden[] = {0x1, 0xB, 0xFFFE, 0x1B, 0xFFFF, 0x8};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        mixed += text.at(i);
+        if (i % 2 == 0)
+            mixed += QChar(forbidden[(i / 2) % std::size(forbidden)]);
+    }
+    return mixed;
+}
+
+// Characters below U+0020 and above U+FFFD by their numbers, as C++ writes them.
+QString escaped(const QString& text)
+{
+    QString shown;
+    for (const QChar c : text)
+        shown += c.unicode() < 0x20 || c.unicode() > 0xFFFD ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                                            : QString(c);
+    return shown;
+}
 
 // The walk a seed gives; nothing in it depends on what happens on the way.
 Plan plan(quint64 seed, int count)
@@ -252,6 +315,8 @@ Plan plan(quint64 seed, int count)
     Plan walk;
     walk.saveAndRestore = Random(seed ^ 0x5A5A).chance(80);
     walk.german = Random(seed ^ 0x6C616E67).chance(30);
+    // Drawn apart, so that the other choices of a seed stay as they were.
+    Random asking(seed ^ 0x5349474E414Cull);
     Random random(seed);
     for (int i = 0; i < count; ++i) {
         Step step;
@@ -296,6 +361,7 @@ Plan plan(quint64 seed, int count)
             step.option = random.below(5);
             step.delayMs = random.pick(std::array<int, 5>{0, 100, 500, 2000, 6000});
             step.durationMs = random.pick(std::array<int, 2>{3000, 12000});
+            step.requests = asking.pick(std::array<int, 10>{0, 0, 0, 1, 1, 1, 2, 2, 3, 3});
             break;
         case Kind::LinkLost:
             step.option = random.pick(std::array<int, 4>{int(AfterLoss::Retry), int(AfterLoss::Retry),
@@ -394,6 +460,10 @@ QString describe(const Step& step)
     case Kind::TestInformation:
         text = QStringLiteral("test information: %1").arg(
             QStringList{"power limit changed", "appliance model changed", "cancelled"}.value(step.variant % 3));
+        if (step.variant % 3 == 1 && xmlCharacters(step) != XmlCharacters::None)
+            text += xmlCharacters(step) == XmlCharacters::Typed
+                ? QStringLiteral(", typed with characters XML cannot hold")
+                : QStringLiteral(", pasted with characters XML cannot hold, and the description too");
         break;
     case Kind::Search:
         text = QStringLiteral("search, then %1").arg(step.variant % 10 < 7 ? QStringLiteral("Connect") : QStringLiteral("Abort"));
@@ -417,28 +487,31 @@ QString describe(const Step& step)
     case Kind::CloseNo:
         text = QStringLiteral("close the program, No if asked");
         break;
-    case Kind::SessionEnd:
+    case Kind::SessionEnd: {
+        const QString asked = QLatin1String(requestsNames[step.requests]);
         switch (SessionMoment(step.option)) {
         case SessionMoment::Now:
-            text = QStringLiteral("end of session (SIGTERM) at once");
+            text = QStringLiteral("end of session (%1) at once").arg(asked);
             break;
         case SessionMoment::Later:
-            text = QStringLiteral("end of session (SIGTERM) in %1 ms").arg(step.delayMs);
+            text = QStringLiteral("end of session (%1) in %2 ms").arg(asked).arg(step.delayMs);
             break;
         case SessionMoment::WhileHung:
-            text = QStringLiteral("the connected instrument hangs for %1 ms, end of session (SIGTERM) in %2 ms")
+            text = QStringLiteral("the connected instrument hangs for %1 ms, end of session (%2) in %3 ms")
                        .arg(step.durationMs)
+                       .arg(asked)
                        .arg(step.delayMs);
             break;
         case SessionMoment::DuringDisconnect:
-            text = QStringLiteral("disconnect, end of session (SIGTERM) %1 ms after").arg(step.delayMs);
+            text = QStringLiteral("disconnect, end of session (%1) %2 ms after").arg(asked).arg(step.delayMs);
             break;
         case SessionMoment::DuringReplacement:
-            text = QStringLiteral("search, connect, end of session (SIGTERM) %1 ms after").arg(step.delayMs);
+            text = QStringLiteral("search, connect, end of session (%1) %2 ms after").arg(asked).arg(step.delayMs);
             break;
         }
         text += QStringLiteral("; start it again");
         break;
+    }
     case Kind::Certificate:
         text = QStringLiteral("certificate");
         break;
@@ -509,21 +582,14 @@ struct RecordingSeen
     bool closed = false;
 };
 
-// The end of a session as the program's own handler passes it on: SIGTERM writes to a socket,
-// the event loop reads it.
-int terminationSockets[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(terminationSockets[0], &byte, 1);
-}
-
 // One walk in this process.
 class Explorer : public QObject
 {
 public:
-    Explorer(quint64 seed, int count) : m_seed(seed), m_plan(plan(seed, count)), m_steps(m_plan.steps), m_boxRandom(seed) {}
+    Explorer(quint64 seed, int count, int from)
+        : m_seed(seed), m_plan(plan(seed, count)), m_steps(m_plan.steps), m_from(from), m_boxRandom(seed)
+    {
+    }
 
     // Empty when every check held.
     QString run()
@@ -535,11 +601,12 @@ public:
         connect(&m_ticker, &QTimer::timeout, this, [this] { tick(); });
         m_ticker.start();
         answerBoxes();
-        listenForTermination();
+        if (m_from > 0)
+            qInfo().noquote() << QStringLiteral("the program ended at once at step %1; started again").arg(m_from);
         if (!setUp())
             return m_failure.isEmpty() ? QStringLiteral("the lab could not be set up") : m_failure;
 
-        for (int i = 0; i < m_steps.size() && m_failure.isEmpty(); ++i) {
+        for (int i = m_from; i < m_steps.size() && m_failure.isEmpty(); ++i) {
             m_stepIndex = i;
             m_boxRandom = Random(m_seed * 1000003ull + quint64(i));
             const Step& step = m_steps.at(i);
@@ -576,7 +643,7 @@ public:
                 qInfo().noquote() << QStringLiteral("  ") + line;
         }
         m_window.reset();
-        stopListeningForTermination();
+        didarad::endTerminationRequests();
         return m_failure;
     }
 
@@ -648,6 +715,9 @@ private:
     void startProgram()
     {
         m_window = std::make_unique<testsupport::ShownWindow>();
+        // As main() does: the session's end reaches this window through the program's handler.
+        didarad::closeOnTerminationRequests(**m_window);
+        m_startAttemptOver = false;
         didarad::model::TestDetails details = e2e::shortTest((*m_window)->testDetails());
         details.testParameters.ambientTemperature = 23.5f;
         details.testParameters.airspeed = 0.2f;
@@ -660,7 +730,10 @@ private:
         m_liveRecording.clear();
         // Heard after the window's own slots: the window has set the instrument up or let it go.
         gui::controller::ComConnector* connector = window()->comConnector();
-        connect(connector, &gui::controller::ComConnector::deviceConnected, this, [this] { instrumentTaken(); });
+        connect(connector, &gui::controller::ComConnector::deviceConnected, this, [this] {
+            m_startAttemptOver = true;
+            instrumentTaken();
+        });
         connect(connector, &gui::controller::ComConnector::deviceDisconnected, this,
                 [this](const gui::com::ConnectableDevice& device) { instrumentLetGo(instrumentOn(device.connectionParameters().data())); });
         connect(window()->comController(), &gui::controller::ComController::connectionLost, this, [this] { linkLost(); });
@@ -785,47 +858,78 @@ private:
     // ---------------------------------------------------------------------------------------
     // The end of a session
 
-    void listenForTermination()
+    // The program's handler has taken the request and closes the window unattended.
+    void requestHeard()
     {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationSockets) != 0) {
-            fail(QStringLiteral("no socket pair for termination requests"));
+        if (!m_sessionEnd.armed) {
+            fail(QStringLiteral("the program took a termination request that nobody sent"));
             return;
         }
-        m_terminationNotifier = new QSocketNotifier(terminationSockets[1], QSocketNotifier::Read, this);
-        connect(m_terminationNotifier, &QSocketNotifier::activated, this, [this] {
-            char byte = 0;
-            [[maybe_unused]] const ssize_t read = ::read(terminationSockets[1], &byte, 1);
-            terminationRequested();
-        });
-        struct sigaction action = {};
-        action.sa_handler = onTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, &m_formerTermination);
-    }
-
-    void stopListeningForTermination()
-    {
-        sigaction(SIGTERM, &m_formerTermination, nullptr);
-        delete m_terminationNotifier;
-        m_terminationNotifier = nullptr;
-        for (int& socket : terminationSockets) {
-            if (socket >= 0)
-                ::close(socket);
-            socket = -1;
-        }
-    }
-
-    // As the program's handler does, from wherever the event loop runs (a restore's wait, a box).
-    void terminationRequested()
-    {
-        if (!m_sessionEnd.armed || m_sessionEnd.requested || !window())
-            return;
         m_sessionEnd.requested = true;
         m_sessionEnd.requestedAt = now();
+        // Boxes the request finds open are put away; they were not shown by it.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                m_sessionEnd.openAtRequest << box->windowTitle();
         qInfo().noquote() << QStringLiteral("  termination requested in '%1'").arg(state());
-        window()->closeUnattended();
-        m_sessionEnd.returned = true;
+        // The kernel merges a signal into the same one still pending: the second SIGHUP comes
+        // once the first has been taken.
+        if (m_sessionEnd.requests == Requests::HupTwice)
+            QTimer::singleShot(0, this, [] { ::kill(::getpid(), SIGHUP); });
+    }
+
+    // As the end of a session sends them, to the program (this process).
+    void sendRequests(Requests requests)
+    {
+        switch (requests) {
+        case Requests::Term:
+            ::kill(::getpid(), SIGTERM);
+            break;
+        case Requests::TermAndHup:
+            ::kill(::getpid(), SIGTERM);
+            ::kill(::getpid(), SIGHUP);
+            break;
+        case Requests::HupTwice:
+            ::kill(::getpid(), SIGHUP);
+            break;
+        case Requests::AgainLater:
+            // The restore the window waits for keeps it closing past the moment.
+            if (const int held = heldInstrument(); held >= 0) {
+                m_instruments[held].frozenUntil = qMax(m_instruments[held].frozenUntil, now() + 12000);
+                tick();
+            }
+            ::kill(::getpid(), SIGTERM);
+            break;
+        }
+    }
+
+    // Wherever the window waits as it closes (a restore's wait), the request is made again from
+    // there.
+    void momentHasPassed()
+    {
+        m_sessionEnd.momentPassed = true;
+        if (m_sessionEnd.requests == Requests::AgainLater && !m_sessionEnd.askedAgain)
+            QTimer::singleShot(0, this, [this] {
+                if (!m_sessionEnd.askedAgain && window() && window()->isVisible())
+                    askAgain();
+            });
+    }
+
+    // The window still closes once the moment of the first request has passed: asked again, the
+    // program ends at once, and this walk with it. Only a program that does not comes back here.
+    void askAgain()
+    {
+        m_sessionEnd.askedAgain = true;
+        qInfo().noquote() << askingAgain
+                + QStringLiteral(" %1 ms after the first request, the window closing in '%2': the program must end at once")
+                      .arg(now() - m_sessionEnd.requestedAt)
+                      .arg(state());
+        ::kill(::getpid(), SIGTERM);
+        const bool closed = QTest::qWaitFor([this] { return !window()->isVisible(); },
+                                            didarad::MainWindow::configurationWaitMs + sessionEndSlackMs());
+        fail(QStringLiteral("asked again (SIGTERM) once the moment of the first request had passed, the program did not "
+                            "end at once: %1")
+                 .arg(closed ? QStringLiteral("its window closed unattended") : QStringLiteral("it still runs")));
     }
 
     bool closingUnattended() const { return m_sessionEnd.requested && !m_sessionEnd.closed; }
@@ -834,8 +938,9 @@ private:
     {
         m_sessionEnd = SessionEnd();
         m_sessionEnd.armed = true;
+        m_sessionEnd.requests = Requests(step.requests);
         const auto request = [this](int delayMs) {
-            QTimer::singleShot(delayMs, this, [] { ::kill(::getpid(), SIGTERM); });
+            QTimer::singleShot(delayMs, this, [this] { sendRequests(m_sessionEnd.requests); });
         };
         const bool blocked = QApplication::activeModalWidget() != nullptr;
         switch (SessionMoment(step.option)) {
@@ -874,27 +979,42 @@ private:
             break;
         }
         const int limit = didarad::MainWindow::configurationWaitMs + sessionEndSlackMs();
-        const auto closed = [this] {
-            if (!m_sessionEnd.closed && m_sessionEnd.returned && !window()->isVisible()) {
+        const bool again = m_sessionEnd.requests == Requests::AgainLater;
+        const auto closed = [this, again] {
+            if (!m_sessionEnd.closed && m_sessionEnd.requested && !window()->isVisible()) {
                 m_sessionEnd.closed = true;
                 m_sessionEnd.closedAt = now();
             }
-            return m_sessionEnd.closed;
+            return m_sessionEnd.closed || m_sessionEnd.askedAgain;
         };
+        const QString asked = QLatin1String(requestsNames[step.requests]);
         if (!QTest::qWaitFor(closed, step.delayMs + limit + e2e::comesWithinMs)) {
-            fail(QStringLiteral("the window did not close after the end of the session (SIGTERM)%1: '%2'")
-                     .arg(m_sessionEnd.requested ? QString() : QStringLiteral(", which it never heard of"), state()));
+            fail(QStringLiteral("the window did not close after the end of the session (%1)%2: '%3'")
+                     .arg(asked, m_sessionEnd.requested ? QString() : QStringLiteral(", which it never heard of"), state()));
             return;
         }
+        // Asked again, the program did not end at once; that has been told.
+        if (m_sessionEnd.askedAgain)
+            return;
         const qint64 took = m_sessionEnd.closedAt - m_sessionEnd.requestedAt;
-        qInfo().noquote() << QStringLiteral("  the window closed %1 ms after the end of the session").arg(took);
-        if (!m_sessionEnd.boxes.isEmpty())
-            fail(QStringLiteral("the end of the session (SIGTERM) showed a box, which nobody is there to answer: %1")
-                     .arg(m_sessionEnd.boxes.join(QStringLiteral(" | "))));
+        qInfo().noquote() << QStringLiteral("  the window closed %1 ms after the end of the session%2")
+                                 .arg(took)
+                                 .arg(again ? QStringLiteral(", before anybody asked again") : QString());
+        // The other signal of the pair comes as part of the request, however soon the window closed.
+        const int parts = m_sessionEnd.requests == Requests::TermAndHup || m_sessionEnd.requests == Requests::HupTwice ? 1 : 0;
+        if (parts > 0 && !QTest::qWaitFor([this, parts] { return m_sessionEnd.parts >= parts; }, e2e::comesWithinMs))
+            fail(QStringLiteral("the program did not take the second signal of the end of the session (%1) as part of it")
+                     .arg(asked));
+        else if (m_sessionEnd.parts > parts)
+            fail(QStringLiteral("the program took %1 signals as part of the end of the session (%2)").arg(m_sessionEnd.parts).arg(asked));
+        else if (!m_sessionEnd.boxes.isEmpty())
+            fail(QStringLiteral("the end of the session (%1) showed a box, which nobody is there to answer: %2")
+                     .arg(asked, m_sessionEnd.boxes.join(QStringLiteral(" | "))));
         else if (took > limit)
-            fail(QStringLiteral("the window took %1 ms to close after the end of the session (SIGTERM), more than the "
-                                "restore's %2 ms and %3 ms")
+            fail(QStringLiteral("the window took %1 ms to close after the end of the session (%2), more than the "
+                                "restore's %3 ms and %4 ms")
                      .arg(took)
+                     .arg(asked)
                      .arg(didarad::MainWindow::configurationWaitMs)
                      .arg(sessionEndSlackMs()));
         m_sessionEnd.armed = false;
@@ -902,8 +1022,16 @@ private:
         observeInstruments();
         programEnded();
         startProgram();
-        // The last used device comes back, unless it hangs or has gone.
-        if (!QTest::qWaitFor([this] { return window()->isConnected(); }, 3000))
+        waitForTheStartsConnection();
+    }
+
+    // The program started again reconnects the last used device, unless it hangs or has gone:
+    // its attempt ends connected, or with the log line of a failed reconnection.
+    void waitForTheStartsConnection()
+    {
+        if (!QTest::qWaitFor([this] { return m_startAttemptOver || !m_failure.isEmpty(); }, e2e::comesWithinMs))
+            fail(QStringLiteral("the program started again neither connected the last used device nor gave up"));
+        else if (!window()->isConnected())
             qInfo().noquote() << QStringLiteral("  started again without an instrument");
     }
 
@@ -1071,7 +1199,30 @@ private:
             if (!hand.choose(QStringLiteral("powerLimitComboBox"), limit))
                 fail(QStringLiteral("the test information offers no power limit '%1'").arg(limit));
         } else if (change == 1) {
-            hand.type(QStringLiteral("modelEdit"), QStringLiteral("Kettle K%1").arg(m_stepIndex));
+            const QString model = QStringLiteral("Kettle K%1").arg(m_stepIndex);
+            QList<std::pair<QString, QString>> meant{{QStringLiteral("modelEdit"), model}};
+            switch (xmlCharacters(step)) {
+            case XmlCharacters::None:
+                hand.type(QStringLiteral("modelEdit"), model);
+                break;
+            case XmlCharacters::Typed:
+                // Key by key, each character as the keyboard or an input method gives it.
+                hand.type(QStringLiteral("modelEdit"), QString());
+                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("modelEdit")))
+                    for (const QChar c : withCharactersXmlCannotHold(model))
+                        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                break;
+            case XmlCharacters::Pasted:
+                meant.append({QStringLiteral("productDescriptionEdit"), QStringLiteral("Kettle, 1.7 l\nwith a lid")});
+                for (const auto& [field, text] : std::as_const(meant))
+                    hand.paste(field, withCharactersXmlCannotHold(text));
+                break;
+            }
+            for (const auto& [field, text] : std::as_const(meant))
+                if (hand.shown(field) != text)
+                    fail(QStringLiteral("the test information dialog shows '%1' in %2, where '%3' was typed among characters "
+                                        "XML cannot hold")
+                             .arg(escaped(hand.shown(field)), field, text));
         }
         hand.press(change == 2 ? QDialogButtonBox::Cancel : QDialogButtonBox::Ok);
     }
@@ -1182,6 +1333,20 @@ private:
             return;
         if (line.contains(QLatin1String("[Fatal]")))
             fail(QStringLiteral("logged: %1").arg(line));
+        if (line.contains(QLatin1String("reconnecting the last used device failed")) || line.contains(QLatin1String("not connecting '")))
+            m_startAttemptOver = true;
+        if (line.contains(requestTaken))
+            requestHeard();
+        else if (line.contains(requestPart))
+            ++m_sessionEnd.parts;
+        else if (line.contains(momentPassed))
+            momentHasPassed();
+        // A box the unattended close dismissed has been shown all the same, unless it was open
+        // before.
+        static const QRegularExpression dismissed(QStringLiteral("nobody is there to answer the box '(.*?)': "));
+        if (const QRegularExpressionMatch box = dismissed.match(line); box.hasMatch() && closingUnattended()
+            && !m_sessionEnd.openAtRequest.removeOne(box.captured(1)))
+            m_sessionEnd.boxes << line.section(QLatin1String("] "), 2).trimmed();
         // Nobody reads a box of an unattended close; the log is where it says what it could not do.
         if (closingUnattended() && saysNotRestored(line))
             markTold();
@@ -1410,7 +1575,7 @@ private:
             if (m_requestBeforeConnect >= 0) {
                 const int delayMs = m_requestBeforeConnect;
                 m_requestBeforeConnect = -1;
-                QTimer::singleShot(delayMs, this, [] { ::kill(::getpid(), SIGTERM); });
+                QTimer::singleShot(delayMs, this, [this] { sendRequests(m_sessionEnd.requests); });
             }
             connectButton->click();
         } else if (abortButton) {
@@ -1436,7 +1601,10 @@ private:
             // Nothing may be recorded once the operator has chosen to close.
             m_closing = true;
             const QMap<QString, qint64> sizes = recordingSizes();
-            QTest::qWait(400);
+            // Once the link is down nothing more comes; what it sent before is delivered now.
+            if (!QTest::qWaitFor([this] { return !window()->comController()->isConnected(); }, e2e::comesWithinMs))
+                fail(QStringLiteral("the window was closed, but its link stays"));
+            QCoreApplication::processEvents();
             if (recordingSizes() != sizes)
                 fail(QStringLiteral("recorded after the window was closed"));
             checkRecordings();
@@ -1444,9 +1612,7 @@ private:
             m_closing = false;
             programEnded();
             startProgram();
-            // The last used device comes back, unless it hangs or has gone.
-            if (!QTest::qWaitFor([this] { return window()->isConnected(); }, 3000))
-                qInfo().noquote() << QStringLiteral("  started again without an instrument");
+            waitForTheStartsConnection();
         }
         m_closing = false;
     }
@@ -1529,6 +1695,8 @@ private:
             qint64 last = std::numeric_limits<qint64>::min();
             try {
                 const gui::file::RecordFile file(path);
+                didarad::model::TestDetails details;
+                details.deserializeChecked(file.header()->embeddedElement().firstChildElement(details.tagName()));
                 const qint64 rowSize = qint64(file.header()->rowDataSize()) + 8;
                 const qint64 data = file.rawData().size();
                 if (data % rowSize != 0) {
@@ -1783,22 +1951,34 @@ private:
         m_stepIndex = int(m_steps.size()) - 1;
         window()->close();
         checkRecordings();
-        observeInstruments();
-        QTest::qWait(300);
-        observeInstruments();
-        for (const Instrument& instrument : m_instruments)
-            if (instrument.pending)
-                fail(QStringLiteral("instrument %1 could not be read back after the program closed").arg(instrument.name));
+        // Each instrument let go of is read back as soon as its link is free.
+        const auto readBackAll = [this] {
+            observeInstruments();
+            return std::none_of(std::begin(m_instruments), std::end(m_instruments), [](const Instrument& instrument) {
+                return instrument.pending;
+            });
+        };
+        if (!QTest::qWaitFor(readBackAll, e2e::comesWithinMs))
+            for (const Instrument& instrument : m_instruments)
+                if (instrument.pending)
+                    fail(QStringLiteral("instrument %1 could not be read back after the program closed").arg(instrument.name));
     }
 
     struct SessionEnd
     {
-        // This step ends the session.
+        // This step ends the session, with these signals.
         bool armed = false;
-        // The window has heard of it, and its closeUnattended() has returned.
+        Requests requests = Requests::Term;
+        // The program has taken the request; signals it took as part of it; the moment in which
+        // they are has passed.
         bool requested = false;
-        bool returned = false;
         qint64 requestedAt = 0;
+        int parts = 0;
+        bool momentPassed = false;
+        // Once it had passed, the walk asked again.
+        bool askedAgain = false;
+        // The titles of the boxes open as it came.
+        QStringList openAtRequest;
         // Its window has closed: at once, or once the instrument being let go of has gone.
         bool closed = false;
         qint64 closedAt = 0;
@@ -1809,6 +1989,7 @@ private:
     quint64 m_seed;
     Plan m_plan;
     QList<Step> m_steps;
+    int m_from = 0;
     Random m_boxRandom;
     int m_stepIndex = 0;
     QElapsedTimer m_clock;
@@ -1850,8 +2031,8 @@ private:
     SessionEnd m_sessionEnd;
     // The end of a session that comes this long after the search's Connect; -1 for none.
     int m_requestBeforeConnect = -1;
-    QSocketNotifier* m_terminationNotifier = nullptr;
-    struct sigaction m_formerTermination = {};
+    // The program started (again) has connected the last used device or given up.
+    bool m_startAttemptOver = false;
 };
 
 // The log of a walk that did not end itself: its fatal lines, or its last ones when it was cut
@@ -1877,7 +2058,8 @@ QList<Walk> walksOfThisRun()
 {
     const QString walk = qEnvironmentVariable(walkVariable);
     if (!walk.isEmpty())
-        return {{walk.section(QLatin1Char(':'), 0, 0).toULongLong(), walk.section(QLatin1Char(':'), 1, 1).toInt()}};
+        return {{walk.section(QLatin1Char(':'), 0, 0).toULongLong(), walk.section(QLatin1Char(':'), 1, 1).toInt(),
+                 walk.section(QLatin1Char(':'), 2, 2).toInt()}};
     bool stepsGiven = false;
     const int steps = qEnvironmentVariableIntValue("DIDARAD_EXPLORER_STEPS", &stepsGiven);
     stepsGiven = stepsGiven && steps > 0;
@@ -1898,8 +2080,13 @@ QList<Walk> walksOfThisRun()
 void allowWalksTheirTime()
 {
     qint64 wanted = 120000;
-    for (const Walk& walk : walksOfThisRun())
-        wanted += walkLimitMs(walk.steps);
+    for (const Walk& walk : walksOfThisRun()) {
+        const Plan planned = plan(walk.seed, walk.steps);
+        const auto restarts = std::count_if(planned.steps.begin() + walk.from, planned.steps.end(), [](const Step& step) {
+            return step.kind == Kind::SessionEnd && Requests(step.requests) == Requests::AgainLater;
+        });
+        wanted += walkLimitMs(walk.steps - walk.from, int(restarts));
+    }
     wanted = qMin<qint64>(wanted, std::numeric_limits<int>::max());
     bool set = false;
     const int limit = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &set);
@@ -1960,58 +2147,79 @@ private slots:
     {
         QFETCH(quint64, seed);
         QFETCH(int, steps);
-        QTemporaryDir folder;
-        QProcess walk;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(walkVariable), QStringLiteral("%1:%2").arg(seed).arg(steps));
-        // The walk's home, log and sockets, kept for the report after it has ended.
-        environment.insert(QStringLiteral("TMPDIR"), folder.path());
-        walk.setProcessEnvironment(environment);
-        walk.setProcessChannelMode(QProcess::MergedChannels);
-        // In a process group of its own: simulators it leaves behind when it ends abruptly go
-        // with it, and it does not outlive this test.
-        testsupport::startTree(walk, QCoreApplication::applicationFilePath(), {QStringLiteral("walk")});
-        QVERIFY(walk.waitForStarted(30000));
-        const qint64 limit = walkLimitMs(steps);
-        const bool ended = walk.waitForFinished(int(qMin<qint64>(limit, std::numeric_limits<int>::max())));
-        testsupport::endTree(walk);
-        const QString output = QString::fromLocal8Bit(walk.readAll());
-        // The shell around it passes a signal that ended it on as 128 and the signal's number.
-        const bool crashed = walk.exitStatus() != QProcess::NormalExit || walk.exitCode() > 128;
-        const bool passed = ended && !crashed && walk.exitCode() == 0;
-        if (passed)
-            return;
+        // A walk whose program ended at once, as it must when asked again, goes on from the next
+        // step in a new process, as the program started again.
+        QStringList before;
+        for (int from = 0;;) {
+            QTemporaryDir folder;
+            QProcess walk;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(walkVariable), QStringLiteral("%1:%2:%3").arg(seed).arg(steps).arg(from));
+            // The walk's home, log and sockets, kept for the report after it has ended.
+            environment.insert(QStringLiteral("TMPDIR"), folder.path());
+            walk.setProcessEnvironment(environment);
+            walk.setProcessChannelMode(QProcess::MergedChannels);
+            // In a process group of its own: simulators it leaves behind when it ends abruptly go
+            // with it, and it does not outlive this test.
+            testsupport::startTree(walk, QCoreApplication::applicationFilePath(), {QStringLiteral("walk")});
+            QVERIFY(walk.waitForStarted(30000));
+            const qint64 limit = walkLimitMs(steps - from);
+            const bool ended = walk.waitForFinished(int(qMin<qint64>(limit, std::numeric_limits<int>::max())));
+            testsupport::endTree(walk);
+            const QString output = QString::fromLocal8Bit(walk.readAll());
+            // The shell around it passes a signal that ended it on as 128 and the signal's number.
+            const bool crashed = walk.exitStatus() != QProcess::NormalExit || walk.exitCode() > 128;
+            const bool passed = ended && !crashed && walk.exitCode() == 0;
 
-        QStringList report;
-        report << QStringLiteral("the walk of seed %1 failed: %2")
-                      .arg(seed)
-                      .arg(!ended ? QStringLiteral("it did not end within its limit of %1 s").arg(limit / 1000)
-                           : crashed ? QStringLiteral("the program crashed (signal %1)").arg(walk.exitCode() - 128)
-                                     : QStringLiteral("exit code %1").arg(walk.exitCode()));
-        int lastStep = 0;
-        // The walk's own lines: its steps, the boxes it answered and the window's state after each.
-        const QString walkLine = QStringLiteral("TestExplorer::walk() ");
-        for (const QString& line : output.split(QLatin1Char('\n'))) {
-            const qsizetype at = line.indexOf(walkLine);
-            if (line.startsWith(QLatin1String("QINFO")) && at >= 0) {
-                const QString text = line.mid(at + walkLine.size());
-                report << QStringLiteral("  ") + text;
-                if (text.startsWith(QLatin1String("step ")))
-                    lastStep = qMax(lastStep, text.mid(5).section(QLatin1Char(':'), 0, 0).toInt());
-            } else if (line.contains(QLatin1String("FAIL!")) || line.contains(QLatin1String("  Loc:"))
-                       || line.contains(QLatin1String("ERROR: ")) || line.contains(QLatin1String("SUMMARY: "))
-                       || line.contains(QLatin1String("runtime error: "))) {
-                report << QStringLiteral("  ") + line.trimmed();
+            QStringList lines;
+            int lastStep = from;
+            QString lastWalkLine;
+            // The walk's own lines: its steps, the boxes it answered and the window's state after each.
+            const QString walkLine = QStringLiteral("TestExplorer::walk() ");
+            for (const QString& line : output.split(QLatin1Char('\n'))) {
+                const qsizetype at = line.indexOf(walkLine);
+                if (line.startsWith(QLatin1String("QINFO")) && at >= 0) {
+                    lastWalkLine = line.mid(at + walkLine.size());
+                    lines << QStringLiteral("  ") + lastWalkLine;
+                    if (lastWalkLine.startsWith(QLatin1String("step ")))
+                        lastStep = qMax(lastStep, lastWalkLine.mid(5).section(QLatin1Char(':'), 0, 0).toInt());
+                } else if (line.contains(QLatin1String("FAIL!")) || line.contains(QLatin1String("  Loc:"))
+                           || line.contains(QLatin1String("ERROR: ")) || line.contains(QLatin1String("SUMMARY: "))
+                           || line.contains(QLatin1String("runtime error: "))) {
+                    lines << QStringLiteral("  ") + line.trimmed();
+                }
             }
+            const bool endedAtOnce = ended && walk.exitStatus() == QProcess::NormalExit && walk.exitCode() == 128 + SIGTERM
+                && lastWalkLine.startsWith(askingAgain) && output.contains(QLatin1String("second termination request: ending at once"))
+                && lastStep > from;
+            if (endedAtOnce) {
+                qInfo().noquote() << QStringLiteral("seed %1: asked again at step %2, the program ended at once; on from step %3")
+                                         .arg(seed)
+                                         .arg(lastStep)
+                                         .arg(lastStep + 1);
+                before << QStringLiteral("  steps %1 to %2: the program ended at once when asked again").arg(from + 1).arg(lastStep);
+                from = lastStep;
+                continue;
+            }
+            if (passed)
+                return;
+
+            QStringList report;
+            report << QStringLiteral("the walk of seed %1 failed: %2")
+                          .arg(seed)
+                          .arg(!ended ? QStringLiteral("it did not end within its limit of %1 s").arg(limit / 1000)
+                               : crashed ? QStringLiteral("the program crashed (signal %1)").arg(walk.exitCode() - 128)
+                                         : QStringLiteral("exit code %1").arg(walk.exitCode()));
+            report << before << lines;
+            const QString log = programLog(folder.path(), !ended);
+            if (!log.isEmpty())
+                report << QStringLiteral("  the program's log:\n    ") + log;
+            report << QStringLiteral("replay: DIDARAD_EXPLORER_SEED=%1 DIDARAD_EXPLORER_STEPS=%2 %3 explore")
+                          .arg(seed)
+                          .arg(qMax(lastStep, 1))
+                          .arg(QCoreApplication::applicationFilePath());
+            QFAIL(qPrintable(report.join(QLatin1Char('\n'))));
         }
-        const QString log = programLog(folder.path(), !ended);
-        if (!log.isEmpty())
-            report << QStringLiteral("  the program's log:\n    ") + log;
-        report << QStringLiteral("replay: DIDARAD_EXPLORER_SEED=%1 DIDARAD_EXPLORER_STEPS=%2 %3 explore")
-                      .arg(seed)
-                      .arg(qMax(lastStep, 1))
-                      .arg(QCoreApplication::applicationFilePath());
-        QFAIL(qPrintable(report.join(QLatin1Char('\n'))));
     }
 
     // Qt Test's limit for one test function, read once as it starts, is far shorter than a long
@@ -2046,7 +2254,8 @@ private slots:
         const QString walk = qEnvironmentVariable(walkVariable);
         if (walk.isEmpty())
             QSKIP("walked in a child process of 'explore'");
-        Explorer explorer(walk.section(QLatin1Char(':'), 0, 0).toULongLong(), walk.section(QLatin1Char(':'), 1, 1).toInt());
+        Explorer explorer(walk.section(QLatin1Char(':'), 0, 0).toULongLong(), walk.section(QLatin1Char(':'), 1, 1).toInt(),
+                          walk.section(QLatin1Char(':'), 2, 2).toInt());
         const QString failure = explorer.run();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }

@@ -28,6 +28,9 @@
 // Busy notices (gui::view::BusyInfo) and progress dialogs are never answered: they close by
 // themselves. A modal window left open for 10 s with no answer armed fails the running test and is
 // rejected, so a forgotten answer shows up as a failure, not as a hanging test (see guitestmain.h).
+// Likewise a window that its answer left open for a minute. Once the running test has failed (a
+// check inside an answer, or one in a slot while a window waits), every modal window is rejected
+// as it shows: the test ends with its failure, not at the time limit of CI.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -175,7 +178,18 @@ private:
     void look()
     {
         QWidget* window = QApplication::activeModalWidget();
-        if (!window || !answerable(window) || window->property(takenProperty).toBool()) {
+        if (window && answerable(window) && QTest::currentTestFailed()) {
+            closeAfterFailure(window);
+            return;
+        }
+        if (window && answerable(window) && window->property(takenProperty).toBool()) {
+            unanswered = nullptr;
+            if (window->property(returnedProperty).toBool())
+                watchLeftOpen(window);
+            return;
+        }
+        leftOpen = nullptr;
+        if (!window || !answerable(window)) {
             unanswered = nullptr;
             return;
         }
@@ -204,6 +218,8 @@ private:
             [guarded, state] {
                 if (guarded)
                     state->action(guarded);
+                if (guarded)
+                    guarded->setProperty(returnedProperty, true);
             },
             Qt::QueuedConnection);
     }
@@ -226,11 +242,43 @@ private:
                          .arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle(), text));
     }
 
+    // An answer may keep its window open a while (a dialog closed by a timer of its own), but
+    // not for good.
+    void watchLeftOpen(QWidget* window)
+    {
+        if (window != leftOpen) {
+            leftOpen = window;
+            leftOpenFor.start();
+            return;
+        }
+        if (leftOpenFor.elapsed() < leftOpenMs)
+            return;
+        leftOpen = nullptr;
+        fail(window, QStringLiteral("modal %1 '%2' stays open after its answer")
+                         .arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle()));
+    }
+
+    // Nothing answers the rest of a failed test: each window goes as Escape would close it.
+    static void closeAfterFailure(QWidget* window)
+    {
+        qInfo().noquote() << QStringLiteral("closing modal %1 '%2' of a failed test")
+                                 .arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle());
+        window->setProperty(takenProperty, true);
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    }
+
     static constexpr const char* takenProperty = "_testsupport_answered";
+    static constexpr const char* returnedProperty = "_testsupport_answer_returned";
+    static constexpr int leftOpenMs = 60000;
     std::deque<std::shared_ptr<State>> queue;
     QTimer timer;
     QPointer<QWidget> unanswered;
     QElapsedTimer openFor;
+    QPointer<QWidget> leftOpen;
+    QElapsedTimer leftOpenFor;
 };
 
 } // namespace modaldetail
