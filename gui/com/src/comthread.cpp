@@ -228,6 +228,7 @@ gui::common::ScpiIdn ComObject::readIdn(QString* failure)
     }
     buffer.truncate(count);
     Logger::instance()->logComData(QStringLiteral("in"), QStringLiteral("read idn"), buffer);
+    m_idnLine = buffer;
     return gui::common::ScpiIdn(buffer);
 }
 
@@ -352,12 +353,7 @@ void ComObject::dispatch(uint16_t streamId)
         // before (an identification the instrument answers late), and belongs to nobody here.
         const QByteArray stray = m_demux->streamData(streamId);
         m_demux->consume(streamId, static_cast<uint32_t>(stray.size()));
-        Logger::instance()->log(gui::common::Warning,
-                                QStringLiteral("comthread: dropped %1 bytes on stream %2 that no request of this connection "
-                                               "asked for: '%3'")
-                                    .arg(stray.size())
-                                    .arg(streamId)
-                                    .arg(QString::fromLatin1(gui::common::escapeBytes(stray.left(strayQuoteBytes)))));
+        logStray(streamId, stray);
         return;
     }
     if (!filter) {
@@ -367,6 +363,10 @@ void ComObject::dispatch(uint16_t streamId)
         known.chop(2);
         THROW_ERROR(QStringLiteral("stream filter error: unknown stream id %1 in (%2)").arg(streamId).arg(known));
     }
+
+    if (!m_answered && !dropLateIdentification(streamId))
+        return;
+    m_answered = true;
 
     const QByteArray data = m_demux->streamData(streamId);
     int used = 0;
@@ -379,6 +379,32 @@ void ComObject::dispatch(uint16_t streamId)
     }
     m_demux->consume(streamId, static_cast<uint32_t>(used));
     drainFilter(streamId, *filter);
+}
+
+// The instrument answers in order, so the identification that a given-up attempt asked for
+// comes before anything this connection asked, even once its streams are set up (late, on a
+// busy machine). Returns false while what came so far may still be such a copy.
+bool ComObject::dropLateIdentification(uint16_t streamId)
+{
+    if (m_idnLine.isEmpty())
+        return true;
+    for (;;) {
+        const QByteArray data = m_demux->streamData(streamId);
+        if (!data.startsWith(m_idnLine))
+            return !m_idnLine.startsWith(data);
+        m_demux->consume(streamId, static_cast<uint32_t>(m_idnLine.size()));
+        logStray(streamId, m_idnLine);
+    }
+}
+
+void ComObject::logStray(uint16_t streamId, const QByteArray& stray)
+{
+    Logger::instance()->log(gui::common::Warning,
+                            QStringLiteral("comthread: dropped %1 bytes on stream %2 that no request of this connection "
+                                           "asked for: '%3'")
+                                .arg(stray.size())
+                                .arg(streamId)
+                                .arg(QString::fromLatin1(gui::common::escapeBytes(stray.left(strayQuoteBytes)))));
 }
 
 void ComObject::drainFilter(uint16_t streamId, IFilter& filter)

@@ -115,6 +115,8 @@ private:
     void loop();
     void demultiplex();
     void dispatch(uint16_t streamId);
+    bool dropLateIdentification(uint16_t streamId);
+    void logStray(uint16_t streamId, const QByteArray& stray);
     void drainFilter(uint16_t streamId, IFilter& filter);
     void sendQuery(uint16_t streamId, const QByteArray& request);
     void rememberSlotError(std::exception_ptr error);
@@ -122,6 +124,9 @@ private:
     void setErrorString(const QString& text);
 
     gui::common::ScpiIdn m_idn;
+    // The identification line as read; copies of it ahead of the first answer are late replies.
+    QByteArray m_idnLine;
+    bool m_answered = false;
     std::atomic<bool> m_stop{false};
     QSharedPointer<IComHAL> m_link;
     QByteArray m_receiveBuffer;

@@ -106,6 +106,8 @@ private slots:
     void delivery();
     void unknownStream_data();
     void unknownStream();
+    void lateIdentification_data();
+    void lateIdentification();
     void setupReplacesFilter();
     void resetStream();
     void resetUnknownStream();
@@ -374,6 +376,50 @@ void TestComObject::unknownStream()
     wire->send(instrument.frame(stray, "#12ok\n"));
     worker->runPass();
     QCOMPARE(recorder.events, QStringList{QStringLiteral("line %1 ok").arg(stray)});
+}
+
+void TestComObject::lateIdentification_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QList<QByteArray>>("parts");
+    QTest::addColumn<int>("dropped");
+    QTest::newRow("P7, whole") << int(Protocol::P7) << QList<QByteArray>{p7Idn + "#12ok\n"} << 1;
+    QTest::newRow("P7, split, twice") << int(Protocol::P7)
+                                      << QList<QByteArray>{p7Idn.left(4), p7Idn.mid(4) + p7Idn.left(20), p7Idn.mid(20) + "#12ok\n"}
+                                      << 2;
+    QTest::newRow("P9") << int(Protocol::P9Light) << QList<QByteArray>{p9Idn, "#12ok\n"} << 1;
+    QTest::newRow("P7, answer only") << int(Protocol::P7) << QList<QByteArray>{"#12ok\n"} << 0;
+}
+
+// What a given-up attempt asked for comes before this connection's answers, and may come after
+// its streams are set up (the instrument answered late): dropped, and the answer that follows
+// reaches its stream.
+void TestComObject::lateIdentification()
+{
+    QFETCH(int, protocol);
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(int, dropped);
+    const auto proto = Protocol(protocol);
+    const uint16_t stream = proto == Protocol::P7 ? 0 : 4;
+
+    auto wire = wireFor(proto);
+    auto worker = makeWorker(wire, proto);
+    QVERIFY(worker->openConnection());
+    Recorder recorder(worker.get());
+    QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+    worker->setupNewStream(stream, false);
+    worker->runPass();
+    InstrumentFramer instrument(proto);
+    for (const QByteArray& part : parts) {
+        wire->send(instrument.frame(stream, part));
+        const QString message = testsupport::errorOf([&] { worker->runPass(); });
+        QVERIFY2(message.isNull(), qPrintable(message));
+    }
+    int drops = 0;
+    for (const QList<QVariant>& line : logged)
+        drops += line.first().toString().contains(QStringLiteral("that no request of this connection asked for")) ? 1 : 0;
+    QCOMPARE(drops, dropped);
+    QCOMPARE(recorder.events, QStringList{QStringLiteral("line %1 ok").arg(stream)});
 }
 
 void TestComObject::setupReplacesFilter()
