@@ -1462,16 +1462,6 @@ Please open it (File &gt; Open recording) to go on with it, and save it where yo
 %1
 Bitte öffnen Sie die Datei (Datei &gt; Aufzeichnung öffnen), um damit weiterzuarbeiten, und speichern Sie sie dort, wo Sie sie aufbewahren möchten.</translation>
     </message>
-    <message>
-        <source>Test information too long</source>
-        <translation>Prüfinformationen zu lang</translation>
-    </message>
-    <message>
-        <source>The test information is too long to be recorded: its texts take %1 MB, and a recording holds at most %2 MB of them.
-Please shorten the longest texts in the test information.</source>
-        <translation>Die Prüfinformationen sind zu lang für eine Aufzeichnung: Ihre Texte belegen %1 MB, eine Aufzeichnung fasst davon höchstens %2 MB.
-Bitte kürzen Sie die längsten Texte in den Prüfinformationen.</translation>
-    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>
@@ -1957,6 +1947,19 @@ Bitte kürzen Sie die längsten Texte in den Prüfinformationen.</translation>
     <message>
         <source>The test information cannot be read. Please check the entries on every page; the log (Extras &gt; Show log) names the one that cannot be taken.</source>
         <translation>Die Prüfinformationen können nicht gelesen werden. Bitte prüfen Sie die Einträge auf allen Seiten; das Protokoll (Extras &gt; Protokoll anzeigen) nennt den, der nicht übernommen werden kann.</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::view::TextFieldGuard</name>
+    <message>
+        <source>Test information too long</source>
+        <translation>Prüfinformationen zu lang</translation>
+    </message>
+    <message>
+        <source>The test information is too long to be recorded: its texts take %1 MB, and a recording holds at most %2 MB of them.
+Please shorten the longest texts in the test information.</source>
+        <translation>Die Prüfinformationen sind zu lang für eine Aufzeichnung: Ihre Texte belegen %1 MB, eine Aufzeichnung fasst davon höchstens %2 MB.
+Bitte kürzen Sie die längsten Texte in den Prüfinformationen.</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "didarad/common/src/teststate.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
 #include "didarad/standards/src/testbuilderfactory.h"
+#include "didarad/view/src/xmltextfields.h"
 #include "gui/common/src/atomicfile.h"
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
@@ -41,16 +42,9 @@ const QString csvExtension = QStringLiteral(".csv");
 // The files an unattended close kept test information in, until the next start has named them.
 const QString keptTestInformationKey = QStringLiteral("keptTestInformation");
 
-// What a recording holds of the operator's texts: its header holds them and a few kilobytes more.
-constexpr qint64 mebibyte = 1024 * 1024;
-constexpr qint64 maxTestInformationSize = 15 * mebibyte;
-static_assert(maxTestInformationSize + mebibyte / 2 < gui::file::RecordFile::maxHeaderTextSize);
-
-// "15.0": megabytes with one decimal, rounded up or down.
-QString megabytes(qint64 bytes, double (*round)(double))
-{
-    return QLocale().toString(round(double(bytes) * 10.0 / double(mebibyte)) / 10.0, 'f', 1);
-}
+// A recording's header holds the operator's texts and a few kilobytes more.
+static_assert(didarad::model::TestDetails::maxStoredTextSize + gui::file::RecordFile::mebibyte / 2
+              < gui::file::RecordFile::maxHeaderTextSize);
 
 QString withExtension(QString name, const QString& extension)
 {
@@ -282,17 +276,9 @@ void MainWindow::tellKeptTestInformation()
 bool MainWindow::testInformationFits()
 {
     const qint64 size = m_testDetails.storedTextSize();
-    if (size <= maxTestInformationSize)
+    if (size <= didarad::model::TestDetails::maxStoredTextSize)
         return true;
-    log(gui::common::Error, QStringLiteral("the test information is too long to be recorded: its texts take %1 bytes, at most %2")
-                                .arg(size)
-                                .arg(maxTestInformationSize));
-    if (!m_closingUnattended)
-        QMessageBox::critical(this, tr("Test information too long"),
-                              tr("The test information is too long to be recorded: its texts take %1 MB, and a "
-                                 "recording holds at most %2 MB of them.\nPlease shorten the longest texts in the test "
-                                 "information.")
-                                  .arg(megabytes(size, std::ceil), megabytes(maxTestInformationSize, std::floor)));
+    didarad::view::tellTestInformationTooLong(this, size, !m_closingUnattended);
     return false;
 }
 
