@@ -439,6 +439,15 @@ public:
         return process.waitForStarted();
     }
 
+    // Ends the program as a logout does and waits for it: true when it ended by itself, with exit
+    // code 0.
+    bool endSession()
+    {
+        process.terminate();
+        return process.waitForFinished(didarad::MainWindow::configurationWaitMs + comesWithinMs)
+            && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
     QString log() const
     {
         QFile file(dataFolder() + QStringLiteral("/qvn.log"));
