@@ -1,5 +1,6 @@
 #include "didarad/src/mainwindow.h"
 
+#include "didarad/src/lastsession.h"
 #include "didarad/src/mainwindowsupport.h"
 #include "didarad/src/ownsettings.h"
 
@@ -340,8 +341,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
     if (m_closingUnattended) {
+        const QString stoppedRecording = testRunning() && m_recording ? m_recording->fileName() : QString();
         // Before the instrument is waited for: a second request ends the program at once.
         endTestOrConfiguration();
+        if (!stoppedRecording.isEmpty())
+            lastsession::note(lastsession::Kind::TestStopped, stoppedRecording, stoppedRecording);
         keepChangedTestInformation();
     }
     m_retestTimer.stop();
@@ -836,6 +840,12 @@ void MainWindow::onDeviceDisconnect()
 
 void MainWindow::tryReconnectDevice()
 {
+    // The session ended before the start's reconnection (while a box of the start was open):
+    // nobody is there to use an instrument, and an attempt would outlive the window.
+    if (m_closingUnattended) {
+        log(gui::common::Info, QStringLiteral("not reconnecting the last used device: the program is closing"));
+        return;
+    }
     m_comConnector->reconnectLastUsedDevice(true);
 }
 
