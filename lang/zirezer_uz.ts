@@ -1490,6 +1490,14 @@ Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten
         <source>A button below opens the recording in this window; please save test information where you want to keep it (File &gt; Save as).</source>
         <translation>Eine Schaltfläche unten öffnet die Aufzeichnung in diesem Fenster; bitte speichern Sie Prüfinformationen dort, wo Sie sie aufbewahren möchten (Datei &gt; Speichern unter).</translation>
     </message>
+    <message>
+        <source>If not, &apos;%1&apos; keeps its former test information, and the changed one stays for the next recording.</source>
+        <translation>Wenn nicht, behält &apos;%1&apos; seine bisherigen Prüfinformationen, und die geänderten bleiben für die nächste Aufzeichnung erhalten.</translation>
+    </message>
+    <message>
+        <source>Don&apos;t save</source>
+        <translation>Nicht speichern</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>

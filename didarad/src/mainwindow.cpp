@@ -333,7 +333,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_closingUnattended) {
         const bool leave = testUnderWay() ? askToStopTest(tr("A test is running. Do you want to stop it and close the program?"))
-                                          : mayLeaveRecording();
+                                          : mayLeaveRecording(ChangedInformation::Dropped);
         // A termination request while the operator was asked closes all the same.
         if (!leave && !m_closingUnattended) {
             event->ignore();

@@ -238,9 +238,14 @@ private:
     // The operator has changed the test information since the open recording was written or read.
     bool testInformationChanged() const;
     void showTestInformationChanged();
-    // Before New, Open or Quit: changed test information is saved into the open recording, or
-    // dropped, as the operator chooses; false when the operator cancels or saving failed.
-    bool mayLeaveRecording();
+    // What becomes of changed test information that is not saved into the recording left.
+    enum class ChangedInformation {
+        Dropped, // Open, Quit
+        Stays,   // New, a new recording: for the next recording
+    };
+    // Before New, Open, Quit or a new recording: changed test information is saved into the open
+    // recording, or not, as the operator chooses; false when the operator cancels or saving failed.
+    bool mayLeaveRecording(ChangedInformation afterwards);
     // An unattended close: changed test information goes into a copy of the recording, and the
     // next start is told where, or that it could not be kept.
     void keepChangedTestInformation();

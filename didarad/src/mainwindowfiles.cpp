@@ -171,20 +171,31 @@ void MainWindow::showTestInformationChanged()
     setWindowModified(testInformationChanged());
 }
 
-bool MainWindow::mayLeaveRecording()
+bool MainWindow::mayLeaveRecording(ChangedInformation afterwards)
 {
     if (!testInformationChanged())
         return true;
-    QMessageBox box(QMessageBox::Question, tr("Test information changed"),
-                    tr("Save the changed test information into '%1'?").arg(m_heldRecording),
+    const bool stays = afterwards == ChangedInformation::Stays;
+    QString question = tr("Save the changed test information into '%1'?").arg(m_heldRecording);
+    if (stays)
+        question += QLatin1Char('\n')
+            + tr("If not, '%1' keeps its former test information, and the changed one stays for the next recording.")
+                  .arg(m_heldRecording);
+    QMessageBox box(QMessageBox::Question, tr("Test information changed"), question,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    // Nothing is discarded: the window keeps it.
+    if (stays)
+        box.button(QMessageBox::Discard)->setText(tr("Don't save"));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Save:
         return writeRecording(m_heldRecording);
     case QMessageBox::Discard:
-        log(gui::common::Info, QStringLiteral("the changed test information of '%1' was discarded").arg(m_heldRecording));
+        log(gui::common::Info,
+            stays ? QStringLiteral("the changed test information was not saved into '%1'; it stays for the next recording")
+                        .arg(m_heldRecording)
+                  : QStringLiteral("the changed test information of '%1' was discarded").arg(m_heldRecording));
         return true;
     default:
         return false;
@@ -326,7 +337,7 @@ bool MainWindow::testInformationFits()
 
 void MainWindow::newFile()
 {
-    if (!mayLeaveRecording())
+    if (!mayLeaveRecording(ChangedInformation::Stays))
         return;
     m_retestTimer.stop();
     forgetHeldTestDetails();
@@ -345,7 +356,7 @@ void MainWindow::loadFile(QString filename)
         filename = QFileDialog::getOpenFileName(this, tr("Select file to load"), dataDirectory(),
                                                 tr("Tarvo data recording files (*.tvr)"));
         // Asked once a file is chosen: a cancelled dialog changes nothing.
-        if (filename.isEmpty() || !mayLeaveRecording())
+        if (filename.isEmpty() || !mayLeaveRecording(ChangedInformation::Dropped))
             return;
     }
 

@@ -176,16 +176,19 @@ private slots:
 
     // Test information noted after the recording was written or read: the title marks it, and
     // New, Open, Quit and a new recording ask whether to save it into the recording. Save writes
-    // it there as File > Save does, Discard goes on without it, Cancel goes nowhere.
+    // it there as File > Save does, Cancel goes nowhere. Not saved, it stays in the window for the
+    // next recording after New and a new recording ("Don't save"); Open and Quit discard it.
     void changedTestInformation_data()
     {
         QTest::addColumn<QString>("recording"); // opened: through File > Open; saved as: tested, then
                                                 // saved under a name; live: tested
         QTest::addColumn<QString>("action");    // new recording: "Start testing", then "New recording"
         QTest::addColumn<QString>("answer");
-        for (const char* action : {"new", "open", "quit", "new recording"})
-            for (const char* answer : {"Save", "Discard", "Cancel"})
+        for (const char* action : {"new", "open", "quit", "new recording"}) {
+            const bool stays = QByteArray(action).startsWith("new");
+            for (const char* answer : {"Save", stays ? "Don't save" : "Discard", "Cancel"})
                 QTest::addRow("opened, %s: %s", action, answer) << "opened" << action << answer;
+        }
         QTest::newRow("saved as, quit: Save") << "saved as" << "quit" << "Save";
         QTest::newRow("live, quit: Save") << "live" << "quit" << "Save";
         QTest::newRow("live, new recording: Save") << "live" << "new recording" << "Save";
@@ -247,7 +250,17 @@ private slots:
             closed = lab->close();
         QVERIFY(asked.answered());
         QCOMPARE(asked.title(), QStringLiteral("Test information changed"));
-        QCOMPARE(asked.text(), QStringLiteral("Save the changed test information into '%1'?").arg(path));
+        const bool stays = action.startsWith(QLatin1String("new"));
+        QString question = QStringLiteral("Save the changed test information into '%1'?").arg(path);
+        if (stays)
+            question += QStringLiteral("\nIf not, '%1' keeps its former test information, and the changed one stays for the "
+                                       "next recording.")
+                            .arg(path);
+        QCOMPARE(asked.text(), question);
+        const QString notSaved = stays ? QStringLiteral("the changed test information was not saved into '%1'; it stays for "
+                                                        "the next recording")
+                                       : QStringLiteral("the changed test information of '%1' was discarded");
+        QCOMPARE(lab.logged(notSaved.arg(path)), answer == QLatin1String("Save") || answer == QLatin1String("Cancel") ? 0 : 1);
 
         const didarad::model::TestDetails held = embeddedTestDetails(path);
         const bool saved = answer == QLatin1String("Save");
@@ -262,12 +275,12 @@ private slots:
             QCOMPARE(lab.logged(begun), begunBefore);
             return;
         }
-        if (action == QLatin1String("new") || action == QLatin1String("new recording"))
-            QCOMPARE(shownTitle(*lab), program);
-        else if (action == QLatin1String("open"))
-            QCOMPARE(shownTitle(*lab), QStringLiteral("%1 - %2").arg(program, other));
-        else
+        if (action == QLatin1String("quit")) {
             QVERIFY(closed);
+            return;
+        }
+        QCOMPARE(shownTitle(*lab), stays ? program : QStringLiteral("%1 - %2").arg(program, other));
+        QCOMPARE(lab->testDetails().applianceDetails.model, stays ? QStringLiteral("Toaster T2") : before.applianceDetails.model);
         if (action != QLatin1String("new recording"))
             return;
         // The new recording holds what was noted, whatever became of the former one.
