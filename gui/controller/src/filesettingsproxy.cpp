@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -157,26 +159,53 @@ QVariant FileSettingsProxy::value(const QString& key, const QVariant& defaultVal
     return settings->value(key, defaultValue);
 }
 
-void FileSettingsProxy::setValue(const QString& key, const QVariant& value)
+bool FileSettingsProxy::setValue(const QString& key, const QVariant& value)
 {
     if (!mayWrite()) {
         m_changed.insert(normalizedKey(key), value);
-        return;
+        return false;
     }
     settings->setValue(key, value);
-    sync();
+    return sync();
 }
 
-void FileSettingsProxy::remove(const QString& key)
+bool FileSettingsProxy::remove(const QString& key)
 {
     if (!mayWrite()) {
         const QString group = normalizedKey(key);
         m_changed.removeIf([&group](const auto& entry) { return within(entry.key(), group); });
         m_removed.append(group);
-        return;
+        return false;
     }
     settings->remove(key);
-    sync();
+    return sync();
+}
+
+QStringList FileSettingsProxy::keys(const QString& group)
+{
+    QStringList found;
+    if (settings) {
+        // With nothing of this run pending, a sync reads the file again.
+        if (!m_memoryOnly)
+            settings->sync();
+        settings->beginGroup(group);
+        found = settings->childKeys();
+        settings->endGroup();
+    }
+    if (!m_memoryOnly)
+        return found;
+    const QString normalized = normalizedKey(group);
+    const QString prefix = normalized.isEmpty() ? QString() : normalized + QLatin1Char('/');
+    found.removeIf([this, &prefix](const QString& key) {
+        return std::any_of(m_removed.cbegin(), m_removed.cend(),
+                           [&key, &prefix](const QString& removed) { return within(prefix + key, removed); });
+    });
+    for (auto change = m_changed.cbegin(); change != m_changed.cend(); ++change) {
+        const QString key = change.key().mid(prefix.size());
+        if (change.key().startsWith(prefix) && !key.contains(QLatin1Char('/')) && !found.contains(key))
+            found.append(key);
+    }
+    return found;
 }
 
 bool FileSettingsProxy::mayWrite()
@@ -208,7 +237,7 @@ void FileSettingsProxy::keepInMemory()
             QStringLiteral("the settings of this run are kept in memory only: '%1' is not written").arg(m_fileName));
 }
 
-void FileSettingsProxy::sync()
+bool FileSettingsProxy::sync()
 {
     settings->sync();
     QSettings::Status status = settings->status();
@@ -221,8 +250,10 @@ void FileSettingsProxy::sync()
         settings = std::move(fresh);
         status = settings->status();
     }
-    if (status != QSettings::NoError)
-        logLine(gui::common::Error, QStringLiteral("error: could not write settings file: '%1'").arg(settings->fileName()));
+    if (status == QSettings::NoError)
+        return true;
+    logLine(gui::common::Error, QStringLiteral("error: could not write settings file: '%1'").arg(settings->fileName()));
+    return false;
 }
 
 QString FileSettingsProxy::fileName() const

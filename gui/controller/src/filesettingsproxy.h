@@ -38,8 +38,9 @@ public:
     ~FileSettingsProxy() override;
 
     QVariant value(const QString& key, const QVariant& defaultValue) const override;
-    void setValue(const QString& key, const QVariant& value) override;
-    void remove(const QString& key) override;
+    bool setValue(const QString& key, const QVariant& value) override;
+    bool remove(const QString& key) override;
+    QStringList keys(const QString& group) override;
 
     // A value of the file that the proxy of the organization and the application opens, read before
     // the application object exists (which reads the system's locale, that the value may change).
@@ -57,8 +58,8 @@ private:
     bool mayWrite();
     void keepDamagedFileAside();
     void keepInMemory();
-    // Syncs a change and logs a failed write.
-    void sync();
+    // Syncs a change and logs a failed write; false after one.
+    bool sync();
 
     QString organizationName;
     QString applicationName;

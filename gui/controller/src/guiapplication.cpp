@@ -280,14 +280,19 @@ QVariant GuiApplication::settingValue(const QString& key, const QVariant& defaul
     return settingsProxy->value(key, defaultValue);
 }
 
-void GuiApplication::setSettingValue(const QString& key, QVariant value)
+bool GuiApplication::setSettingValue(const QString& key, QVariant value)
 {
-    settingsProxy->setValue(key, value);
+    return settingsProxy->setValue(key, value);
 }
 
-void GuiApplication::removeSetting(const QString& key)
+bool GuiApplication::removeSetting(const QString& key)
 {
-    settingsProxy->remove(key);
+    return settingsProxy->remove(key);
+}
+
+QStringList GuiApplication::settingKeys(const QString& group)
+{
+    return settingsProxy->keys(group);
 }
 
 std::optional<SettingsFileProblem> GuiApplication::takeSettingsFileProblem()

@@ -44,9 +44,13 @@ public:
     QString pathInApplicationDir(const QString& relativePath) const;
 
     QVariant settingValue(const QString& key, const QVariant& defaultValue = QVariant()) const;
-    void setSettingValue(const QString& key, QVariant value);
+    // False when the change did not reach the settings file (the log says why); it holds for this
+    // run all the same.
+    bool setSettingValue(const QString& key, QVariant value);
     // The key, or the group with every key in it.
-    void removeSetting(const QString& key);
+    bool removeSetting(const QString& key);
+    // The keys directly in the group, as the settings file holds them now.
+    QStringList settingKeys(const QString& group);
     // Why the settings file could not be read at the start; asked once (the window tells the
     // operator), nothing afterwards.
     std::optional<SettingsFileProblem> takeSettingsFileProblem();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace gui::controller {
@@ -11,9 +12,13 @@ class ISettingsProxy
 public:
     virtual ~ISettingsProxy() = default;
     virtual QVariant value(const QString& key, const QVariant& defaultValue) const = 0;
-    virtual void setValue(const QString& key, const QVariant& value) = 0;
+    // False when the change did not reach the file; it holds for this run all the same.
+    virtual bool setValue(const QString& key, const QVariant& value) = 0;
     // The key, or the group with every key in it.
-    virtual void remove(const QString& key) = 0;
+    virtual bool remove(const QString& key) = 0;
+    // The keys directly in the group (not in its subgroups), as the file holds them now: another
+    // copy of the program may have written it since it was read.
+    virtual QStringList keys(const QString& group) = 0;
 };
 
 } // namespace gui::controller
