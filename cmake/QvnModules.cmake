@@ -8,7 +8,8 @@
 #   A Qt Test executable registered with CTest, run with its own temporary home and data folders,
 #   an empty list of serial ports and a GPIB driver that does not exist, so that no test reaches
 #   the machine's own ports or boards unless it names them itself. Time limit as
-#   qvn_set_test_timeout, 120 s by default.
+#   qvn_set_test_timeout, 120 s by default; Qt Test's limit for one test function is nine tenths of
+#   it (QTEST_FUNCTION_TIMEOUT).
 # qvn_set_test_timeout(<test> <s>)
 #   The test's time limit, multiplied when ctest runs by the environment variable
 #   QVN_TEST_TIMEOUT_FACTOR (a whole number; tools/stress-check.sh sets it on a busy machine)
@@ -52,8 +53,11 @@ function(qvn_add_qtest name source)
     set(ARG_TIMEOUT 120)
   endif()
   qvn_set_test_timeout(${name} ${ARG_TIMEOUT})
+  # Qt Test's watchdog, starved on a busy machine, can miss the moments between test functions and
+  # then counts its 5 minutes over several of them: it must not end a program within its own limit.
+  math(EXPR function_ms "${ARG_TIMEOUT} * 900")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QVN_SERIAL_PORTS=;QVN_GPIB_LIBRARY=${CMAKE_BINARY_DIR}/no-gpib-driver/libgpib.so;${QVN_SANITIZER_ENVIRONMENT}")
+    "QTEST_FUNCTION_TIMEOUT=${function_ms};QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QVN_SERIAL_PORTS=;QVN_GPIB_LIBRARY=${CMAKE_BINARY_DIR}/no-gpib-driver/libgpib.so;${QVN_SANITIZER_ENVIRONMENT}")
 endfunction()
 
 function(qvn_set_test_timeout name seconds)

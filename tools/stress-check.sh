@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the ci test suite on a machine made busy: six processes per core that only spin, beside
-# the tests, and every test's time limit six times its own (QVN_TEST_TIMEOUT_FACTOR for ctest's,
-# QTEST_FUNCTION_TIMEOUT for Qt Test's 5 minutes per test function), so that a test fails here
-# only where it waits on the wall clock instead of on what it waits for.
+# the tests, and every test's time limit six times its own (QVN_TEST_TIMEOUT_FACTOR, which scales
+# ctest's limit and Qt Test's limit for one test function with it), so that a test fails here only
+# where it waits on the wall clock instead of on what it waits for.
 #   tools/stress-check.sh [--runs N] [--plain] [ctest options, e.g. -R test_tarvosim]
 # --plain keeps every time limit as CI has it: the suite as the README runs it, beside the busy
 # processes.
@@ -69,8 +69,7 @@ for run in $(seq "$runs"); do
     if $plain; then
         ctest --preset ci "$@" > "$log" 2>&1 || status=$?
     else
-        QVN_TEST_TIMEOUT_FACTOR=$factor QTEST_FUNCTION_TIMEOUT=$((300000 * factor)) \
-            ctest --preset ci "$@" > "$log" 2>&1 || status=$?
+        QVN_TEST_TIMEOUT_FACTOR=$factor ctest --preset ci "$@" > "$log" 2>&1 || status=$?
     fi
     seconds=$(( $(date +%s) - start ))
     # "n/N Test #k: name ....   Passed   12.34 sec" as "name 12.34 Passed", slowest first.

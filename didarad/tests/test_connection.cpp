@@ -3,6 +3,7 @@
 #include "didarad/tests/instrumentprobe.h"
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "gui/com/tests/simulatorprocess.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/searchcom/tests/scriptedsearch.h"
 #include "gui/uitools/tests/guitestmain.h"
 
@@ -63,19 +64,6 @@ bool labelOnline(const didarad::MainWindow& window)
     return connectionLabel(window)->styleSheet().contains(onlineColour);
 }
 
-// The log lines of this test, without time and level.
-struct LogLines
-{
-    QSignalSpy spy{gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded};
-    int count(const QString& part) const
-    {
-        int found = 0;
-        for (const QList<QVariant>& line : spy)
-            found += line.first().toString().contains(part) ? 1 : 0;
-        return found;
-    }
-};
-
 } // namespace
 
 class TestConnection : public QObject
@@ -106,7 +94,7 @@ private slots:
         QFETCH(QString, link);
         SimulatorProcess simulator;
         QVERIFY(startRemembered(simulator, link, {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,77001,4.2"}));
-        LogLines log;
+        testsupport::LogLines log;
         ShownWindow window;
         QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), connectWithinMs);
         QVERIFY(labelOnline(*window));
@@ -201,7 +189,7 @@ private slots:
         QVERIFY(Probe::texts(changed) != original);
 
         testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), onAtConnection);
-        LogLines log;
+        testsupport::LogLines log;
         {
             ShownWindow window;
             QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), connectWithinMs + 3000);
@@ -223,7 +211,7 @@ private slots:
         SimulatorProcess simulator;
         QVERIFY(startRemembered(simulator, QStringLiteral("local"), {}));
         testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), true);
-        LogLines log;
+        testsupport::LogLines log;
         ShownWindow window;
         QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), connectWithinMs + 3000);
         const gui::model::PModel model = window->comController()->model(QStringLiteral("didaradConfig"));
@@ -430,7 +418,7 @@ private slots:
     {
         QFETCH(QString, setting);
         QFETCH(QString, logged);
-        LogLines lines;
+        testsupport::LogLines lines;
         testsupport::setSetting(QStringLiteral("lastUsedDevice"), setting);
         ModalAnswer noBox(QMessageBox::Ok);
         ShownWindow window;
@@ -441,8 +429,8 @@ private slots:
         QVERIFY(connectionLabel(*window)->text().contains(QStringLiteral("tarvo://search")));
         QCOMPARE(lines.count(QStringLiteral("last used device")), 1);
         QCOMPARE(lines.count(logged), 1);
-        for (const QList<QVariant>& line : lines.spy)
-            QVERIFY(line.first().toString().size() < 1000);
+        for (const QString& line : lines.lines())
+            QVERIFY(line.size() < 1000);
     }
 };
 

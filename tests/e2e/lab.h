@@ -7,6 +7,7 @@
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/common/tests/helperprocess.h"
+#include "gui/common/tests/logcheck.h"
 
 #include "didarad/model/src/testdetails.h"
 #include "didarad/src/buildinfo.h"
@@ -284,8 +285,7 @@ public:
     QStringList verdicts() const
     {
         QStringList states;
-        for (const QList<QVariant>& line : m_log) {
-            const QString text = line.first().toString();
+        for (const QString& text : m_log.lines()) {
             const qsizetype at = text.indexOf(QStringLiteral("Test state='"));
             if (at >= 0)
                 states << text.mid(at + 12).section(QLatin1Char('\''), 0, 0);
@@ -297,20 +297,8 @@ public:
         return QTest::qWaitFor([this, count] { return verdicts().size() >= count; }, testWithinMs);
     }
     // The first log line that holds the part; empty when there is none.
-    QString loggedLine(const QString& part) const
-    {
-        for (const QList<QVariant>& line : m_log)
-            if (line.first().toString().contains(part))
-                return line.first().toString();
-        return QString();
-    }
-    int logged(const QString& part) const
-    {
-        int found = 0;
-        for (const QList<QVariant>& line : m_log)
-            found += line.first().toString().contains(part) ? 1 : 0;
-        return found;
-    }
+    QString loggedLine(const QString& part) const { return m_log.first(part); }
+    int logged(const QString& part) const { return m_log.count(part); }
 
     // The state column of the shown tree, by test name.
     QString shownState(const QString& testName) const
@@ -367,7 +355,8 @@ public:
 private:
     SimulatorProcess m_simulator;
     QTemporaryDir m_data;
-    QSignalSpy m_log{gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded};
+    // Lines the communication thread logs are kept as soon as they are logged.
+    testsupport::LogLines m_log;
 };
 
 inline const QString testModel = QStringLiteral("didaradTest");

@@ -1,5 +1,6 @@
 #include "gui/common/src/logger.h"
 #include "gui/common/tests/helperprocess.h"
+#include "gui/common/tests/logcheck.h"
 
 #include <QtTest>
 #include <QCoreApplication>
@@ -8,8 +9,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using namespace gui::common;
@@ -395,6 +398,48 @@ private slots:
         for (const auto& perWriter : seen)
             for (int count : perWriter)
                 QCOMPARE(count, 1);
+    }
+
+    // A test's log lines are read in its own thread while other threads log, as the communication
+    // thread of a connection does: every line is kept once, each thread's in the order it logged
+    // them, also when the threads log at the same time.
+    void logLinesKeepWhatEveryThreadLogs_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("perThread");
+        QTest::newRow("one thread") << 1 << 2000;
+        QTest::newRow("eight threads at once") << 8 << 500;
+    }
+
+    void logLinesKeepWhatEveryThreadLogs()
+    {
+        QFETCH(int, threads);
+        QFETCH(int, perThread);
+        testsupport::LogLines log;
+        std::vector<std::unique_ptr<Writer>> writers;
+        for (int id = 0; id < threads; ++id)
+            writers.push_back(std::make_unique<Writer>(id, perThread));
+        for (auto& writer : writers)
+            writer->start();
+        // Read as a test waiting for a line reads, while the lines come.
+        for (bool done = false; !done;) {
+            done = std::all_of(writers.begin(), writers.end(), [](const auto& writer) { return writer->isFinished(); });
+            QVERIFY(log.count(QStringLiteral("] [Info] thread ")) <= threads * perThread);
+        }
+        for (auto& writer : writers)
+            QVERIFY(writer->wait(60000));
+
+        const QStringList lines = log.lines().filter(QStringLiteral("] [Info] thread "));
+        QCOMPARE(lines.size(), threads * perThread);
+        const QRegularExpression numbers(QStringLiteral(R"(thread (\d+) line (\d+) )"));
+        std::vector<int> next(size_t(threads), 0);
+        for (const QString& line : lines) {
+            const QRegularExpressionMatch match = numbers.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            int& expected = next.at(size_t(match.captured(1).toInt()));
+            QCOMPARE(match.captured(2).toInt(), expected);
+            ++expected;
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 // The connector against the simulator on real links, with the settings of a private home.
 #include "gui/com/tests/simulatorprocess.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/searchcom/tests/scriptedsearch.h"
 #include "gui/uitools/tests/guitestmain.h"
 
@@ -72,19 +73,7 @@ quint16 closedTcpPort()
     return server.serverPort();
 }
 
-// The log lines of one level, without time and level.
-QStringList logged(const QSignalSpy& lines, const QString& level)
-{
-    QStringList messages;
-    const QString marker = QStringLiteral("] [%1] ").arg(level);
-    for (const QList<QVariant>& line : lines) {
-        const QString text = line.first().toString();
-        const qsizetype at = text.indexOf(marker);
-        if (at >= 0)
-            messages << text.mid(at + marker.size());
-    }
-    return messages;
-}
+using testsupport::loggedMessages;
 
 struct Connector
 {
@@ -145,13 +134,13 @@ private slots:
     void newSearchTakesTheList();
 
 private:
-    std::unique_ptr<QSignalSpy> m_log;
+    std::unique_ptr<testsupport::LogLines> m_log;
 };
 
 void TestComConnector::init()
 {
     remember(QString());
-    m_log = std::make_unique<QSignalSpy>(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+    m_log = std::make_unique<testsupport::LogLines>();
 }
 
 void TestComConnector::cleanup()
@@ -269,7 +258,7 @@ void TestComConnector::nothingToConnect()
         c.connector.connectDevice(PConnectionParameters());
     }
     QCOMPARE(c.signalCount(), 0);
-    QCOMPARE(logged(*m_log, QStringLiteral("Warning")), QStringList{warning});
+    QCOMPARE(loggedMessages(*m_log, QStringLiteral("Warning")), QStringList{warning});
 }
 
 // The remembered device: "answering" (a simulator), "silent" (a simulator that never answers) or
@@ -335,7 +324,7 @@ void TestComConnector::reconnect()
     c.connector.reconnectLastUsedDevice(silent);
     if (outcome == QLatin1String("nothing")) {
         QCOMPARE(c.signalCount(), 0);
-        const QStringList info = logged(*m_log, QStringLiteral("Info")).filter(QStringLiteral("reconnecting the last used device failed"));
+        const QStringList info = loggedMessages(*m_log, QStringLiteral("Info")).filter(QStringLiteral("reconnecting the last used device failed"));
         QCOMPARE(info.size(), 1);
     } else {
         QCOMPARE(c.signalCount(), 1);
@@ -447,7 +436,7 @@ void TestComConnector::damagedSetting()
     remember(setting);
     Connector c;
     QVERIFY(!c.connector.loadLastUsedDevice());
-    const QStringList errors = logged(*m_log, QStringLiteral("Error"));
+    const QStringList errors = loggedMessages(*m_log, QStringLiteral("Error"));
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().endsWith(error), qPrintable(errors.first()));
 
@@ -456,9 +445,9 @@ void TestComConnector::damagedSetting()
     QCOMPARE(c.signalCount(), 0);
     QVERIFY(!c.controller->isConnected());
     // The same damage is reported once, however often the setting is read.
-    QCOMPARE(logged(*m_log, QStringLiteral("Error")).size(), 1);
-    for (const QList<QVariant>& line : *m_log)
-        QVERIFY(line.first().toString().size() < 1000);
+    QCOMPARE(loggedMessages(*m_log, QStringLiteral("Error")).size(), 1);
+    for (const QString& line : m_log->lines())
+        QVERIFY(line.size() < 1000);
 }
 
 // A device whose local socket name holds a character XML cannot hold is remembered with U+FFFD in
@@ -475,7 +464,7 @@ void TestComConnector::rememberedNameXmlCannotHold()
     stored.replace(QChar(0xB), QChar(QChar::ReplacementCharacter));
     QCOMPARE(withSortedAttributes(rememberedDevice()),
              deviceSetting(QStringLiteral("<connectionParametersUnix serverName=\"%1\"/>").arg(stored)));
-    QCOMPARE(logged(*m_log, QStringLiteral("Warning")),
+    QCOMPARE(loggedMessages(*m_log, QStringLiteral("Warning")),
              QStringList{QStringLiteral("last used device: 1 characters that XML cannot hold stored as U+FFFD")});
     const PConnectionParameters remembered = c.connector.loadLastUsedDevice();
     QVERIFY(remembered);
@@ -532,7 +521,7 @@ void TestComConnector::disconnect()
     QVERIFY(!c.controller->isConnected());
     if (before != QLatin1String("connected")) {
         QCOMPARE(c.signalCount(), signalsBefore);
-        QCOMPARE(logged(*m_log, QStringLiteral("Debug")).filter(QStringLiteral("disconnect")),
+        QCOMPARE(loggedMessages(*m_log, QStringLiteral("Debug")).filter(QStringLiteral("disconnect")),
                  QStringList{QStringLiteral("disconnect: no device connected")});
         return;
     }
@@ -603,7 +592,7 @@ void TestComConnector::abortedSearchIsNotRelayed()
     QTRY_VERIFY(!search);
     QCoreApplication::processEvents();
     QCOMPARE(c.signalCount(), 0);
-    QVERIFY(logged(*m_log, QStringLiteral("Info")).contains(QStringLiteral("device search aborted")));
+    QVERIFY(loggedMessages(*m_log, QStringLiteral("Info")).contains(QStringLiteral("device search aborted")));
 }
 
 // Devices and the end of an earlier search that are still on their way do not reach the list or

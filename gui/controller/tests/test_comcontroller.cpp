@@ -1,4 +1,5 @@
 #include "gui/common/tests/errorcheck.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/model/tests/modeltestsupport.h"
 #include "gui/com/tests/simulatorprocess.h"
 
@@ -84,14 +85,12 @@ void TestComController::addOrReplaceHandsOverAdapter()
     QCOMPARE(old->comAdapter(), controller.comAdapter().data());
 
     gui::common::Logger::instance()->setLogLevel(gui::common::Debug);
-    QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+    // The communication thread logs too, at this level.
+    testsupport::LogLines logged;
     const PModel replacement = newModel();
     controller.addOrReplaceModel(QStringLiteral("didaradConfig"), replacement);
     gui::common::Logger::instance()->setLogLevel(gui::common::Info);
-    bool replaced = false;
-    for (const QList<QVariant>& line : logged)
-        replaced = replaced || line.first().toString().endsWith(QLatin1String("[Debug] com controller replace model 'didaradConfig'"));
-    QVERIFY(replaced);
+    QVERIFY(testsupport::loggedMessages(logged, QStringLiteral("Debug")).contains(QStringLiteral("com controller replace model 'didaradConfig'")));
     QCOMPARE(controller.model(QStringLiteral("didaradConfig")), replacement);
     QCOMPARE(replacement->comAdapter(), controller.comAdapter().data());
 }
