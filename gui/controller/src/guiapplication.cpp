@@ -188,8 +188,12 @@ GuiApplication::GuiApplication(int& argc, char** argv, const gui::common::Applic
     const QString logDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     Logger::setLogDirectory(logDirectory);
 
-    auto fileSettings = std::make_unique<FileSettingsProxy>();
-    settingsFileProblem = fileSettings->problem();
+    auto fileSettings = std::make_unique<FileSettingsProxy>([this](const SettingsFileProblem& problem) {
+        settingsFileProblems.append(problem);
+        emit settingsFileProblemFound();
+    });
+    if (fileSettings->problem())
+        settingsFileProblems.append(*fileSettings->problem());
     settingsProxy = std::move(fileSettings);
 
     const int language = settingsProxy->value(QStringLiteral("settings/lang"), int(QLocale::system().language())).toInt();
@@ -285,14 +289,26 @@ void GuiApplication::setSettingValue(const QString& key, QVariant value)
     settingsProxy->setValue(key, value);
 }
 
+void GuiApplication::setSettingValues(const QVariantMap& values)
+{
+    settingsProxy->setValues(values);
+}
+
 void GuiApplication::removeSetting(const QString& key)
 {
     settingsProxy->remove(key);
 }
 
+QStringList GuiApplication::settingChildKeys(const QString& group) const
+{
+    return settingsProxy->childKeys(group);
+}
+
 std::optional<SettingsFileProblem> GuiApplication::takeSettingsFileProblem()
 {
-    return std::exchange(settingsFileProblem, std::nullopt);
+    if (settingsFileProblems.isEmpty())
+        return std::nullopt;
+    return settingsFileProblems.takeFirst();
 }
 
 const gui::common::ApplicationInfo& GuiApplication::applicationInfo() const
