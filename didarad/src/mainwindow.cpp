@@ -165,9 +165,9 @@ MainWindow::MainWindow(QWidget* parent)
     // torn from its instrument unasked.
     connector->setSwitchGuard([this](const gui::com::IConnectionParameters& next) { return mayReplaceDevice(next); });
     connect(this, &MainWindow::startConfiguration, this, &MainWindow::configureInstrument, Qt::QueuedConnection);
-    // From the event loop: the write that failed goes on first.
+    // Taken by this window as it is found; the box itself comes from the event loop.
     connect(&application(), &gui::controller::GuiApplication::settingsFileProblemFound, this,
-            &MainWindow::tellSettingsFileProblem, Qt::QueuedConnection);
+            &MainWindow::tellSettingsFileProblem);
 
     m_testDetails = didarad::model::TestDetails();
     m_testDetails.date = QDate::currentDate();
@@ -360,7 +360,8 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::tellSettingsFileProblem()
 {
     using gui::controller::SettingsFileProblem;
-    // Over the window the operator sees: what is found before it shows waits for it.
+    // Over the window the operator sees: what is found before it shows waits for it. A window
+    // that showed takes what is found while it lives, so that none waits for the next one.
     if (!m_shownBefore)
         return;
     while (const std::optional<SettingsFileProblem> problem = application().takeSettingsFileProblem()) {
@@ -454,20 +455,26 @@ void MainWindow::tellSettingsFileProblem()
                      "not saved, so that the file is not written over.")
                 + QLatin1Char('\n') + remedy;
         }
-        // After the window was closed nobody is there to answer.
-        if (!isVisible()) {
-            log(gui::common::Warning,
-                QStringLiteral("nobody is there to answer the box '%1': %2").arg(title, text.simplified()));
-            continue;
-        }
-        if (!problem->writing) {
-            QMessageBox::warning(this, title, text);
-            continue;
-        }
-        // A write fails in the middle of work (a connection, the end of a test), which goes on.
-        auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        // From the event loop, after the write that failed has returned.
+        QMetaObject::invokeMethod(
+            this,
+            [this, title, text, writing = problem->writing] {
+                // After the window was closed nobody is there to answer.
+                if (!isVisible()) {
+                    log(gui::common::Warning,
+                        QStringLiteral("nobody is there to answer the box '%1': %2").arg(title, text.simplified()));
+                    return;
+                }
+                if (!writing) {
+                    QMessageBox::warning(this, title, text);
+                    return;
+                }
+                // A write fails in the middle of work (a connection, the end of a test), which goes on.
+                auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            },
+            Qt::QueuedConnection);
     }
 }
 
