@@ -24,7 +24,7 @@ using gui::common::Logger;
 
 namespace {
 
-// How long a cleanup waits for another copy's write to end before it leaves the file alone.
+// How long the check of a write waits for another copy's write to end before it trusts that one.
 constexpr int lockWaitMs = 1000;
 
 void logLine(int level, const QString& message)
