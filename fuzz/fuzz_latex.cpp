@@ -49,17 +49,11 @@ didarad::standards::ICompositeMeasurementTest& tree()
 void checkCertificate(const QString& text)
 {
     didarad::model::TestDetails d;
-    for (QString* field : {&d.reportReference, &d.applianceDetails.brand, &d.applianceDetails.model,
-                           &d.applianceDetails.type, &d.applianceDetails.serialNumber,
-                           &d.applianceDetails.productDescription, &d.applianceDetails.manufacturerDetails,
-                           &d.applianceDetails.sourceForProductModes, &d.productModeDetails.name,
-                           &d.productModeDetails.configurationDescription, &d.laboratoryDetails.labName,
-                           &d.laboratoryDetails.labAddress, &d.laboratoryDetails.labSite,
-                           &d.laboratoryDetails.testOfficers, &d.instrumentationDetails.measurementSetup,
-                           &d.instrumentationDetails.testEquipmentDetails.powermeterCalibrationDueDate,
-                           &d.instrumentationDetails.testEquipmentDetails.shuntSerialNumber,
-                           &d.instrumentationDetails.testEquipmentDetails.shuntCalibrationDueDate})
-        *field = text;
+    // All but the shunt's maker, which the certificate does not print.
+    d.forEachText([&text](QLatin1String attribute, QString& field) {
+        if (attribute != QLatin1String("shuntManufacturer"))
+            field = text;
+    });
     d.instrumentationDetails.testEquipmentDetails.shunt = QVariant(0.1f);
     // An identification of four fields of the text, as an instrument might answer.
     const QString field = QString(text).remove(QLatin1Char(',')).left(40);

@@ -7,8 +7,9 @@
 // opened in time linear in its header's length, that a header read holds no element nested
 // deeper, or with more attributes, than a stored document may, and that characters XML cannot
 // hold in a header do not decide whether a file opens: a file opens exactly when it opens with
-// them written as U+FFFD, and that the header read with its columns apart, as a recording is
-// read, gives the document it gives read whole, or is refused for the same reason.
+// them written as U+FFFD, and that the header read with its columns apart gives the document it
+// gives read whole, or is refused for the same reason; read as a recording is, with columns of
+// elements only, it is refused for anything else among them, at its place, and for nothing more.
 #include "fuzz/support/fuzzsupport.h"
 #include "fuzz/support/xmlreading.h"
 
@@ -98,6 +99,16 @@ void checkBothReadings(const QByteArray& header)
     FUZZ_CHECK(partsRead == read && partsReason == wholeReason,
                QStringLiteral("the header read whole: %1; with its columns apart: %2")
                    .arg(read ? QStringLiteral("read") : wholeReason, partsRead ? QStringLiteral("read") : partsReason));
+    // As a recording is read, its columns hold elements only: a reading refuses what else stands
+    // among them, and nothing more.
+    gui::common::XmlDocumentParts columns;
+    QString columnsReason;
+    const bool columnsRead =
+        gui::common::parseXmlDocument(columns, header, path, &columnsReason, gui::common::HeldChildren::ElementsOnly);
+    const bool strayRefused = !columnsRead && columnsReason.endsWith(QLatin1String(", which holds elements only"));
+    FUZZ_CHECK(strayRefused || (columnsRead == read && columnsReason == wholeReason),
+               QStringLiteral("the header read whole: %1; with its columns of elements only: %2")
+                   .arg(read ? QStringLiteral("read") : wholeReason, columnsRead ? QStringLiteral("read") : columnsReason));
     if (!read)
         return;
     QDomElement held = parts.document.documentElement();
@@ -113,6 +124,12 @@ void checkBothReadings(const QByteArray& header)
     }
     FUZZ_CHECK(testsupport::nodesOf(parts.document) == testsupport::nodesOf(whole),
                QStringLiteral("the header read whole and with its columns apart differs"));
+    bool stray = false;
+    for (QDomNode node = held.firstChild(); !node.isNull() && !stray; node = node.nextSibling())
+        stray = !node.isElement();
+    FUZZ_CHECK(stray == strayRefused, QStringLiteral("the columns hold %1 but their reading %2: %3")
+                                           .arg(stray ? QStringLiteral("something else than elements") : QStringLiteral("elements only"),
+                                                columnsRead ? QStringLiteral("reads them") : QStringLiteral("refuses them"), columnsReason));
 }
 
 bool opens(const QString& path)

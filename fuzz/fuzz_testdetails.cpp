@@ -67,19 +67,6 @@ const QByteArray& headerTemplate()
     return text;
 }
 
-QList<QString*> textFields(didarad::model::TestDetails& d)
-{
-    auto& appliance = d.applianceDetails;
-    auto& laboratory = d.laboratoryDetails;
-    auto& equipment = d.instrumentationDetails.testEquipmentDetails;
-    return {&d.reportReference, &appliance.brand, &appliance.model, &appliance.type, &appliance.serialNumber,
-            &appliance.productDescription, &appliance.manufacturerDetails, &appliance.sourceForProductModes,
-            &d.productModeDetails.name, &d.productModeDetails.configurationDescription, &laboratory.labName,
-            &laboratory.labAddress, &laboratory.labSite, &laboratory.testOfficers, &d.instrumentationDetails.measurementSetup,
-            &equipment.powermeterCalibrationDueDate, &equipment.shuntManufacturer, &equipment.shuntSerialNumber,
-            &equipment.shuntCalibrationDueDate};
-}
-
 // The text as XML 1.0 holds it: U+0000-U+0008, U+000B, U+000C, U+000E-U+001F, U+FFFE, U+FFFF and
 // each half of a surrogate pair that stands alone become U+FFFD.
 QString asXmlHoldsIt(const QString& text)
@@ -97,8 +84,7 @@ QString asXmlHoldsIt(const QString& text)
 
 void checkWrittenText(didarad::model::TestDetails details, const QString& text)
 {
-    for (QString* field : textFields(details))
-        *field = text;
+    details.forEachText([&text](QLatin1String, QString& field) { field = text; });
     QByteArray written;
     try {
         written = newHeader({QSharedPointer<didarad::model::TestDetails>::create(details)})->toXml();
@@ -114,8 +100,10 @@ void checkWrittenText(didarad::model::TestDetails details, const QString& text)
                               .arg(QString::fromUtf8(e.what()), QString::fromUtf8(written)));
     }
     const QString expected = asXmlHoldsIt(text);
-    for (const QString* field : textFields(read))
-        FUZZ_CHECK(*field == expected, QStringLiteral("a text written reads back as '%1', not '%2'").arg(*field, expected));
+    read.forEachText([&expected](QLatin1String attribute, const QString& field) {
+        FUZZ_CHECK(field == expected,
+                   QStringLiteral("the text of '%1' written reads back as '%2', not '%3'").arg(attribute, field, expected));
+    });
 }
 
 QByteArray textOf(const didarad::model::TestDetails& details)

@@ -1451,26 +1451,52 @@ Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten
 %1 hat womöglich noch die Einstellungen einer Prüfung; bitte prüfen Sie sie, bevor es wieder verwendet wird. Es erhält sie zurück, sobald es wieder mit diesem Programm verbunden wird.</translation>
     </message>
     <message>
-        <source>Test information kept</source>
-        <translation>Prüfinformationen aufbewahrt</translation>
+        <source>The program was ended with the last session (a logout or a shutdown).</source>
+        <translation>Das Programm wurde mit der letzten Sitzung (Abmelden oder Herunterfahren) beendet.</translation>
     </message>
     <message>
-        <source>The program was ended with the last session (a logout or a shutdown) before changed test information was saved. It was kept in:
-%1
-Please open it (File &gt; Open recording) to go on with it, and save it where you want to keep it.</source>
-        <translation>Das Programm wurde mit der letzten Sitzung (Abmelden oder Herunterfahren) beendet, bevor geänderte Prüfinformationen gespeichert waren. Sie wurden aufbewahrt in:
-%1
-Bitte öffnen Sie die Datei (Datei &gt; Aufzeichnung öffnen), um damit weiterzuarbeiten, und speichern Sie sie dort, wo Sie sie aufbewahren möchten.</translation>
+        <source>The last session ended</source>
+        <translation>Letzte Sitzung beendet</translation>
     </message>
     <message>
-        <source>Test information too long</source>
-        <translation>Prüfinformationen zu lang</translation>
+        <source>The test recording to &apos;%1&apos; was stopped; what it recorded is kept there.</source>
+        <translation>Die Prüfung, die in &apos;%1&apos; aufzeichnete, wurde abgebrochen; was sie aufgezeichnet hat, bleibt dort erhalten.</translation>
     </message>
     <message>
-        <source>The test information is too long to be recorded: its texts take %1 MB, and a recording holds at most %2 MB of them.
-Please shorten the longest texts in the test information.</source>
-        <translation>Die Prüfinformationen sind zu lang für eine Aufzeichnung: Ihre Texte belegen %1 MB, eine Aufzeichnung fasst davon höchstens %2 MB.
-Bitte kürzen Sie die längsten Texte in den Prüfinformationen.</translation>
+        <source>Changed test information was kept in &apos;%1&apos;, which no longer exists.</source>
+        <translation>Geänderte Prüfinformationen wurden in &apos;%1&apos; aufbewahrt; diese Datei gibt es nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Changed test information that was not saved is kept in &apos;%1&apos;.</source>
+        <translation>Geänderte Prüfinformationen, die nicht gespeichert waren, sind in &apos;%1&apos; aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>Changed test information of &apos;%1&apos; that was not saved is kept in &apos;%2&apos;.</source>
+        <translation>Geänderte Prüfinformationen zu &apos;%1&apos;, die nicht gespeichert waren, sind in &apos;%2&apos; aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The changed test information of &apos;%1&apos; could not be kept: no folder could be written.</source>
+        <translation>Die geänderten Prüfinformationen zu &apos;%1&apos; konnten nicht aufbewahrt werden: Kein Ordner war beschreibbar.</translation>
+    </message>
+    <message>
+        <source>The changed test information of &apos;%1&apos; could not be kept: it was too long to be recorded.</source>
+        <translation>Die geänderten Prüfinformationen zu &apos;%1&apos; konnten nicht aufbewahrt werden: Sie waren zu lang für eine Aufzeichnung.</translation>
+    </message>
+    <message>
+        <source>Open %1</source>
+        <translation>%1 öffnen</translation>
+    </message>
+    <message>
+        <source>A button below opens the recording in this window; please save test information where you want to keep it (File &gt; Save as).</source>
+        <translation>Eine Schaltfläche unten öffnet die Aufzeichnung in diesem Fenster; bitte speichern Sie Prüfinformationen dort, wo Sie sie aufbewahren möchten (Datei &gt; Speichern unter).</translation>
+    </message>
+    <message>
+        <source>If not, &apos;%1&apos; keeps its former test information, and the changed one stays for the next recording.</source>
+        <translation>Wenn nicht, behält &apos;%1&apos; seine bisherigen Prüfinformationen, und die geänderten bleiben für die nächste Aufzeichnung erhalten.</translation>
+    </message>
+    <message>
+        <source>Don&apos;t save</source>
+        <translation>Nicht speichern</translation>
     </message>
     <message>
         <source>The program&apos;s settings file &apos;%1&apos; cannot be written: a folder of that name is in its place.</source>
@@ -2029,6 +2055,19 @@ Bitte kürzen Sie die längsten Texte in den Prüfinformationen.</translation>
     <message>
         <source>The test information cannot be read. Please check the entries on every page; the log (Extras &gt; Show log) names the one that cannot be taken.</source>
         <translation>Die Prüfinformationen können nicht gelesen werden. Bitte prüfen Sie die Einträge auf allen Seiten; das Protokoll (Extras &gt; Protokoll anzeigen) nennt den, der nicht übernommen werden kann.</translation>
+    </message>
+</context>
+<context>
+    <name>didarad::view::TextFieldGuard</name>
+    <message>
+        <source>Test information too long</source>
+        <translation>Prüfinformationen zu lang</translation>
+    </message>
+    <message>
+        <source>The test information is too long to be recorded: its texts take %1 MB, and a recording holds at most %2 MB of them.
+Please shorten the longest texts in the test information.</source>
+        <translation>Die Prüfinformationen sind zu lang für eine Aufzeichnung: Ihre Texte belegen %1 MB, eine Aufzeichnung fasst davon höchstens %2 MB.
+Bitte kürzen Sie die längsten Texte in den Prüfinformationen.</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Starts the program connected to the instrument simulator, which stands in for a power analyzer.
 # Settings, log and recordings are the demo's own, under build/demo; the user's are not touched.
+# The settings live on from one start to the next, as the program's own do (test information kept
+# at the end of a session is named at the next start); a first start gets the demo's recordings
+# folder.
 # The simulator's clock runs 60 times faster from the connection's wall-clock time, so a three-hour
 # test takes three minutes and the dates run ahead of the day while the demo stays connected.
 #   tools/run-demo.sh [program options, e.g. -lang de]
@@ -12,7 +15,7 @@
 #                         connected the simulator (checks, screenshots)
 #   DIDARAD_DEMO_SIMULATOR_OPTIONS
 #                         more simulator options, after the demo's own (tarvosim --help), e.g.
-#                         "--scenario over-limit" for an appliance that fails
+#                         "--scenario over-limit" for an appliance above the limit
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${DIDARAD_BIN_DIR:-$root/build/dev/bin}
@@ -32,16 +35,33 @@ read -r -a more <<< "${DIDARAD_DEMO_SIMULATOR_OPTIONS:-}"
 mkdir -p "$demo/config/QVN Orvalen" "$demo/data" "$demo/cache" "$demo/recordings"
 name=didarad-demo-$$
 idn=QVN,TarvoP7,062301,4.160
-# The program reconnects the last used device at start; the identification is quoted, or the
-# commas would make it a list.
-cat > "$demo/config/QVN Orvalen/Kalmet Duvurid.ini" <<EOF
-[General]
+settings="$demo/config/QVN Orvalen/Kalmet Duvurid.ini"
+# The program reconnects the last used device at start: the simulator of this start, whose socket
+# is new. The identification is quoted, or the commas would make it a list.
+device=$(cat <<EOF
 lastUsedDevice="<!DOCTYPE device>\n<connectionParameters>\n <connectionParametersUnix serverName=\"$name\"/>\n</connectionParameters>\n"
 lastUsedDeviceIdn="$idn"
-
-[paths]
-datadir="$demo/recordings"
 EOF
+)
+# Everything else stays as the program left it; a first start (or a file without it) gets the
+# demo's recordings folder. Written beside the file and moved over it in one step; anything but a
+# file is left as it is, for the program to name.
+if [ ! -e "$settings" ] || [ -f "$settings" ]; then
+    current=/dev/null
+    [ -f "$settings" ] && current=$settings
+    {
+        grep -qx '\[General\]' "$current" || printf '[General]\n%s\n\n' "$device"
+        DEVICE=$device DATADIR=$demo/recordings awk '
+            /^\[/ { section = $0 }
+            section == "[General]" && /^lastUsedDevice(Idn)?=/ { next }
+            section == "[paths]" && /^datadir=/ { datadir = 1 }
+            { print }
+            $0 == "[General]" { print ENVIRON["DEVICE"] }
+            END { if (!datadir) printf "\n[paths]\ndatadir=\"%s\"\n", ENVIRON["DATADIR"] }
+        ' "$current"
+    } > "$settings.demo"
+    mv "$settings.demo" "$settings"
+fi
 
 "$bin/tarvosim" --model TarvoP7 --idn "$idn" --local "$name" --speed 60 "${appliance[@]}" ${more[@]+"${more[@]}"} \
     > "$demo/tarvosim.out" 2>&1 &

@@ -1,5 +1,6 @@
 #include "didarad/src/mainwindow.h"
 
+#include "didarad/src/lastsession.h"
 #include "didarad/src/mainwindowsupport.h"
 #include "didarad/src/ownsettings.h"
 
@@ -207,6 +208,9 @@ MainWindow::MainWindow(QWidget* parent)
         }
     });
 
+    // Once a start: a former version running beside this one may write its keys meanwhile, for an
+    // instrument of its own.
+    ownsettings::adoptFormerEntry();
     QTimer::singleShot(100, this, &MainWindow::tryReconnectDevice);
     QTimer::singleShot(0, this, &MainWindow::tellKeptTestInformation);
 }
@@ -332,7 +336,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_closingUnattended) {
         const bool leave = testUnderWay() ? askToStopTest(tr("A test is running. Do you want to stop it and close the program?"))
-                                          : mayLeaveRecording();
+                                          : mayLeaveRecording(ChangedInformation::Dropped);
         // A termination request while the operator was asked closes all the same.
         if (!leave && !m_closingUnattended) {
             event->ignore();
@@ -340,8 +344,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
     if (m_closingUnattended) {
+        const QString stoppedRecording = testRunning() && m_recording ? m_recording->fileName() : QString();
         // Before the instrument is waited for: a second request ends the program at once.
         endTestOrConfiguration();
+        if (!stoppedRecording.isEmpty())
+            lastsession::note(lastsession::Kind::TestStopped, stoppedRecording, stoppedRecording);
         keepChangedTestInformation();
     }
     m_retestTimer.stop();
@@ -695,11 +702,10 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
 bool MainWindow::takeOwnSettings(gui::model::ConfigurationModel* model)
 {
     const QString identification = m_comController->deviceIdn().idn().trimmed();
-    ownsettings::adoptFormerEntry();
     // The instrument this window took before goes without its settings, unless it got them back
     // meanwhile (from another copy of the program, say). They stay its own for when it comes back.
     const QString former = std::exchange(m_owedInstrument, QString());
-    if (!former.isEmpty() && former != identification && ownsettings::owedTo(former)) {
+    if (!former.isEmpty() && former != identification && ownsettings::entryOf(former).exists) {
         log(gui::common::Warning, QStringLiteral("the settings saved from '%1' were not restored: '%2' is connected now")
                                       .arg(former, identification));
         QMessageBox::warning(this, tr("Settings not restored"),
@@ -708,17 +714,19 @@ bool MainWindow::takeOwnSettings(gui::model::ConfigurationModel* model)
                                 "them back when it is connected to this program again.")
                                  .arg(instrumentName(former)));
     }
-    if (const std::optional<QByteArray> owed = ownsettings::owedTo(identification)) {
+    if (const ownsettings::Entry owed = ownsettings::entryOf(identification); owed.exists) {
         // It comes back holding what it held when it went, perhaps a test's settings: its own are
         // those saved before, given back now and again when it goes.
-        if (model->takeSavedRecord(*owed)) {
+        if (owed.record && model->takeSavedRecord(*owed.record)) {
             m_owedInstrument = identification;
             log(gui::common::Info, QStringLiteral("giving the instrument back the settings saved at an earlier connection"));
             restoreInstrumentConfiguration();
             return true;
         }
-        log(gui::common::Error, QStringLiteral("the settings saved at an earlier connection cannot be read: '%1'")
-                                    .arg(QString::fromLatin1(owed->toHex())));
+        log(gui::common::Error, QStringLiteral("the settings saved at an earlier connection cannot be read: %1")
+                                    .arg(owed.record ? QStringLiteral("'%1' does not fit the instrument's settings")
+                                                           .arg(QString::fromLatin1(owed.record->toHex()))
+                                                     : owed.damage));
         ownsettings::forget(identification);
         QMessageBox::critical(this, tr("Restoring configuration failed"),
                               tr("The former settings of %1 could not be read from this program's settings file, so "
@@ -918,6 +926,12 @@ void MainWindow::onDeviceDisconnect()
 
 void MainWindow::tryReconnectDevice()
 {
+    // The session ended before the start's reconnection (while a box of the start was open):
+    // nobody is there to use an instrument, and an attempt would outlive the window.
+    if (m_closingUnattended) {
+        log(gui::common::Info, QStringLiteral("not reconnecting the last used device: the program is closing"));
+        return;
+    }
     m_comConnector->reconnectLastUsedDevice(true);
 }
 

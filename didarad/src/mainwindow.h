@@ -78,16 +78,18 @@ public:
     // Closes the window as the operator does, but without asking first: for a termination
     // request, which nobody may be there to answer. A test's recording is kept, and so is test
     // information it lacks, in a file beside it (keptTestInformationFile) or, where its folder
-    // cannot be written, in keptTestInformationFolder(); the next window to start names the file
-    // once. Boxes are logged, not shown. An instrument being let go of is waited for, within its
-    // own limit.
+    // cannot be written, in the first of keptTestInformationFolders() that can be; the next window
+    // to start names the file, a test stopped, or test information that could not be kept, once,
+    // and opens a file named if the operator asks. Boxes are logged, not shown. An instrument being
+    // let go of is waited for, within its own limit.
     void closeUnattended();
     // Where an unattended close keeps test information that the recording lacks: beside it,
-    // "<name>.unsaved.tvr", or "<name>.unsaved-2.tvr" and so on when that exists.
+    // "<name>.unsaved.tvr", or "<name>.unsaved-2.tvr" and so on when that exists; a kept copy's
+    // copy is named after the same name.
     static QString keptTestInformationFile(const QString& recording);
-    // Where such test information goes when the recording's folder cannot be written: the
-    // program's data folder, which holds its log.
-    static QString keptTestInformationFolder();
+    // Where such test information goes, in this order, when the recording's folder cannot be
+    // written: the program's data folder, the folder of its settings file, the temporary folder.
+    static QStringList keptTestInformationFolders();
     gui::controller::ComController* comController() const { return m_comController.data(); }
     gui::controller::ComConnector* comConnector() const { return m_comConnector.data(); }
 
@@ -237,13 +239,19 @@ private:
     // The operator has changed the test information since the open recording was written or read.
     bool testInformationChanged() const;
     void showTestInformationChanged();
-    // Before New, Open or Quit: changed test information is saved into the open recording, or
-    // dropped, as the operator chooses; false when the operator cancels or saving failed.
-    bool mayLeaveRecording();
+    // What becomes of changed test information that is not saved into the recording left.
+    enum class ChangedInformation {
+        Dropped, // Open, Quit
+        Stays,   // New, a new recording: for the next recording
+    };
+    // Before New, Open, Quit or a new recording: changed test information is saved into the open
+    // recording, or not, as the operator chooses; false when the operator cancels or saving failed.
+    bool mayLeaveRecording(ChangedInformation afterwards);
     // An unattended close: changed test information goes into a copy of the recording, and the
-    // next start is told where.
+    // next start is told where, or that it could not be kept.
     void keepChangedTestInformation();
-    // At the start: names the files in which the last session's end kept test information.
+    // At the start: names what the last session's end kept, stopped or could not keep, and opens
+    // a kept recording the operator chooses.
     void tellKeptTestInformation();
     // A recording can hold the test information; else the operator has been told (the log only,
     // when the window closes unattended).

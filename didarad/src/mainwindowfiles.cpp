@@ -1,10 +1,12 @@
 // The main window's recording files: new, load and test again, save, save as, export.
 #include "didarad/src/mainwindow.h"
 
+#include "didarad/src/lastsession.h"
 #include "didarad/src/mainwindowsupport.h"
 #include "didarad/common/src/teststate.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
 #include "didarad/standards/src/testbuilderfactory.h"
+#include "didarad/view/src/xmltextfields.h"
 #include "gui/common/src/atomicfile.h"
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
@@ -19,9 +21,12 @@
 #include <QDomDocument>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
@@ -38,19 +43,10 @@ namespace {
 
 const QString recordingExtension = QStringLiteral(".tvr");
 const QString csvExtension = QStringLiteral(".csv");
-// The files an unattended close kept test information in, until the next start has named them.
-const QString keptTestInformationKey = QStringLiteral("keptTestInformation");
 
-// What a recording holds of the operator's texts: its header holds them and a few kilobytes more.
-constexpr qint64 mebibyte = 1024 * 1024;
-constexpr qint64 maxTestInformationSize = 15 * mebibyte;
-static_assert(maxTestInformationSize + mebibyte / 2 < gui::file::RecordFile::maxHeaderTextSize);
-
-// "15.0": megabytes with one decimal, rounded up or down.
-QString megabytes(qint64 bytes, double (*round)(double))
-{
-    return QLocale().toString(round(double(bytes) * 10.0 / double(mebibyte)) / 10.0, 'f', 1);
-}
+// A recording's header holds the operator's texts and a few kilobytes more.
+static_assert(didarad::model::TestDetails::maxStoredTextSize + gui::file::RecordFile::mebibyte / 2
+              < gui::file::RecordFile::maxHeaderTextSize);
 
 QString withExtension(QString name, const QString& extension)
 {
@@ -175,20 +171,31 @@ void MainWindow::showTestInformationChanged()
     setWindowModified(testInformationChanged());
 }
 
-bool MainWindow::mayLeaveRecording()
+bool MainWindow::mayLeaveRecording(ChangedInformation afterwards)
 {
     if (!testInformationChanged())
         return true;
-    QMessageBox box(QMessageBox::Question, tr("Test information changed"),
-                    tr("Save the changed test information into '%1'?").arg(m_heldRecording),
+    const bool stays = afterwards == ChangedInformation::Stays;
+    QString question = tr("Save the changed test information into '%1'?").arg(m_heldRecording);
+    if (stays)
+        question += QLatin1Char('\n')
+            + tr("If not, '%1' keeps its former test information, and the changed one stays for the next recording.")
+                  .arg(m_heldRecording);
+    QMessageBox box(QMessageBox::Question, tr("Test information changed"), question,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    // Nothing is discarded: the window keeps it.
+    if (stays)
+        box.button(QMessageBox::Discard)->setText(tr("Don't save"));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Save:
         return writeRecording(m_heldRecording);
     case QMessageBox::Discard:
-        log(gui::common::Info, QStringLiteral("the changed test information of '%1' was discarded").arg(m_heldRecording));
+        log(gui::common::Info,
+            stays ? QStringLiteral("the changed test information was not saved into '%1'; it stays for the next recording")
+                        .arg(m_heldRecording)
+                  : QStringLiteral("the changed test information of '%1' was discarded").arg(m_heldRecording));
         return true;
     default:
         return false;
@@ -198,16 +205,25 @@ bool MainWindow::mayLeaveRecording()
 QString MainWindow::keptTestInformationFile(const QString& recording)
 {
     const QFileInfo info(recording);
-    const QString stem = QStringLiteral("%1/%2.unsaved").arg(info.path(), info.completeBaseName());
+    // A copy of a kept copy is named after the recording as the first one is: "day1.unsaved-2.tvr",
+    // not "day1.unsaved.unsaved.tvr".
+    static const QRegularExpression keptSuffix(QStringLiteral("\\.unsaved(-[0-9]+)?$"));
+    const QString stem = QStringLiteral("%1/%2.unsaved").arg(info.path(), info.completeBaseName().remove(keptSuffix));
     QString name = stem + recordingExtension;
     for (int number = 2; QFileInfo::exists(name); ++number)
         name = QStringLiteral("%1-%2%3").arg(stem).arg(number).arg(recordingExtension);
     return name;
 }
 
-QString MainWindow::keptTestInformationFolder()
+QStringList MainWindow::keptTestInformationFolders()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The program's data folder holds its log; the settings folder its settings file, so it can
+    // be written wherever the next start can be told; the temporary folder may be emptied when
+    // the computer starts again.
+    return {QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+            QStringLiteral("%1/%2").arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                                        QCoreApplication::organizationName()),
+            QDir::tempPath()};
 }
 
 void MainWindow::keepChangedTestInformation()
@@ -217,11 +233,12 @@ void MainWindow::keepChangedTestInformation()
     const QString recording = m_heldRecording;
     if (!testInformationFits()) {
         log(gui::common::Error, QStringLiteral("the changed test information of '%1' cannot be kept").arg(recording));
+        lastsession::note(lastsession::Kind::TestInformationTooLong, recording, recording);
         return;
     }
     const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(m_testDetails)};
     // Beside the recording, where the operator looks for it; else where the program can write.
-    QStringList folders{QFileInfo(recording).absolutePath(), keptTestInformationFolder()};
+    QStringList folders = QStringList{QFileInfo(recording).absolutePath()} + keptTestInformationFolders();
     folders.removeDuplicates();
     for (const QString& folder : folders) {
         const QString kept = keptTestInformationFile(QDir(folder).filePath(QFileInfo(recording).fileName()));
@@ -246,59 +263,81 @@ void MainWindow::keepChangedTestInformation()
         }
         log(gui::common::Warning,
             QStringLiteral("the changed test information of '%1' was not saved; it is kept in '%2'").arg(recording, kept));
-        QStringList told = application().settingValue(keptTestInformationKey).toStringList();
-        told.append(kept);
-        application().setSettingValue(keptTestInformationKey, told);
+        lastsession::note(lastsession::Kind::TestInformationKept, kept, recording);
         forgetHeldTestDetails();
         return;
     }
     log(gui::common::Error, QStringLiteral("the changed test information of '%1' could be kept nowhere").arg(recording));
+    lastsession::note(lastsession::Kind::TestInformationNotKept, recording, recording);
 }
 
 void MainWindow::tellKeptTestInformation()
 {
-    const QStringList kept = application().settingValue(keptTestInformationKey).toStringList();
-    if (kept.isEmpty())
+    const QList<lastsession::Item> items = lastsession::items();
+    if (items.isEmpty())
         return;
-    QStringList files;
-    for (const QString& file : kept)
-        if (QFileInfo::exists(file))
-            files.append(QDir::toNativeSeparators(file));
-    log(gui::common::Info, QStringLiteral("test information kept when the last session ended: '%1'; found: %2")
-                               .arg(kept.join(QStringLiteral("', '")))
-                               .arg(files.size()));
-    if (!files.isEmpty())
-        QMessageBox::information(this, tr("Test information kept"),
-                                 tr("The program was ended with the last session (a logout or a shutdown) before "
-                                    "changed test information was saved. It was kept in:\n%1\nPlease open it (File > Open "
-                                    "recording) to go on with it, and save it where you want to keep it.")
-                                     .arg(files.join(QLatin1Char('\n'))),
-                                 QMessageBox::Ok);
-    // Told once; a box that the end of a session closed unread is shown again next time.
-    if (!m_closingUnattended)
-        application().setSettingValue(keptTestInformationKey, QStringList());
+    QStringList lines{tr("The program was ended with the last session (a logout or a shutdown).")};
+    QMessageBox box(QMessageBox::Information, tr("The last session ended"), QString(), QMessageBox::Close, this);
+    QHash<QAbstractButton*, QString> openers;
+    for (const lastsession::Item& item : items) {
+        const QString file = QDir::toNativeSeparators(item.file);
+        const QString recording = QDir::toNativeSeparators(item.recording);
+        const bool exists = QFileInfo::exists(item.file);
+        log(gui::common::Info, QStringLiteral("the last session's end left %1: '%2' of '%3'%4")
+                                   .arg(item.key.section(QLatin1Char('/'), 1, 1), item.file, item.recording,
+                                        exists ? QString() : QStringLiteral(", which no longer exists")));
+        switch (item.kind) {
+        case lastsession::Kind::TestStopped:
+            lines << tr("The test recording to '%1' was stopped; what it recorded is kept there.").arg(file);
+            break;
+        case lastsession::Kind::TestInformationKept:
+            if (!exists)
+                lines << tr("Changed test information was kept in '%1', which no longer exists.").arg(file);
+            else if (recording.isEmpty())
+                lines << tr("Changed test information that was not saved is kept in '%1'.").arg(file);
+            else
+                lines << tr("Changed test information of '%1' that was not saved is kept in '%2'.").arg(recording, file);
+            break;
+        case lastsession::Kind::TestInformationNotKept:
+            lines << tr("The changed test information of '%1' could not be kept: no folder could be written.").arg(recording);
+            break;
+        case lastsession::Kind::TestInformationTooLong:
+            lines << tr("The changed test information of '%1' could not be kept: it was too long to be recorded.")
+                         .arg(recording);
+            break;
+        }
+        if (exists && item.kind != lastsession::Kind::TestInformationNotKept
+            && item.kind != lastsession::Kind::TestInformationTooLong)
+            openers.insert(box.addButton(tr("Open %1").arg(QFileInfo(item.file).fileName()), QMessageBox::ActionRole),
+                           item.file);
+    }
+    if (!openers.isEmpty())
+        lines << tr("A button below opens the recording in this window; please save test information where you want "
+                    "to keep it (File > Save as).");
+    box.setText(lines.join(QLatin1Char('\n')));
+    box.setDefaultButton(QMessageBox::Close);
+    box.setEscapeButton(QMessageBox::Close);
+    box.exec();
+    // Named once; a box that the end of a session closed unread is shown again next time.
+    if (m_closingUnattended)
+        return;
+    lastsession::forget(items);
+    if (const QString chosen = openers.value(box.clickedButton()); !chosen.isEmpty())
+        loadFile(chosen);
 }
 
 bool MainWindow::testInformationFits()
 {
     const qint64 size = m_testDetails.storedTextSize();
-    if (size <= maxTestInformationSize)
+    if (size <= didarad::model::TestDetails::maxStoredTextSize)
         return true;
-    log(gui::common::Error, QStringLiteral("the test information is too long to be recorded: its texts take %1 bytes, at most %2")
-                                .arg(size)
-                                .arg(maxTestInformationSize));
-    if (!m_closingUnattended)
-        QMessageBox::critical(this, tr("Test information too long"),
-                              tr("The test information is too long to be recorded: its texts take %1 MB, and a "
-                                 "recording holds at most %2 MB of them.\nPlease shorten the longest texts in the test "
-                                 "information.")
-                                  .arg(megabytes(size, std::ceil), megabytes(maxTestInformationSize, std::floor)));
+    didarad::view::tellTestInformationTooLong(this, size, !m_closingUnattended);
     return false;
 }
 
 void MainWindow::newFile()
 {
-    if (!mayLeaveRecording())
+    if (!mayLeaveRecording(ChangedInformation::Stays))
         return;
     m_retestTimer.stop();
     forgetHeldTestDetails();
@@ -317,7 +356,7 @@ void MainWindow::loadFile(QString filename)
         filename = QFileDialog::getOpenFileName(this, tr("Select file to load"), dataDirectory(),
                                                 tr("Tarvo data recording files (*.tvr)"));
         // Asked once a file is chosen: a cancelled dialog changes nothing.
-        if (filename.isEmpty() || !mayLeaveRecording())
+        if (filename.isEmpty() || !mayLeaveRecording(ChangedInformation::Dropped))
             return;
     }
 

@@ -37,4 +37,20 @@ inline QString textOf(const std::exception& error)
 
 using base::shownText;
 
+// A settings key for any text, one key whatever the text holds: no group, no INI syntax, no
+// character lost. Letters, digits, "." and "-" stay; every other byte of its UTF-8 becomes "_" and
+// two hexadecimal digits.
+inline QString settingsKeyFor(const QString& text)
+{
+    QString key;
+    for (const char byte : text.toUtf8()) {
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '.'
+            || byte == '-')
+            key += QLatin1Char(byte);
+        else
+            key += QStringLiteral("_%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return key;
+}
+
 } // namespace didarad::mainwindow

@@ -241,7 +241,7 @@ void MainWindow::startTest()
     }
     // A new recording holds the test information from now on: test information changed since the
     // open recording was written goes into it first, or nowhere, as the operator chooses.
-    if (!testInformationFits() || !mayLeaveRecording())
+    if (!testInformationFits() || !mayLeaveRecording(ChangedInformation::Stays))
         return;
     // A save reloads the recording, which is not tested again now.
     m_retestTimer.stop();

@@ -2,6 +2,8 @@
 
 #include "didarad/src/mainwindowsupport.h"
 
+#include <boost/crc.hpp>
+
 namespace didarad::ownsettings {
 
 using mainwindow::application;
@@ -11,38 +13,71 @@ namespace {
 const QString group = QStringLiteral("savedConfiguration/instruments");
 const QString formerInstrumentKey = QStringLiteral("savedConfiguration/instrument");
 const QString formerRecordKey = QStringLiteral("savedConfiguration/record");
+// Between the record and its checksum; no hexadecimal digit.
+constexpr QChar checksumSeparator = QLatin1Char('-');
 
-bool keptAsItIs(char byte)
+QString checksumOf(const QByteArray& record)
 {
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '.'
-        || byte == '-';
+    boost::crc_32_type crc;
+    crc.process_bytes(record.constData(), size_t(record.size()));
+    return QStringLiteral("%1").arg(uint(crc.checksum()), 8, 16, QLatin1Char('0'));
 }
 
+// "<record in hexadecimal digits>-<its CRC-32>", lower case, as toHex writes.
 QString recordText(const QByteArray& record)
 {
-    return QString::fromLatin1(record.toHex());
+    return QString::fromLatin1(record.toHex()) + checksumSeparator + checksumOf(record);
+}
+
+// Only what toHex writes: pairs of lower-case digits. QByteArray::fromHex would take a lost digit
+// or a stray character silently and give a record of other values.
+std::optional<QByteArray> strictlyFromHex(const QString& text)
+{
+    if (text.isEmpty() || text.size() % 2 != 0)
+        return std::nullopt;
+    for (const QChar c : text)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return std::nullopt;
+    return QByteArray::fromHex(text.toLatin1());
+}
+
+Entry entryFromText(const QString& text)
+{
+    Entry entry;
+    entry.exists = true;
+    const QStringList parts = text.split(checksumSeparator);
+    const std::optional<QByteArray> record = strictlyFromHex(parts.first());
+    if (!record || parts.size() > 2) {
+        entry.damage = QStringLiteral("'%1' is not a record in hexadecimal digits").arg(text);
+        return entry;
+    }
+    // A former version wrote the record alone.
+    if (parts.size() == 2 && parts.last() != checksumOf(*record)) {
+        entry.damage = QStringLiteral("the checksum of '%1' is not that of its record").arg(text);
+        return entry;
+    }
+    entry.record = record;
+    return entry;
 }
 
 } // namespace
 
 QString key(const QString& identification)
 {
-    QString encoded;
-    for (const char byte : identification.toUtf8()) {
-        if (keptAsItIs(byte))
-            encoded += QLatin1Char(byte);
-        else
-            encoded += QStringLiteral("_%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return group + QLatin1Char('/') + encoded;
+    return group + QLatin1Char('/') + mainwindow::settingsKeyFor(identification);
+}
+
+Entry entryOf(const QString& identification)
+{
+    const QVariant kept = application().settingValue(key(identification), QVariant());
+    if (!kept.isValid())
+        return Entry();
+    return entryFromText(kept.toString());
 }
 
 std::optional<QByteArray> owedTo(const QString& identification)
 {
-    const QVariant kept = application().settingValue(key(identification), QVariant());
-    if (!kept.isValid())
-        return std::nullopt;
-    return QByteArray::fromHex(kept.toString().toLatin1());
+    return entryOf(identification).record;
 }
 
 void keep(const QString& identification, const QByteArray& record)
@@ -63,7 +98,8 @@ void adoptFormerEntry()
     if (!instrument.isValid() && !record.isValid())
         return;
     const QString identification = instrument.toString();
-    if (!identification.isEmpty() && !owedTo(identification)) {
+    if (!identification.isEmpty() && !entryOf(identification).exists) {
+        // As the former version wrote it, to be checked as such.
         app.setSettingValue(key(identification), record.toString());
         mainwindow::log(gui::common::Info,
                         QStringLiteral("the settings a former version saved from '%1' are kept as its entry").arg(identification));

@@ -4,7 +4,8 @@
 // settings: a link that breaks, or a program ended meanwhile, must not make the settings of a
 // test an instrument's own. One entry per instrument, under its whole identification, each written
 // in one step: copies of the program side by side, each with its own instrument, leave each
-// other's entries alone, and a program killed at any moment leaves every entry whole.
+// other's entries alone, and a program killed at any moment leaves every entry whole. An entry
+// carries a checksum of its record: one spoilt since it was written is never taken for settings.
 
 #include <QByteArray>
 #include <QString>
@@ -12,12 +13,23 @@
 
 namespace didarad::ownsettings {
 
-// The settings key of the instrument's entry, in the group "savedConfiguration/instruments". No
-// identification can make a group of it or lose a character: letters, digits, "." and "-" stay,
-// every other byte of its UTF-8 becomes "_" and two hexadecimal digits.
+// The settings key of the instrument's entry, in the group "savedConfiguration/instruments"
+// (mainwindow::settingsKeyFor).
 QString key(const QString& identification);
 
-// The settings kept for the instrument, as the configuration model read them; nothing when none.
+// What the settings keep for an instrument.
+struct Entry
+{
+    bool exists = false;
+    // The record as the configuration model read it, when the entry is exactly what the program
+    // wrote: its hexadecimal digits whole, and the checksum (which a former version did not
+    // write) that of the record.
+    std::optional<QByteArray> record;
+    // Else why not, for the log.
+    QString damage;
+};
+Entry entryOf(const QString& identification);
+// The record of a whole entry; nothing when there is none or it is damaged.
 std::optional<QByteArray> owedTo(const QString& identification);
 void keep(const QString& identification, const QByteArray& record);
 // The instrument has its settings back.

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
@@ -41,6 +42,33 @@ private slots:
     {
         testsupport::rememberDevice(QString());
         testsupport::setSetting(QStringLiteral("paths/datadir"), m_folder.path());
+    }
+
+    // Where an unattended close keeps test information a recording lacks: beside it, under its
+    // name, with a number when that is taken. A kept copy's copy is named after the same recording.
+    void keptCopyNames_data()
+    {
+        QTest::addColumn<QString>("existing"); // besides the recording
+        QTest::addColumn<QString>("recording");
+        QTest::addColumn<QString>("kept");
+        // row                                  existing                 recording                  kept
+        QTest::newRow("first")              << ""                    << "day1.tvr"              << "day1.unsaved.tvr";
+        QTest::newRow("second")             << "day1.unsaved.tvr"    << "day1.tvr"              << "day1.unsaved-2.tvr";
+        QTest::newRow("of a kept copy")     << ""                    << "day1.unsaved.tvr"      << "day1.unsaved-2.tvr";
+        QTest::newRow("of a second one")    << "day1.unsaved.tvr"    << "day1.unsaved-2.tvr"    << "day1.unsaved-3.tvr";
+        QTest::newRow("of a tenth one")     << "day1.unsaved.tvr day1.unsaved-2.tvr" << "day1.unsaved-10.tvr" << "day1.unsaved-3.tvr";
+        QTest::newRow("the operator's name") << ""                   << "day1.unsaved-a.tvr"    << "day1.unsaved-a.unsaved.tvr";
+    }
+
+    void keptCopyNames()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, recording);
+        QFETCH(QString, kept);
+        QTemporaryDir folder;
+        for (const QString& name : existing.split(QLatin1Char(' '), Qt::SkipEmptyParts) + QStringList{recording})
+            QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
+        QCOMPARE(didarad::MainWindow::keptTestInformationFile(folder.filePath(recording)), folder.filePath(kept));
     }
 
     void exportWithoutValues()

@@ -1,6 +1,6 @@
 // The entries of the instruments' own settings in the program's settings file: one per
 // instrument whatever its identification holds, each read back as it was kept by another reading
-// of the file; and the two keys of a former version taken over once.
+// of the file, and refused once spoilt; and the two keys of a former version taken over once.
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "gui/uitools/tests/guitestmain.h"
 
@@ -33,9 +33,12 @@ void setOrRemove(const QString& key, const QString& value)
         testsupport::setSetting(key, value);
 }
 
-QString shown(const std::optional<QByteArray>& record)
+// "-" for no entry, "damaged" for one that is not whole.
+QString shown(const ownsettings::Entry& entry)
 {
-    return record ? QString::fromLatin1(*record) : QStringLiteral("-");
+    if (!entry.exists)
+        return QStringLiteral("-");
+    return entry.record ? QString::fromLatin1(*entry.record) : QStringLiteral("damaged");
 }
 
 } // namespace
@@ -83,14 +86,67 @@ private slots:
         QCOMPARE(read.childGroups(), QStringList());
         QCOMPARE(read.childKeys().size(), identifications.size());
         read.endGroup();
+        // The record's digits come before its checksum.
         for (qsizetype i = 0; i < identifications.size(); ++i)
-            QCOMPARE(QByteArray::fromHex(read.value(ownsettings::key(identifications.at(i))).toString().toLatin1()), recordOf(i));
+            QCOMPARE(QByteArray::fromHex(
+                         read.value(ownsettings::key(identifications.at(i))).toString().section(QLatin1Char('-'), 0, 0).toLatin1()),
+                     recordOf(i));
 
         // Given back, an entry goes alone.
         ownsettings::forget(identifications.first());
         QVERIFY(!ownsettings::owedTo(identifications.first()));
         for (qsizetype i = 1; i < identifications.size(); ++i)
             QCOMPARE(ownsettings::owedTo(identifications.at(i)), std::optional(recordOf(i)));
+    }
+
+    // An entry is the record as the program wrote it, or refused (and said why) once anything of
+    // it is lost or changed: "%R" is a record as keep() writes it, "%H" its hexadecimal digits
+    // alone, as the version before this one wrote them.
+    void spoiltEntry_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("taken");
+        // row                                 entry            taken
+        QTest::newRow("as written")            << "%R"          << true;
+        QTest::newRow("digits alone")          << "%H"          << true;
+        QTest::newRow("a digit lost")          << "%H:1"        << false;
+        QTest::newRow("a digit lost, checked") << "%R:1"        << false;
+        QTest::newRow("the last digit lost")   << "%R:-1"       << false;
+        QTest::newRow("a digit changed")       << "%R:1=3"      << false;
+        QTest::newRow("checksum changed")      << "%R:-1=0"     << false;
+        QTest::newRow("upper case")            << "616200FF"    << false;
+        QTest::newRow("not hexadecimal")       << "61g2"        << false;
+        QTest::newRow("blank inside")          << "6162 00ff"   << false;
+        QTest::newRow("empty")                 << ""            << false;
+        QTest::newRow("no record")             << "-00000000"   << false;
+        QTest::newRow("two checksums")         << "%R-00000000" << false;
+    }
+
+    void spoiltEntry()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, taken);
+        const QByteArray record("ab\0\xff", 4);
+        ownsettings::keep(QStringLiteral("A"), record);
+        const QString written = testsupport::app()->settingValue(ownsettings::key(QStringLiteral("A"))).toString();
+        // "<text>:<at>" loses the digit at <at> (from the end when negative), "<text>:<at>=<d>" makes it <d>.
+        QString text = entry.section(QLatin1Char(':'), 0, 0);
+        text.replace(QStringLiteral("%R"), written).replace(QStringLiteral("%H"), QString::fromLatin1(record.toHex()));
+        if (entry.contains(QLatin1Char(':'))) {
+            const QString change = entry.section(QLatin1Char(':'), 1);
+            int at = change.section(QLatin1Char('='), 0, 0).toInt();
+            at = at < 0 ? int(text.size()) + at : at;
+            if (change.contains(QLatin1Char('=')))
+                text[at] = change.section(QLatin1Char('='), 1).at(0);
+            else
+                text.remove(at, 1);
+            QVERIFY(text != written);
+        }
+        testsupport::setSetting(ownsettings::key(QStringLiteral("A")), text);
+        const ownsettings::Entry read = ownsettings::entryOf(QStringLiteral("A"));
+        QVERIFY(read.exists);
+        QCOMPARE(read.record, taken ? std::optional(record) : std::nullopt);
+        QCOMPARE(read.damage.isEmpty(), taken);
     }
 
     // The instrument "A" of the former keys; "-" for a key that is not there. What A's entry holds
@@ -106,7 +162,8 @@ private slots:
         QTest::newRow("owed by the former version")     << "A"      << "6162"  << "-"    << "ab";
         QTest::newRow("given back by the former version") << ""     << ""      << "-"    << "-";
         QTest::newRow("an entry of its own already")    << "A"      << "6162"  << "6364" << "cd";
-        QTest::newRow("killed between the two writes")  << "A"      << "-"     << "-"    << "";
+        QTest::newRow("killed between the two writes")  << "A"      << "-"     << "-"    << "damaged";
+        QTest::newRow("a digit lost since")             << "A"      << "616"   << "-"    << "damaged";
     }
 
     void formerEntry()
@@ -121,11 +178,11 @@ private slots:
             ownsettings::keep(QStringLiteral("A"), QByteArray::fromHex(entry.toLatin1()));
 
         ownsettings::adoptFormerEntry();
-        QCOMPARE(shown(ownsettings::owedTo(QStringLiteral("A"))), kept);
+        QCOMPARE(shown(ownsettings::entryOf(QStringLiteral("A"))), kept);
         QVERIFY(!testsupport::app()->settingValue(formerInstrumentKey).isValid());
         QVERIFY(!testsupport::app()->settingValue(formerRecordKey).isValid());
         ownsettings::adoptFormerEntry();
-        QCOMPARE(shown(ownsettings::owedTo(QStringLiteral("A"))), kept);
+        QCOMPARE(shown(ownsettings::entryOf(QStringLiteral("A"))), kept);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "gui/file/src/recordfile.h"
 #include "gui/model/src/comadapter.h"
 
+#include "gui/uitools/tests/guitestmain.h"
 #include "gui/uitools/tests/modalanswer.h"
 #include "gui/view/widget/src/formproxy.h"
 
@@ -198,17 +199,20 @@ private:
 
 // The settings each test of a lab starts from: the instrument's configuration is neither saved
 // nor restored, a failed test stops, no instrument is owed settings saved before (most
-// simulators have the same identification), and no kept test information is waiting to be named.
+// simulators have the same identification), and nothing the end of a session left (kept test
+// information, a test stopped) is waiting to be named.
 inline void resetSettings()
 {
     testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), false);
     testsupport::setSetting(QStringLiteral("settings/user/stoponfail"), true);
     testsupport::app()->removeSetting(QStringLiteral("savedConfiguration"));
-    testsupport::setSetting(QStringLiteral("keptTestInformation"), QStringList());
+    testsupport::app()->removeSetting(QStringLiteral("lastSession"));
+    testsupport::app()->removeSetting(QStringLiteral("keptTestInformation"));
 }
 
 // The slots every test class of labs shares: without the simulator there is nothing to test, and
-// each test starts from resetSettings.
+// each test starts from resetSettings, but in a child that shares the settings of the test that
+// started it (testsupport::sharedConfigVariable), which are that test's business.
 class LabTests : public QObject
 {
     Q_OBJECT
@@ -219,7 +223,11 @@ private slots:
             QSKIP("the simulator tarvosim is not built");
     }
 
-    void init() { resetSettings(); }
+    void init()
+    {
+        if (qEnvironmentVariableIsEmpty(testsupport::sharedConfigVariable))
+            resetSettings();
+    }
 };
 
 // The test parameters of a lab: shortTest, or those a new window starts with.
@@ -437,6 +445,15 @@ public:
         testsupport::endWithTest(process, beforeStart);
         process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/didarad"), arguments);
         return process.waitForStarted();
+    }
+
+    // Ends the program as a logout does and waits for it: true when it ended by itself, with exit
+    // code 0.
+    bool endSession()
+    {
+        process.terminate();
+        return process.waitForFinished(didarad::MainWindow::configurationWaitMs + comesWithinMs)
+            && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
     QString log() const

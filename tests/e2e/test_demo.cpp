@@ -8,7 +8,9 @@
 #include "gui/file/src/recordfile.h"
 
 #include <QAbstractItemModel>
+#include <QMessageBox>
 #include <QTableView>
+#include <QTreeView>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,6 +34,19 @@ QProcessEnvironment userEnvironment(const QString& home)
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("DIDARAD_BIN_DIR"), QCoreApplication::applicationDirPath());
+    return environment;
+}
+
+// The README's demo command in `demo`, ended a second after it has connected the simulator, on
+// a system of American English.
+QProcessEnvironment demoEnvironment(const QString& home, const QString& demo)
+{
+    QProcessEnvironment environment = userEnvironment(home);
+    environment.insert(QStringLiteral("DIDARAD_DEMO_DIR"), demo);
+    environment.insert(QStringLiteral("DIDARAD_DEMO_SECONDS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
     return environment;
 }
 
@@ -70,6 +86,17 @@ QStringList demoAppliance()
     return line.match(QString::fromUtf8(file.readAll())).captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// The state and details of a test of the shown tree, by name.
+QString shownRow(const e2e::Lab& lab, const QString& testName)
+{
+    const QAbstractItemModel* model = lab->findChild<QTreeView*>(QStringLiteral("treeView"))->model();
+    const QModelIndexList found =
+        model->match(model->index(0, 0), Qt::DisplayRole, testName, 1, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return QStringLiteral("<no row>");
+    return found.first().siblingAtColumn(1).data().toString() + QLatin1Char(' ') + found.first().siblingAtColumn(2).data().toString();
+}
+
 } // namespace
 
 class TestDemo : public QObject
@@ -94,13 +121,7 @@ private slots:
         QFETCH(QString, locale);
         QTemporaryDir home;
         QTemporaryDir demo;
-        QProcessEnvironment environment = userEnvironment(home.path());
-        environment.insert(QStringLiteral("DIDARAD_DEMO_DIR"), demo.path());
-        environment.insert(QStringLiteral("DIDARAD_DEMO_SECONDS"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
-        environment.remove(QStringLiteral("LANGUAGE"));
-        const QString failure = run(script("run-demo.sh"), arguments, environment, 600000);
+        const QString failure = run(script("run-demo.sh"), arguments, demoEnvironment(home.path(), demo.path()), 600000);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         QFile log(demo.filePath(QStringLiteral("data/QVN Orvalen/Kalmet Duvurid/qvn.log")));
@@ -109,6 +130,36 @@ private slots:
         QVERIFY2(text.contains("[Info] " + connected.toUtf8()), text.constData());
         QVERIFY2(text.contains("system language: " + locale.toUtf8() + '\n'), text.constData());
         QVERIFY(text.contains("started application Kalmet Duvurid 1.08"));
+        QCOMPARE(entriesOf(home.path()), QStringList());
+    }
+
+    // The demo's settings live on from one start to the next, as the program's own do: only the
+    // device to reconnect, the simulator of the new start, is set anew. Between the two starts
+    // German and another recordings folder were chosen.
+    void settingsKeptAcrossStarts()
+    {
+        QTemporaryDir home;
+        QTemporaryDir demo;
+        const QProcessEnvironment environment = demoEnvironment(home.path(), demo.path());
+        const QString file = demo.filePath(QStringLiteral("config/QVN Orvalen/Kalmet Duvurid.ini"));
+        QString failure = run(script("run-demo.sh"), {}, environment, 600000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            QCOMPARE(settings.value(QStringLiteral("paths/datadir")).toString(), demo.filePath(QStringLiteral("recordings")));
+            settings.setValue(QStringLiteral("settings/lang"), int(QLocale::German));
+            settings.setValue(QStringLiteral("paths/datadir"), home.path());
+        }
+        failure = run(script("run-demo.sh"), {}, environment, 600000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        QFile log(demo.filePath(QStringLiteral("data/QVN Orvalen/Kalmet Duvurid/qvn.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY2(text.contains("[Info] Connected device:\nTarvoP7, Seriennr. 062301"), text.constData());
+        QSettings settings(file, QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("settings/lang")).toInt(), int(QLocale::German));
+        QCOMPARE(settings.value(QStringLiteral("paths/datadir")).toString(), home.path());
         QCOMPARE(entriesOf(home.path()), QStringList());
     }
 
@@ -136,6 +187,26 @@ private slots:
         // The instrument's clock runs 600 times faster from the connection on.
         const qint64 day = 24 * 3600;
         QVERIFY2(first.isValid() && qAbs(first.secsTo(QDateTime::currentDateTimeUtc())) < day, qPrintable(shown));
+    }
+
+    // The README's appliance above the limit: "Power limits" warns, which ends no test, until the
+    // maximum duration has passed and "Maximum test duration" fails the test.
+    void overLimitFailsAtTheMaximumDuration()
+    {
+        if (!SimulatorProcess::available())
+            QSKIP("the simulator tarvosim is not built");
+        e2e::Lab lab;
+        QVERIFY(lab.open(demoAppliance() + QStringList{"--scenario", "over-limit"}));
+        {
+            // The report of a failed test comes after the stop.
+            testsupport::ModalAnswer report(QMessageBox::Ok);
+            QCOMPARE(lab.runTest(), QStringLiteral("Failed!"));
+            QVERIFY(report.wait());
+            QCOMPARE(report.title(), QStringLiteral("Test failed"));
+        }
+        QCOMPARE(shownRow(lab, QStringLiteral("Power limits")), QStringLiteral("Warning average power 2.30 W > 0.5 W"));
+        QCOMPARE(shownRow(lab, QStringLiteral("Maximum test duration")),
+                 QStringLiteral("Failed! 00:40:01.000 (exceeded max 00:40:00.000)"));
     }
 
     // The picture of the connected window is the window, not an empty screen.

@@ -10,6 +10,7 @@
 #include "gui/uitools/tests/guitestmain.h"
 
 #include "didarad/src/buildinfo.h"
+#include "didarad/src/ownsettings.h"
 #include "gui/com/hal/src/connectionparametersrs232.h"
 #include "gui/common/src/logger.h"
 #include "gui/controller/src/comconnector.h"
@@ -138,20 +139,51 @@ private slots:
         QCOMPARE(heldByInstrument(lab), own);
     }
 
-    // What the program's settings keep for the instrument cannot be read (damaged, or of other
-    // measurands): the operator is told, and what the instrument holds now is its own.
+    // What the program's settings keep for the instrument is not what the program wrote: of other
+    // measurands (from a former version), a digit lost or changed since, a value that is no
+    // number. The operator is told, nothing of it reaches the instrument, and what the instrument
+    // holds now is its own.
+    void damagedSavedSettings_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("of other measurands, from a former version") << "former 00ff";
+        QTest::newRow("a digit lost") << "digit lost";
+        QTest::newRow("a digit changed") << "digit changed";
+        QTest::newRow("a value that is no number") << "no number";
+    }
+
     void damagedSavedSettings()
     {
+        QFETCH(QString, entry);
         Lab lab;
         QVERIFY(lab.startInstrument({"--power", "0.3"}));
+        const QStringList own = giveOwnSettings(lab);
         QString identification;
+        QByteArray record;
         {
             Probe probe(*lab.simulator().parameters());
             identification = probe.controller.deviceIdn().idn().trimmed();
+            QCOMPARE(probe.read(), own);
+            record = probe.model->savedRecord();
         }
-        const QStringList own = giveOwnSettings(lab);
-        testsupport::setSetting(QStringLiteral("savedConfiguration/instrument"), identification);
-        testsupport::setSetting(QStringLiteral("savedConfiguration/record"), QStringLiteral("00ff"));
+        const QString key = didarad::ownsettings::key(identification);
+        // As a former version kept them, and as this one does.
+        QString hex = QString::fromLatin1(record.toHex());
+        didarad::ownsettings::keep(identification, record);
+        QString written = testsupport::app()->settingValue(key).toString();
+        if (entry == QLatin1String("former 00ff")) {
+            testsupport::app()->removeSetting(key);
+            testsupport::setSetting(QStringLiteral("savedConfiguration/instrument"), identification);
+            testsupport::setSetting(QStringLiteral("savedConfiguration/record"), QStringLiteral("00ff"));
+        } else if (entry == QLatin1String("digit lost")) {
+            testsupport::setSetting(key, hex.remove(5, 1));
+        } else if (entry == QLatin1String("digit changed")) {
+            written[5] = written.at(5) == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+            testsupport::setSetting(key, written);
+        } else {
+            // The last setting, a float, as a NaN.
+            testsupport::setSetting(key, hex.chopped(8) + QStringLiteral("0000c07f"));
+        }
 
         ModalAnswer told(QMessageBox::Ok);
         QVERIFY(lab.openWindow());
@@ -160,6 +192,8 @@ private slots:
         QCOMPARE(told.text(), QStringLiteral("The former settings of TarvoP7 (serial number 000123) could not be read from this "
                                              "program's settings file, so they were not restored.\nPlease check the settings "
                                              "of TarvoP7 (serial number 000123) before it is used for a test."));
+        QCOMPARE(lab.logged(QStringLiteral("giving the instrument back the settings saved at an earlier connection")), 0);
+        QCOMPARE(testsupport::readThrough(lab->comController()), own);
         QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
         // Closed once the test's stream is back, which the restore awaits for its own 10 s only.
         QVERIFY(testsupport::readThrough(lab->comController()) != QStringList{QStringLiteral("read failed")});

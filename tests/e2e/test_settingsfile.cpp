@@ -10,10 +10,12 @@
 #include "gui/uitools/tests/guitestmain.h"
 
 #include "didarad/src/buildinfo.h"
+#include "didarad/src/ownsettings.h"
 #include "gui/common/src/tarvotypes.h"
 #include "gui/controller/src/comcontroller.h"
 #include "gui/model/src/configurationmodel.h"
 
+#include <QAction>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -54,14 +56,6 @@ QStringList heldBy(const SimulatorProcess& simulator)
 {
     Probe probe(*simulator.parameters());
     return probe.read();
-}
-
-// Ends the program as a logout does and waits for it.
-bool endSession(UserProgram& program)
-{
-    program.process.terminate();
-    return program.process.waitForFinished(didarad::MainWindow::configurationWaitMs + comesWithinMs)
-        && program.process.exitStatus() == QProcess::NormalExit && program.process.exitCode() == 0;
 }
 
 QByteArray contents(const QString& path)
@@ -126,7 +120,7 @@ private slots:
         two.process.kill();
         QVERIFY(two.process.waitForFinished(comesWithinMs));
 
-        QVERIFY2(endSession(one), qPrintable(one.log()));
+        QVERIFY2(one.endSession(), qPrintable(one.log()));
         QVERIFY2(!one.log().contains(notRestored), qPrintable(one.log()));
         QCOMPARE(heldBy(first), Probe::texts(ownSettings));
 
@@ -135,23 +129,30 @@ private slots:
         UserProgram three(second, one);
         QVERIFY(three.start());
         QVERIFY2(three.log().contains(givenBack), qPrintable(three.log()));
-        QVERIFY2(endSession(three), qPrintable(three.log()));
+        QVERIFY2(three.endSession(), qPrintable(three.log()));
         QCOMPARE(heldBy(second), Probe::texts(otherOwnSettings));
     }
 
-    // A former version kept one instrument's settings under two keys, and the program was updated
-    // before it got them back. They are its own all the same, given back when it connects, also
-    // after another instrument came first, and the two keys are gone.
+    // A former version kept one instrument's settings under two keys, or as its entry in
+    // hexadecimal digits alone, and the program was updated before it got them back. They are its
+    // own all the same, given back when it connects, also after another instrument came first,
+    // and the two keys are gone. Two keys written after the start (by a former version running
+    // beside this one, for an instrument of its own) are left for the next start.
     void formerVersionsEntry_data()
     {
-        QTest::addColumn<bool>("anotherFirst");
-        QTest::newRow("its instrument") << false;
-        QTest::newRow("another instrument first") << true;
+        QTest::addColumn<QString>("keptAs");
+        QTest::addColumn<QString>("connected");
+        // row                                        keptAs        connected
+        QTest::newRow("two keys, its instrument")     << "two keys" << "its instrument";
+        QTest::newRow("two keys, another first")      << "two keys" << "another first";
+        QTest::newRow("digits alone, its instrument") << "digits"   << "its instrument";
+        QTest::newRow("two keys after the start")     << "two keys" << "again after the start";
     }
 
     void formerVersionsEntry()
     {
-        QFETCH(bool, anotherFirst);
+        QFETCH(QString, keptAs);
+        QFETCH(QString, connected);
         SimulatorProcess owed;
         QVERIFY(owed.start(QStringLiteral("local"), {"--model", "TarvoP7", "--speed", "600", "--rate", "1"}));
         QString identification;
@@ -166,11 +167,20 @@ private slots:
             QVERIFY(probe.write(testsupport::testSettings(gui::common::TarvoP7)));
         }
         testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), true);
-        testsupport::setSetting(QStringLiteral("savedConfiguration/instrument"), identification);
-        testsupport::setSetting(QStringLiteral("savedConfiguration/record"), QString::fromLatin1(record.toHex()));
+        const bool afterTheStart = connected == QLatin1String("again after the start");
+        const auto keep = [&] {
+            if (keptAs == QLatin1String("digits")) {
+                testsupport::setSetting(didarad::ownsettings::key(identification), QString::fromLatin1(record.toHex()));
+                return;
+            }
+            testsupport::setSetting(QStringLiteral("savedConfiguration/instrument"), identification);
+            testsupport::setSetting(QStringLiteral("savedConfiguration/record"), QString::fromLatin1(record.toHex()));
+        };
+        if (!afterTheStart)
+            keep();
 
         SimulatorProcess other;
-        if (anotherFirst) {
+        if (connected == QLatin1String("another first")) {
             QVERIFY(other.start(QStringLiteral("local"), {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,99077,4.2"}));
             testsupport::rememberDevice(other.parametersElement());
         } else {
@@ -179,17 +189,26 @@ private slots:
         // A box nobody armed an answer for fails the test.
         testsupport::ShownWindow window;
         QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), comesWithinMs);
-        QVERIFY(!testsupport::app()->settingValue(QStringLiteral("savedConfiguration/instrument")).isValid());
-        QVERIFY(!testsupport::app()->settingValue(QStringLiteral("savedConfiguration/record")).isValid());
-        if (anotherFirst) {
+        if (afterTheStart) {
+            keep();
+            window->findChild<QAction*>(QStringLiteral("actionDisconnect"))->trigger();
+            QVERIFY(!window->isConnected());
+        }
+        const bool taken = !testsupport::app()->settingValue(QStringLiteral("savedConfiguration/instrument")).isValid();
+        QCOMPARE(taken, !afterTheStart);
+        QCOMPARE(testsupport::app()->settingValue(QStringLiteral("savedConfiguration/record")).isValid(), !taken);
+        if (connected != QLatin1String("its instrument")) {
             emit window->connectDevice(gui::com::PConnectionParameters(owed.parameters().release()));
             QTRY_VERIFY_WITH_TIMEOUT(window->isConnected()
                                          && window->comController()->deviceIdn().idn().trimmed() == identification,
                                      comesWithinMs);
         }
-        QCOMPARE(testsupport::readThrough(window->comController()), Probe::texts(ownSettings));
+        const QStringList held = afterTheStart ? Probe::texts(testsupport::testSettings(gui::common::TarvoP7))
+                                               : Probe::texts(ownSettings);
+        QCOMPARE(testsupport::readThrough(window->comController()), held);
         QVERIFY(window->close());
-        QCOMPARE(heldBy(owed), Probe::texts(ownSettings));
+        QCOMPARE(heldBy(owed), held);
+        QCOMPARE(testsupport::app()->settingValue(QStringLiteral("savedConfiguration/instrument")).isValid(), afterTheStart);
     }
 
     // The settings file cannot be read, or is damaged: the log names the file and the cause, the
@@ -294,7 +313,7 @@ private slots:
                 && (!connects || log.contains(QStringLiteral("[Info] Connected device:")));
         };
         QVERIFY(QTest::qWaitFor(told, comesWithinMs));
-        QVERIFY2(endSession(program), qPrintable(program.log()));
+        QVERIFY2(program.endSession(), qPrintable(program.log()));
         const QString log = program.log();
 
         QVERIFY2(log.contains(QStringLiteral("] [Error] error: could not read")) && log.contains(path) && log.contains(cause),
@@ -361,7 +380,7 @@ private slots:
                      },
                      comesWithinMs),
                  qPrintable(program.log().right(2000)));
-        QVERIFY2(endSession(program), qPrintable(program.log()));
+        QVERIFY2(program.endSession(), qPrintable(program.log()));
         const QString log = program.log();
 
         const QString text = QStringLiteral(

@@ -215,57 +215,82 @@ private slots:
     }
 
 
-    // Test information too long for a recording's header is refused before a test starts or a
-    // file is chosen, in a box; just shorter, it is recorded and read back whole.
+    // Test information too long for a recording's header is refused in a box as it is pasted,
+    // before any of it reaches the field (a line of megabytes would hold the program in Qt's text
+    // layout for minutes), and before a test starts or a file is chosen when the window holds it
+    // otherwise; just shorter, it is recorded and read back whole.
     void testInformationTooLong_data()
     {
-        QTest::addColumn<QString>("entered"); // pasted into the dialog as lines, or set as one line
+        QTest::addColumn<QString>("entered"); // pasted into a field as one line or as lines, or set
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("action");
-        QTest::addColumn<qint64>("size"); // of the product description as stored, in bytes
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<qint64>("size"); // of the text as stored, in bytes
+        QTest::addColumn<QString>("refused"); // where: "paste", "action" or ""
         constexpr qint64 mebibyte = 1024 * 1024;
-        QTest::newRow("17 MB, start testing") << "pasted" << "start" << 17 * mebibyte << true;
-        QTest::newRow("17 MB, save as") << "pasted" << "save as" << 17 * mebibyte << true;
-        QTest::newRow("just below 15 MB, start testing") << "set" << "start" << 15 * mebibyte - 4096 << false;
+        QTest::newRow("16 MiB in one line, product description")
+            << "one line" << "productDescriptionEdit" << "start" << 16 * mebibyte << "paste";
+        QTest::newRow("16 MiB in one line, brand") << "one line" << "brandEdit" << "start" << 16 * mebibyte << "paste";
+        QTest::newRow("17 MB in lines, product description")
+            << "lines" << "productDescriptionEdit" << "start" << 17 * mebibyte << "paste";
+        QTest::newRow("17 MB, start testing") << "set" << "" << "start" << 17 * mebibyte << "action";
+        QTest::newRow("17 MB, save as") << "set" << "" << "save as" << 17 * mebibyte << "action";
+        QTest::newRow("just below 15 MB, start testing") << "set" << "" << "start" << 15 * mebibyte - 4096 << "";
     }
 
     void testInformationTooLong()
     {
         QFETCH(QString, entered);
+        QFETCH(QString, field);
         QFETCH(QString, action);
         QFETCH(qint64, size);
-        QFETCH(bool, refused);
+        QFETCH(QString, refused);
         Lab lab;
         QVERIFY(lab.open({"--power", "0.3"}));
-        if (entered == QLatin1String("pasted")) {
+        const didarad::model::TestDetails before = lab->testDetails();
+        if (entered != QLatin1String("set")) {
             // Lines as copied from a long document; each line feed is stored as "&#xa;".
             const QString line = QString(74, QLatin1Char('x')) + QLatin1Char('\n');
-            const QString text = line.repeated(qsizetype(size / 79)) + QString(qsizetype(size % 79), QLatin1Char('y'));
-            QVERIFY(lab.enterTestInformation([&text](DialogHand& hand) {
-                hand.paste(QStringLiteral("productDescriptionEdit"), text);
+            const QString text = entered == QLatin1String("lines")
+                                     ? line.repeated(qsizetype(size / 79)) + QString(qsizetype(size % 79), QLatin1Char('y'))
+                                     : QString(qsizetype(size), QLatin1Char('x'));
+            QString boxTitle;
+            QString boxText;
+            QString shown;
+            QVERIFY(lab.enterTestInformation([&](DialogHand& hand) {
+                const QString was = hand.shown(field);
+                {
+                    ModalAnswer box(QMessageBox::Ok);
+                    hand.paste(field, text);
+                    boxTitle = box.title();
+                    boxText = box.text();
+                }
+                shown = hand.shown(field) == was ? QStringLiteral("as it was") : hand.shown(field).left(40);
                 hand.press(QDialogButtonBox::Ok);
             }));
-            QCOMPARE(lab->testDetails().applianceDetails.productDescription.size(), text.size());
-        } else {
-            didarad::model::TestDetails details = lab->testDetails();
-            details.applianceDetails.productDescription = QString(qsizetype(size), QLatin1Char('x'));
-            lab->setTestDetails(details);
+            QCOMPARE(boxTitle, QStringLiteral("Test information too long"));
+            QVERIFY2(boxText.contains(QStringLiteral("at most 15.0 MB")), qPrintable(boxText));
+            QCOMPARE(shown, QStringLiteral("as it was"));
+            QCOMPARE_FIELDS(testsupport::fieldsOf(lab->testDetails()), testsupport::fieldsOf(before));
+            return;
         }
+        didarad::model::TestDetails details = before;
+        details.applianceDetails.productDescription = QString(qsizetype(size), QLatin1Char('x'));
+        lab->setTestDetails(details);
 
-        const QStringList before = recordingsIn(lab.dataFolder());
+        const QStringList files = recordingsIn(lab.dataFolder());
         const int verdicts = int(lab.verdicts().size());
         {
             ModalAnswer box(QMessageBox::Ok);
             lab.trigger(action == QLatin1String("start") ? "actionTest" : "actionSaveAs");
-            if (refused) {
+            if (!refused.isEmpty()) {
                 QVERIFY(box.answered());
                 QCOMPARE(box.title(), QStringLiteral("Test information too long"));
                 QVERIFY2(box.text().contains(QStringLiteral("at most 15.0 MB")), qPrintable(box.text()));
             }
         }
-        if (refused) {
+        if (!refused.isEmpty()) {
             QVERIFY(e2e::idle(lab));
-            QCOMPARE(recordingsIn(lab.dataFolder()), before);
+            QCOMPARE(recordingsIn(lab.dataFolder()), files);
             return;
         }
         QVERIFY(lab.waitForVerdicts(verdicts + 1));

@@ -3,6 +3,7 @@
 #include "didarad/common/src/standardtypes.h"
 #include "didarad/hal/src/shunttype.h"
 #include "didarad/model/src/testdetails.h"
+#include "didarad/model/tests/modelcheck.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
 #include "didarad/standards/tests/treetestsupport.h"
 
@@ -105,28 +106,31 @@ inline didarad::model::TestDetails fullDetails()
 {
     using namespace didarad::common;
     didarad::model::TestDetails d;
-    d.reportReference = QStringLiteral("PB-2024/017");
+    testsupport::setTexts(d, {
+        {"reportReference", QStringLiteral("PB-2024/017")},
+        {"brand", QStringLiteral("Nordhaus")},
+        {"model", QStringLiteral("WM 7-Eco")},
+        {"type", QStringLiteral("Frontlader")},
+        {"serialNumber", QStringLiteral("SN_4711")},
+        {"productDescription", QStringLiteral("Waschmaschine, 7 kg\nEnergieeffizienz A")},
+        {"manufacturerDetails", QStringLiteral("Nordhaus GmbH, Gütersloh")},
+        {"sourceForProductModes", QStringLiteral("Bedienungsanleitung S. 12")},
+        {"name", QStringLiteral("Bereitschaft")},
+        {"configurationDescription", QStringLiteral("Display aus, 100% Helligkeit")},
+        {"labName", QStringLiteral("Prüflabor Süd")},
+        {"labAddress", QStringLiteral("Hauptstraße 1\n12345 Musterstadt")},
+        {"labSite", QStringLiteral("Halle 3")},
+        {"testOfficers", QStringLiteral("E. Muster & K. Beispiel")},
+        {"measurementSetup", QStringLiteral("Messplatz {2}")},
+        {"powermeterCalibrationDueDate", QStringLiteral("2025-01-31")},
+        {"shuntManufacturer", QStringLiteral("None")},
+        {"shuntSerialNumber", QStringLiteral("S#12")},
+        {"shuntCalibrationDueDate", QStringLiteral("2025-06")},
+    });
     d.date = QDate(2024, 3, 5);
-    d.applianceDetails.brand = QStringLiteral("Nordhaus");
-    d.applianceDetails.model = QStringLiteral("WM 7-Eco");
-    d.applianceDetails.type = QStringLiteral("Frontlader");
-    d.applianceDetails.serialNumber = QStringLiteral("SN_4711");
-    d.applianceDetails.productDescription = QStringLiteral("Waschmaschine, 7 kg\nEnergieeffizienz A");
-    d.applianceDetails.manufacturerDetails = QStringLiteral("Nordhaus GmbH, Gütersloh");
-    d.applianceDetails.sourceForProductModes = QStringLiteral("Bedienungsanleitung S. 12");
-    d.productModeDetails.name = QStringLiteral("Bereitschaft");
-    d.productModeDetails.configurationDescription = QStringLiteral("Display aus, 100% Helligkeit");
-    d.laboratoryDetails.labName = QStringLiteral("Prüflabor Süd");
-    d.laboratoryDetails.labAddress = QStringLiteral("Hauptstraße 1\n12345 Musterstadt");
-    d.laboratoryDetails.labSite = QStringLiteral("Halle 3");
-    d.laboratoryDetails.testOfficers = QStringLiteral("E. Muster & K. Beispiel");
-    d.instrumentationDetails.measurementSetup = QStringLiteral("Messplatz {2}");
     auto& equipment = d.instrumentationDetails.testEquipmentDetails;
     equipment.powermeterIdn = gui::common::ScpiIdn("QVN,TarvoP7,123456,2.01.4");
-    equipment.powermeterCalibrationDueDate = QStringLiteral("2025-01-31");
     equipment.shunt = QVariant(int(didarad::hal::KS010P));
-    equipment.shuntSerialNumber = QStringLiteral("S#12");
-    equipment.shuntCalibrationDueDate = QStringLiteral("2025-06");
     equipment.applicationInfo = gui::common::ApplicationInfo(QStringLiteral("QVN"), QStringLiteral("Didarad"), 1, 8);
     auto& p = d.testParameters;
     p.measurementStandard = Iec62301_2011;

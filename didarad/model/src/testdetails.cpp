@@ -56,35 +56,78 @@ const TextField<LaboratoryDetails> laboratoryFields[] = {
     {"testOfficers", &LaboratoryDetails::testOfficers},
 };
 
-// The bytes of a text as the value of an attribute that QDomDocument writes: UTF-8, with its
-// escapes. Counted, not written: Qt's own escaping takes time quadratic in the length of a text
-// with many line breaks.
-qint64 storedAttributeSize(const QString& text)
+// The operator's texts of the records that hold more than texts.
+const TextField<TestDetails> reportFields[] = {
+    {"reportReference", &TestDetails::reportReference},
+};
+
+const TextField<InstrumentationDetails> instrumentationFields[] = {
+    {"measurementSetup", &InstrumentationDetails::measurementSetup},
+};
+
+// In the order they are written, around the shunt's value.
+const TextField<TestEquipmentDetails> equipmentFieldsBeforeShunt[] = {
+    {"powermeterCalibrationDueDate", &TestEquipmentDetails::powermeterCalibrationDueDate},
+    {"shuntManufacturer", &TestEquipmentDetails::shuntManufacturer},
+};
+
+const TextField<TestEquipmentDetails> equipmentFieldsAfterShunt[] = {
+    {"shuntSerialNumber", &TestEquipmentDetails::shuntSerialNumber},
+    {"shuntCalibrationDueDate", &TestEquipmentDetails::shuntCalibrationDueDate},
+};
+
+// Visits the texts of one table; `Details` is the record, const or not.
+template <typename Details, typename Record, size_t N, typename Visit>
+void visitTexts(Details& record, const TextField<Record> (&fields)[N], const Visit& visit)
 {
-    qint64 size = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c == u'<')
-            size += 4; // "&lt;"
-        else if (c == u'&' || c == u'\n' || c == u'\r' || c == u'\t')
-            size += 5; // "&amp;", "&#xa;", "&#xd;", "&#x9;"
-        else if (c == u'"')
-            size += 6; // "&quot;"
-        else if (c == u'>' && i >= 2 && text.at(i - 1) == u']' && text.at(i - 2) == u']')
-            size += 4; // "&gt;" only where it would end "]]>"
-        else if (c < 0x80)
-            size += 1;
-        else if (c < 0x800)
-            size += 2;
-        else if (QChar::isSurrogate(c))
-            size += 2; // half of a four-byte character
-        else
-            size += 3;
-    }
-    return size;
+    for (const auto& f : fields)
+        visit(QLatin1String(f.name), record.*f.field);
+}
+
+// Both forms of TestDetails::forEachText.
+template <typename Details, typename Visit>
+void visitAllTexts(Details& d, const Visit& visit)
+{
+    auto& equipment = d.instrumentationDetails.testEquipmentDetails;
+    visitTexts(d, reportFields, visit);
+    visitTexts(d.applianceDetails, applianceFields, visit);
+    visitTexts(d.productModeDetails, productModeFields, visit);
+    visitTexts(d.laboratoryDetails, laboratoryFields, visit);
+    visitTexts(equipment, equipmentFieldsBeforeShunt, visit);
+    visitTexts(equipment, equipmentFieldsAfterShunt, visit);
+    visitTexts(d.instrumentationDetails, instrumentationFields, visit);
 }
 
 } // namespace
+
+// Counted, not written: Qt's own escaping takes time quadratic in the length of a text with many
+// line breaks. QDomDocument writes UTF-8 with its escapes; what XML cannot hold is then written
+// as U+FFFD (gui::common::documentText).
+qint64 storedAttributeSize(QStringView text)
+{
+    qint64 size = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            size += 4;
+            ++i;
+        } else if (!gui::common::isXmlCharacter(c)) {
+            size += 3; // U+FFFD
+        } else if (c == u'<') {
+            size += 4; // "&lt;"
+        } else if (c == u'&' || c == u'\n' || c == u'\r' || c == u'\t') {
+            size += 5; // "&amp;", "&#xa;", "&#xd;", "&#x9;"
+        } else if (c == u'"') {
+            size += 6; // "&quot;"
+        } else if (c == u'>' && i >= 2 && text[i - 1] == u']' && text[i - 2] == u']') {
+            size += 4; // "&gt;" only where it would end "]]>"
+        } else {
+            size += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        }
+    }
+    return size;
+}
 
 QString ApplianceDetails::tagName() const
 {
@@ -141,14 +184,12 @@ QString TestEquipmentDetails::tagName() const
 void TestEquipmentDetails::serialize(QDomElement& element) const
 {
     element.setAttribute(QStringLiteral("powermeterIdn"), powermeterIdn.idn());
-    element.setAttribute(QStringLiteral("powermeterCalibrationDueDate"), powermeterCalibrationDueDate);
-    element.setAttribute(QStringLiteral("shuntManufacturer"), shuntManufacturer);
+    writeTexts(element, *this, equipmentFieldsBeforeShunt);
     if (shunt.typeId() == QMetaType::Int)
         element.setAttribute(QStringLiteral("shuntType"), didarad::hal::shuntTypeToString(shunt.toInt()));
     else if (shunt.typeId() == QMetaType::Float)
         gui::common::writeFloatAttribute(element, QStringLiteral("shuntResistance"), shunt.toFloat());
-    element.setAttribute(QStringLiteral("shuntSerialNumber"), shuntSerialNumber);
-    element.setAttribute(QStringLiteral("shuntCalibrationDueDate"), shuntCalibrationDueDate);
+    writeTexts(element, *this, equipmentFieldsAfterShunt);
     serializeChild(element, applicationInfo);
 }
 
@@ -171,8 +212,7 @@ void TestEquipmentDetails::deserialize(const QDomElement& element)
         } else {
             read.shunt = QVariant();
         }
-        read.shuntSerialNumber = e.attribute(QStringLiteral("shuntSerialNumber"));
-        read.shuntCalibrationDueDate = e.attribute(QStringLiteral("shuntCalibrationDueDate"));
+        readTexts(e, read, equipmentFieldsAfterShunt);
         deserializeChild(e, read.applicationInfo);
     });
 }
@@ -185,14 +225,14 @@ QString InstrumentationDetails::tagName() const
 void InstrumentationDetails::serialize(QDomElement& element) const
 {
     serializeChild(element, testEquipmentDetails);
-    element.setAttribute(QStringLiteral("measurementSetup"), measurementSetup);
+    writeTexts(element, *this, instrumentationFields);
 }
 
 void InstrumentationDetails::deserialize(const QDomElement& element)
 {
     readWhole(*this, element, [](InstrumentationDetails& read, const QDomElement& e) {
         deserializeChild(e, read.testEquipmentDetails);
-        read.measurementSetup = e.attribute(QStringLiteral("measurementSetup"));
+        readTexts(e, read, instrumentationFields);
     });
 }
 
@@ -203,7 +243,7 @@ QString TestDetails::tagName() const
 
 void TestDetails::serialize(QDomElement& element) const
 {
-    element.setAttribute(QStringLiteral("reportReference"), reportReference);
+    writeTexts(element, *this, reportFields);
     element.setAttribute(QStringLiteral("date"), date.toString(QStringLiteral("yyyy-MM-dd")));
     serializeChild(element, applianceDetails);
     serializeChild(element, productModeDetails);
@@ -215,7 +255,7 @@ void TestDetails::serialize(QDomElement& element) const
 void TestDetails::deserialize(const QDomElement& element)
 {
     readWhole(*this, element, [](TestDetails& read, const QDomElement& e) {
-        read.reportReference = e.attribute(QStringLiteral("reportReference"));
+        readTexts(e, read, reportFields);
         read.date = gui::common::readDateAttribute(e, QStringLiteral("date"));
         deserializeChild(e, read.applianceDetails);
         deserializeChild(e, read.productModeDetails);
@@ -225,21 +265,20 @@ void TestDetails::deserialize(const QDomElement& element)
     });
 }
 
+void TestDetails::forEachText(const std::function<void(QLatin1String, QString&)>& visit)
+{
+    visitAllTexts(*this, visit);
+}
+
+void TestDetails::forEachText(const std::function<void(QLatin1String, const QString&)>& visit) const
+{
+    visitAllTexts(*this, visit);
+}
+
 qint64 TestDetails::storedTextSize() const
 {
     qint64 size = 0;
-    const auto add = [&size](const QString& text) { size += storedAttributeSize(text); };
-    for (const auto& f : applianceFields)
-        add(applianceDetails.*f.field);
-    for (const auto& f : productModeFields)
-        add(productModeDetails.*f.field);
-    for (const auto& f : laboratoryFields)
-        add(laboratoryDetails.*f.field);
-    const TestEquipmentDetails& equipment = instrumentationDetails.testEquipmentDetails;
-    for (const QString* text : {&reportReference, &instrumentationDetails.measurementSetup,
-                                &equipment.powermeterCalibrationDueDate, &equipment.shuntManufacturer,
-                                &equipment.shuntSerialNumber, &equipment.shuntCalibrationDueDate})
-        add(*text);
+    forEachText([&size](QLatin1String, const QString& text) { size += storedAttributeSize(text); });
     return size;
 }
 

@@ -6,8 +6,11 @@
 #include "gui/common/src/scpiidn.h"
 
 #include <QDate>
+#include <QLatin1String>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
+#include <functional>
 
 namespace didarad::model {
 
@@ -106,9 +109,21 @@ public:
     // A failure leaves the record as it was.
     void deserialize(const QDomElement& element) override;
 
-    // The bytes that the texts take written as XML, escapes included: the part of the record
-    // that grows with what the operator types. Linear in the texts' length.
+    // Every text the operator types, with the name of the attribute that stores it (unique in
+    // the record), in the order the record is written.
+    void forEachText(const std::function<void(QLatin1String attribute, QString& text)>& visit);
+    void forEachText(const std::function<void(QLatin1String attribute, const QString& text)>& visit) const;
+
+    // The bytes that the texts take written as XML, escapes included and each character that XML
+    // cannot hold as the U+FFFD it is written as: the part of the record that grows with what the
+    // operator types. Linear in the texts' length.
     qint64 storedTextSize() const;
+    // The most that storedTextSize may be for a recording to hold the record: its header holds
+    // the texts and a few kilobytes more.
+    static constexpr qint64 maxStoredTextSize = 15 * 1024 * 1024;
 };
+
+// The bytes of one text as the value of an attribute, as storedTextSize counts them.
+qint64 storedAttributeSize(QStringView text);
 
 } // namespace didarad::model

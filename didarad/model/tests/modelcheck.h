@@ -85,6 +85,22 @@ inline QMap<QString, QString> fieldsOf(const didarad::model::TestDetails& d)
     return fields;
 }
 
+// Gives each text of the record the one its attribute names in the table. A text the table does
+// not name, or a name that no text has, ends the program: a fixture that fills every field fills
+// a field the record gains too.
+inline void setTexts(didarad::model::TestDetails& d, const QMap<QString, QString>& texts)
+{
+    qsizetype named = 0;
+    d.forEachText([&texts, &named](QLatin1String attribute, QString& text) {
+        if (!texts.contains(attribute))
+            qFatal("no text for '%s'", attribute.data());
+        text = texts.value(attribute);
+        ++named;
+    });
+    if (named != texts.size())
+        qFatal("texts named for fields the record does not have: %s", qPrintable(QStringList(texts.keys()).join(' ')));
+}
+
 // The fields whose values differ, as "name: actual, expected"; empty when the maps are equal.
 inline QStringList differences(const QMap<QString, QString>& actual, const QMap<QString, QString>& expected)
 {

@@ -2,6 +2,7 @@
 #include "didarad/model/tests/modelcheck.h"
 
 #include "didarad/hal/src/shunttype.h"
+#include "gui/common/src/xmlhelper.h"
 #include "gui/common/tests/errorcheck.h"
 
 #include <QtTest>
@@ -83,29 +84,31 @@ QMap<QString, QString> storedFields()
 TestDetails otherDetails()
 {
     TestDetails d;
-    d.reportReference = QStringLiteral("other");
+    testsupport::setTexts(d, {
+        {"reportReference", QStringLiteral("other")},
+        {"brand", QStringLiteral("b")},
+        {"model", QStringLiteral("m")},
+        {"type", QStringLiteral("t")},
+        {"serialNumber", QStringLiteral("s")},
+        {"productDescription", QStringLiteral("p")},
+        {"manufacturerDetails", QStringLiteral("md")},
+        {"sourceForProductModes", QStringLiteral("src")},
+        {"name", QStringLiteral("n")},
+        {"configurationDescription", QStringLiteral("c")},
+        {"labName", QStringLiteral("ln")},
+        {"labAddress", QStringLiteral("la")},
+        {"labSite", QStringLiteral("ls")},
+        {"testOfficers", QStringLiteral("to")},
+        {"measurementSetup", QStringLiteral("ms")},
+        {"powermeterCalibrationDueDate", QStringLiteral("pc")},
+        {"shuntManufacturer", QStringLiteral("sm")},
+        {"shuntSerialNumber", QStringLiteral("ss")},
+        {"shuntCalibrationDueDate", QStringLiteral("sc")},
+    });
     d.date = QDate(2000, 2, 29);
-    d.applianceDetails.brand = QStringLiteral("b");
-    d.applianceDetails.model = QStringLiteral("m");
-    d.applianceDetails.type = QStringLiteral("t");
-    d.applianceDetails.serialNumber = QStringLiteral("s");
-    d.applianceDetails.productDescription = QStringLiteral("p");
-    d.applianceDetails.manufacturerDetails = QStringLiteral("md");
-    d.applianceDetails.sourceForProductModes = QStringLiteral("src");
-    d.productModeDetails.name = QStringLiteral("n");
-    d.productModeDetails.configurationDescription = QStringLiteral("c");
-    d.laboratoryDetails.labName = QStringLiteral("ln");
-    d.laboratoryDetails.labAddress = QStringLiteral("la");
-    d.laboratoryDetails.labSite = QStringLiteral("ls");
-    d.laboratoryDetails.testOfficers = QStringLiteral("to");
-    d.instrumentationDetails.measurementSetup = QStringLiteral("ms");
     auto& equipment = d.instrumentationDetails.testEquipmentDetails;
     equipment.powermeterIdn = gui::common::ScpiIdn("Other,TarvoS1,1,2");
-    equipment.powermeterCalibrationDueDate = QStringLiteral("pc");
-    equipment.shuntManufacturer = QStringLiteral("sm");
     equipment.shunt = QVariant(0.5f);
-    equipment.shuntSerialNumber = QStringLiteral("ss");
-    equipment.shuntCalibrationDueDate = QStringLiteral("sc");
     equipment.applicationInfo = gui::common::ApplicationInfo(QStringLiteral("o"), QStringLiteral("a"), 2, 3);
     auto& p = d.testParameters;
     p.measurementStandard = 1;
@@ -191,7 +194,9 @@ qint64 writtenSize(const TestDetails& details)
     QDomElement element = document.createElement(details.tagName());
     details.serializeChecked(element);
     document.appendChild(element);
-    return document.toByteArray(0).size();
+    // As a recording's header writes it.
+    qsizetype replaced = 0;
+    return gui::common::documentText(document, 0, replaced).toUtf8().size();
 }
 
 } // namespace
@@ -367,6 +372,35 @@ private slots:
         QTest::newRow("a thousand line feeds") << 5 << QString(1000, QLatin1Char('\n'));
         QTest::newRow("end of a CDATA section") << 5 << QStringLiteral("]]> ]> ]]]>>");
         QTest::newRow("beyond the basic plane") << 5 << QString::fromUtf16(u"\U0001F50C \U00020000");
+        // Each written as U+FFFD.
+        QTest::newRow("controls XML cannot hold") << 5 << QString::fromUtf16(u"\u0001\u000b\u000c\u001b\u001f x");
+        QTest::newRow("halves of pairs alone") << 5 << QString::fromUtf16(u"\xdc00 \xd800") + QChar(0xD83D);
+        QTest::newRow("not characters") << 5 << QString::fromUtf16(u"\ufffe\uffff");
+    }
+
+    // Each typed text once, by the name it is stored under: a text left out would escape the
+    // size guard and the fuzz harness.
+    void forEachTextVisitsEveryTypedText()
+    {
+        TestDetails d = otherDetails();
+        QMap<QString, const QString*> visited;
+        QStringList order;
+        d.forEachText([&](QLatin1String attribute, QString& text) {
+            visited.insert(attribute, &text);
+            order << attribute;
+        });
+        QMap<QString, const QString*> typed;
+        for (const auto& [name, field] : typedTexts)
+            typed.insert(QString::fromLatin1(name), &field(d));
+        QCOMPARE(visited, typed);
+        QCOMPARE(order.size(), typed.size());
+
+        QList<std::pair<QString, const QString*>> constVisited;
+        std::as_const(d).forEachText(
+            [&constVisited](QLatin1String attribute, const QString& text) { constVisited.append({attribute, &text}); });
+        QCOMPARE(constVisited.size(), order.size());
+        for (qsizetype i = 0; i < order.size(); ++i)
+            QCOMPARE(constVisited.at(i), std::make_pair(order.at(i), visited.value(order.at(i))));
     }
 
     void storedTextSize()

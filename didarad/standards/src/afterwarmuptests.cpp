@@ -99,20 +99,18 @@ bool MeanAfterWarmUpLimitsTest::check(const IMeasuringValueSource& source, size_
         m_remaining = m_mean.remaining();
         detailsChanged();
         return true;
-    default:
+    case AfterWarmUp::Waiting: // a mean has nothing to wait for
+    case AfterWarmUp::Judged:
         break;
     }
-    if (m_precision == Precision::Single) {
-        const float mean = float(m_mean.mean());
+    const bool single = m_precision == Precision::Single;
+    const double mean = single ? double(float(m_mean.mean())) : m_mean.mean();
+    if (single)
+        root()->setResult(float(mean));
+    else
         root()->setResult(mean);
-        detailsChanged();
-        setState(m_limit.judge(mean, mean));
-    } else {
-        const double mean = m_mean.mean();
-        root()->setResult(mean);
-        detailsChanged();
-        setState(m_limit.judge(mean, mean));
-    }
+    detailsChanged();
+    setState(m_limit.judge(mean, mean));
     return true;
 }
 

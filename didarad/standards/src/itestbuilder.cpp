@@ -109,7 +109,7 @@ std::unique_ptr<ICompositeMeasurementTest> buildMethodTests(const TestParameters
     }
     case CyclicMode: {
         const QSharedPointer<IMeasurementPhase> phase = QSharedPointer<FixedMeasurementPhase>::create(warmUp);
-        add(*root, new SamplingCyclicPowerStabilityTest(channel, params.cycleDurationForCyclicModeInMs, phase));
+        add(*root, new SamplingCyclicPowerStabilityTest(channel, phase));
         add(*root, new SamplingCyclicPowerLimitsTest(channel, limit, phase));
         return root;
     }

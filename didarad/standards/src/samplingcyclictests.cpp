@@ -2,10 +2,8 @@
 
 namespace didarad::standards {
 
-SamplingCyclicPowerStabilityTest::SamplingCyclicPowerStabilityTest(int channel, int64_t cycleDuration,
-                                                                   QSharedPointer<IMeasurementPhase> warmUp)
+SamplingCyclicPowerStabilityTest::SamplingCyclicPowerStabilityTest(int channel, QSharedPointer<IMeasurementPhase> warmUp)
     : PeriodStabilityTest(channel, std::move(warmUp), didarad::common::Unfinished, Unbalanced::Kept)
-    , m_cycleDuration(cycleDuration)
 {
 }
 

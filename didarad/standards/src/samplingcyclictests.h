@@ -16,12 +16,8 @@ class SamplingCyclicPowerStabilityTest : public PeriodStabilityTest
     Q_OBJECT
 
 public:
-    // The phase must be a FixedMeasurementPhase. The cycle duration is kept, not used.
-    SamplingCyclicPowerStabilityTest(int channel, int64_t cycleDuration, QSharedPointer<IMeasurementPhase> warmUp);
-    int64_t cycleDuration() const { return m_cycleDuration; }
-
-private:
-    int64_t m_cycleDuration;
+    // The phase must be a FixedMeasurementPhase.
+    SamplingCyclicPowerStabilityTest(int channel, QSharedPointer<IMeasurementPhase> warmUp);
 };
 
 // Publishes the mean as a double and compares it as published.

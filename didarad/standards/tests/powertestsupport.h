@@ -37,7 +37,7 @@ inline std::unique_ptr<didarad::standards::ICompositeMeasurementTest> powerSubtr
     } else if (method == QLatin1String("cyclic")) {
         root = std::make_unique<SamplingMethodTest>();
         QSharedPointer<IMeasurementPhase> phase(new FixedMeasurementPhase(warmUp));
-        root->addTest(new SamplingCyclicPowerStabilityTest(channel, 60000, phase));
+        root->addTest(new SamplingCyclicPowerStabilityTest(channel, phase));
         root->addTest(new SamplingCyclicPowerLimitsTest(channel, limit, phase));
     } else if (method == QLatin1String("limited")) {
         root = std::make_unique<SamplingMethodTest>();

@@ -123,6 +123,48 @@ private slots:
         QCOMPARE(testStateToString(measurement.root().state()), root);
     }
 
+    // Three records after a 0 ms warm-up, "<ms after the first>:<W>": once the 20 minutes are
+    // over, each period holds two. The stability test, in the method's subtree and in the
+    // builder's whole tree. Periods 500 ms apart in duration are judged by the average reading
+    // method, while the cyclic one keeps its last text until they are balanced. A slope equal to
+    // the limit (0.01 W/h: 1/600 W more in the period whose mid-point lies 10 minutes later) is
+    // not stable; the next float below it is.
+    void periodStabilityAtItsEdges_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("records");
+        QTest::addColumn<QString>("expected");
+        const QString unbalanced = QStringLiteral("0:0.3 600000:0.3 1200500:0.3");
+        const QString atTheLimit = QStringLiteral("0:0.002 600000:0.002 1200000:0.0053333333");
+        const QString belowTheLimit = QStringLiteral("0:0.002 600000:0.002 1200000:0.0053333328");
+        QTest::newRow("average, unbalanced") << "average" << unbalanced << "Ok slope 0.00 mW/h < 10.00 mW/h";
+        QTest::newRow("cyclic, unbalanced") << "cyclic" << unbalanced
+                                            << "Unfinished waiting for minimum duration (10:00.000 remaining)";
+        QTest::newRow("average, at the limit") << "average" << atTheLimit << "Warning slope 10.00 mW/h > 10.00 mW/h";
+        QTest::newRow("cyclic, at the limit") << "cyclic" << atTheLimit << "Unfinished slope 10.00 mW/h > 10.00 mW/h";
+        QTest::newRow("average, below the limit") << "average" << belowTheLimit << "Ok slope 10.00 mW/h < 10.00 mW/h";
+        QTest::newRow("cyclic, below the limit") << "cyclic" << belowTheLimit << "Ok slope 10.00 mW/h < 10.00 mW/h";
+    }
+
+    void periodStabilityAtItsEdges()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, records);
+        QFETCH(QString, expected);
+        const auto subtree = testsupport::powerSubtree(method, 0, 1.0f);
+        testsupport::Records source({QStringLiteral("p")});
+        SteadyMeasurement whole(testParameters(method == QLatin1String("average") ? QStringLiteral("method=1 warmUp=0")
+                                                                                  : QStringLiteral("mode=2 warmUp=0")));
+        for (const QString& record : records.split(QLatin1Char(' '))) {
+            const qint64 t = 1000 + record.section(QLatin1Char(':'), 0, 0).toLongLong();
+            const float power = record.section(QLatin1Char(':'), 1).toFloat();
+            subtree->test(source.source(), source.append(t, {power}));
+            whole.judge(t, power);
+        }
+        QCOMPARE(verdictOf(*leafOf(*subtree, "PowerStabilityTest")), expected);
+        QCOMPARE(verdictOf(*leafOf(whole.root(), "PowerStabilityTest")), expected);
+    }
+
     // A steady 1.2 W a second against the 1 W limit, with one odd reading put in after record
     // `after` (same timestamp): after the start, in the middle and at the end of a one-minute
     // warm-up. The instrument's not-a-number code (a magnitude of 9.9e37 and more) makes the
@@ -374,7 +416,9 @@ private slots:
     // The cyclic and non-cyclic means are compared in double precision: three readings make the
     // double -0.01 itself, which a comparison with -0.01 in single precision would take for
     // negative. The others are compared in single precision: -0.01 rounds to -0.0099999998, which
-    // passes, and the next float below is negative. The limits test and "p_result" (17 digits).
+    // passes, and the next float below is negative; so does a mean just below -0.01 in double,
+    // which a comparison in double would take for negative. The limits test and "p_result" (17
+    // digits).
     void negativeThreshold_data()
     {
         QTest::addColumn<QString>("method");
@@ -398,6 +442,7 @@ private slots:
         for (const char* method : {"average", "limited"}) {
             QTest::addRow("%s at", method) << method << qint64(0) << "-0.00999999978" << passes << atFloat;
             QTest::addRow("%s below", method) << method << qint64(0) << "-0.0100000007" << negative << belowFloat;
+            QTest::addRow("%s below in double", method) << method << qint64(0) << belowDouble << passes << atFloat;
         }
         QTest::newRow("direct at") << "direct" << qint64(0) << "-0.00999999978*601" << "Ok -0.01 W < 0.50 W"
                                    << atFloat;

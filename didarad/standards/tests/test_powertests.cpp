@@ -461,7 +461,7 @@ private slots:
                  QStringLiteral("a minimum measurement phase required"));
         QCOMPARE(errorOf([&] { SamplingNonCyclicPowerLimitsTest(0, 1.0f, fixed); }),
                  QStringLiteral("a minimum measurement phase required"));
-        QCOMPARE(errorOf([&] { SamplingCyclicPowerStabilityTest(0, 0, minimum); }),
+        QCOMPARE(errorOf([&] { SamplingCyclicPowerStabilityTest(0, minimum); }),
                  QStringLiteral("a fixed measurement phase required"));
         QCOMPARE(errorOf([&] { AverageReadingPowerLimitsTest(0, 1.0f, minimum); }),
                  QStringLiteral("a fixed measurement phase required"));

@@ -261,12 +261,21 @@ private slots:
         QVERIFY(build(testParameters(changes)));
     }
 
-    void cycleDurationReachesTheStabilityTest()
+    // The cycle duration must be positive, but no verdict of the cyclic tree depends on it: 13
+    // records 100 s apart after a 0 ms warm-up, judged once the 20 minutes are over, read alike
+    // under cycles of 1 s, 90 s and 1 h.
+    void cycleDurationChangesNoVerdict()
     {
-        const auto root = build(testParameters(QStringLiteral("mode=2 cycle=90000")));
-        const auto* stability = qobject_cast<const SamplingCyclicPowerStabilityTest*>(root->children().at(0));
-        QVERIFY(stability);
-        QCOMPARE(stability->cycleDuration(), 90000);
+        QStringList trees;
+        for (const char* cycle : {"1000", "90000", "3600000"}) {
+            testsupport::SteadyMeasurement measurement(testParameters(QStringLiteral("mode=2 warmUp=0 cycle=") + cycle));
+            for (int i = 0; i <= 12; ++i)
+                measurement.judge(1000 + 100000 * qint64(i), 0.3f + 0.001f * float(i % 3));
+            trees << treeText(measurement.root(), true);
+        }
+        QVERIFY2(trees.at(0).contains(QLatin1String("SamplingCyclicPowerStabilityTest:O{slope")), qPrintable(trees.at(0)));
+        QCOMPARE(trees.at(1), trees.at(0));
+        QCOMPARE(trees.at(2), trees.at(0));
     }
 };
 

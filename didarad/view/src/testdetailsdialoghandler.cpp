@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -171,13 +172,6 @@ public:
         return text;
     }
 
-    QString plainText(const QString& name) const
-    {
-        QString text;
-        m_proxy.getPlainText(name, text);
-        return text;
-    }
-
     template <typename FromString>
     int choice(const QString& name, FromString fromString) const
     {
@@ -293,7 +287,8 @@ TestDetailsDialogHandler::TestDetailsDialogHandler(QDialog* dialog, const QStrin
     auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), m_dialog);
     connect(nextPage, &QShortcut::activated, this, &TestDetailsDialogHandler::nextTab);
 
-    dropNonXmlCharacters(m_dialog);
+    new TextFieldGuard(
+        m_dialog, [this](const QWidget* field, const QString& text) { return storedTextSize(field, text); }, this);
     orderFocusChain();
     updateTabUi();
 }
@@ -388,10 +383,16 @@ void TestDetailsDialogHandler::getTestDetails(TestDetails& details) const
 
 void TestDetailsDialogHandler::readTestDetails(TestDetails& details) const
 {
-    details.reportReference = FormReader(m_testDetailsForm).text(QStringLiteral("reportReferenceEdit"));
+    readTexts(details);
     getTestParameters(details);
     getTestEquipment(details);
-    getTextFields(details);
+}
+
+qint64 TestDetailsDialogHandler::storedTextSize(const QWidget* field, const QString& text) const
+{
+    TestDetails texts;
+    readTexts(texts, field, &text);
+    return texts.storedTextSize();
 }
 
 void TestDetailsDialogHandler::acceptIfValid()
@@ -658,10 +659,6 @@ void TestDetailsDialogHandler::getTestEquipment(TestDetails& details) const
 {
     model::TestEquipmentDetails& equipment = details.instrumentationDetails.testEquipmentDetails;
     const FormReader form(m_testEquipmentForm);
-    equipment.powermeterCalibrationDueDate = form.text(QStringLiteral("powermeterCalibrationDueDateEdit"));
-    equipment.shuntSerialNumber = form.text(QStringLiteral("shuntSerialNumberEdit"));
-    equipment.shuntCalibrationDueDate = form.text(QStringLiteral("shuntCalibrationDueDateEdit"));
-    form.proxy().getComboBoxEditText(manufacturerBox, equipment.shuntManufacturer);
     switch (manufacturerIndex(form.proxy())) {
     case 0:
         equipment.shunt = QVariant();
@@ -747,6 +744,7 @@ void TestDetailsDialogHandler::setShuntInputsVisible(bool visible)
 // ---- plain text forms ----
 
 // The fields copied one to one, without a rule: visit(form, name, multi-line, field of a record).
+// The equipment's texts and the report reference are shown with the rest of their forms.
 template <typename Visit>
 void TestDetailsDialogHandler::forEachTextField(Visit visit) const
 {
@@ -778,18 +776,37 @@ void TestDetailsDialogHandler::setTextFields(const TestDetails& details)
 {
     forEachTextField([&details](QWidget* form, const char* name, bool multiLine, auto field) {
         FormProxy proxy(form);
-        if (multiLine)
+        if (multiLine) {
+            wrapLongRunsAnywhere(proxy.widget<QPlainTextEdit>(QString::fromLatin1(name)), field(details));
             proxy.setPlainText(QString::fromLatin1(name), field(details));
-        else
+        } else {
             proxy.setLineEditText(QString::fromLatin1(name), field(details));
+        }
     });
 }
 
-void TestDetailsDialogHandler::getTextFields(TestDetails& details) const
+void TestDetailsDialogHandler::readTexts(TestDetails& details, const QWidget* field, const QString* text) const
 {
-    forEachTextField([&details](QWidget* form, const char* name, bool multiLine, auto field) {
-        const FormReader reader(form);
-        field(details) = multiLine ? reader.plainText(QString::fromLatin1(name)) : reader.text(QString::fromLatin1(name));
+    const auto read = [field, text](QWidget* form, const QString& name) {
+        QWidget* widget = FormProxy(form).widget<QWidget>(name);
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            widget = box->lineEdit();
+        if (widget == field && text)
+            return *text;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+            return plain->toPlainText();
+        if (auto* line = qobject_cast<QLineEdit*>(widget))
+            return line->text();
+        THROW_ERROR(QStringLiteral("'%1' holds no text").arg(name));
+    };
+    details.reportReference = read(m_testDetailsForm, QStringLiteral("reportReferenceEdit"));
+    model::TestEquipmentDetails& equipment = details.instrumentationDetails.testEquipmentDetails;
+    equipment.powermeterCalibrationDueDate = read(m_testEquipmentForm, QStringLiteral("powermeterCalibrationDueDateEdit"));
+    equipment.shuntManufacturer = read(m_testEquipmentForm, manufacturerBox);
+    equipment.shuntSerialNumber = read(m_testEquipmentForm, QStringLiteral("shuntSerialNumberEdit"));
+    equipment.shuntCalibrationDueDate = read(m_testEquipmentForm, QStringLiteral("shuntCalibrationDueDateEdit"));
+    forEachTextField([&details, &read](QWidget* form, const char* name, bool, auto fieldOf) {
+        fieldOf(details) = read(form, QString::fromLatin1(name));
     });
 }
 

@@ -82,7 +82,11 @@ private:
     template <typename Visit>
     void forEachTextField(Visit visit) const;
     void setTextFields(const didarad::model::TestDetails& details);
-    void getTextFields(didarad::model::TestDetails& details) const;
+    // Every text of the record as the dialog shows it; `field`, when given, as showing `text`.
+    void readTexts(didarad::model::TestDetails& details, const QWidget* field = nullptr,
+                   const QString* text = nullptr) const;
+    // The stored size of the record's texts with `field` showing `text`.
+    qint64 storedTextSize(const QWidget* field, const QString& text) const;
 
     QPointer<QDialog> m_dialog;
     QPointer<QWidget> m_testDetailsForm;

@@ -1,17 +1,41 @@
 #include "didarad/view/src/xmltextfields.h"
 
+#include "didarad/model/src/testdetails.h"
+#include "gui/common/src/logger.h"
 #include "gui/common/src/xmlhelper.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QList>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace didarad::view {
 
 namespace {
+
+// Longer runs without a space are wrapped anywhere (see wrapLongRunsAnywhere).
+constexpr qsizetype longestWordWrapped = 1000;
+const char* const watchedProperty = "qvnTextFieldGuarded";
 
 void filterLineEdit(QLineEdit* edit)
 {
@@ -26,36 +50,304 @@ void filterLineEdit(QLineEdit* edit)
     });
 }
 
-void filterTextEdit(QPlainTextEdit* edit)
+// What came in by a road the guard does not take (typed, or the paste() of other code): only the
+// changed part of the document is looked at, so that a keystroke costs no more in a long text.
+void filterTextDocument(QObject* edit, QTextDocument* document)
 {
-    QTextDocument* document = edit->document();
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [document] {
-        // A position of the document is a character of its plain text.
-        const QList<qsizetype> found = gui::common::nonXmlCharacters(document->toPlainText());
+    auto changed = std::make_shared<std::pair<int, int>>(-1, -1);
+    QObject::connect(document, &QTextDocument::contentsChange, edit, [changed](int from, int, int added) {
+        if (added > 0)
+            *changed = changed->first < 0 ? std::make_pair(from, from + added)
+                                          : std::make_pair(std::min(changed->first, from), std::max(changed->second, from + added));
+    });
+    QObject::connect(document, &QTextDocument::contentsChanged, edit, [changed, document] {
+        const auto [from, to] = *changed;
+        *changed = {-1, -1};
+        if (from < 0)
+            return;
+        QTextCursor cursor(document);
+        cursor.setPosition(from);
+        cursor.setPosition(std::min(to, document->characterCount() - 1), QTextCursor::KeepAnchor);
+        // A position of the document is a character of the selection's text.
+        const QList<qsizetype> found = gui::common::nonXmlCharacters(cursor.selectedText());
         if (found.isEmpty())
             return;
-        // One step with the edit that brought them, for undo.
-        QTextCursor cursor(document);
+        // One step with the edit that brought them, for undo. Each is removed alone: a combining
+        // mark after it belongs to the text, not to it.
         cursor.joinPreviousEditBlock();
         for (auto it = found.crbegin(); it != found.crend(); ++it) {
-            cursor.setPosition(int(*it));
-            cursor.deleteChar();
+            cursor.setPosition(from + int(*it));
+            cursor.setPosition(from + int(*it) + 1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
         }
         cursor.endEditBlock();
     });
 }
 
+// The field a watched widget belongs to: a text field itself, or the viewport of a text edit;
+// null for other widgets and for fields that take no input.
+QWidget* fieldOf(QObject* watched)
+{
+    // An editable combo box hands its keys and input to its editor without a filter seeing them.
+    if (auto* box = qobject_cast<QComboBox*>(watched))
+        return box->isEditable() ? fieldOf(box->lineEdit()) : nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(watched)) {
+        // A spin box's own edit holds numbers and times only.
+        if (line->isReadOnly() || qobject_cast<QAbstractSpinBox*>(line->parentWidget()))
+            return nullptr;
+        return line;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return nullptr;
+    // A text edit takes the pointer's events on its viewport.
+    for (QWidget* edit : {widget, widget->parentWidget()}) {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(edit); plain && (plain == widget || plain->viewport() == widget))
+            return plain->isReadOnly() ? nullptr : plain;
+        if (auto* rich = qobject_cast<QTextEdit*>(edit); rich && (rich == widget || rich->viewport() == widget))
+            return rich->isReadOnly() ? nullptr : rich;
+    }
+    return nullptr;
+}
+
+// The text cursor where the pointer is, `at` in the field's coordinates.
+void placeCursor(QWidget* field, QPoint at)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->setCursorPosition(line->cursorPositionAt(at));
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        plain->setTextCursor(plain->cursorForPosition(plain->viewport()->mapFrom(field, at)));
+    else if (auto* rich = qobject_cast<QTextEdit*>(field))
+        rich->setTextCursor(rich->cursorForPosition(rich->viewport()->mapFrom(field, at)));
+}
+
+// "15.0": megabytes with one decimal, rounded up or down.
+QString megabytes(qint64 bytes, double (*round)(double))
+{
+    constexpr double mebibyte = 1024.0 * 1024.0;
+    return QLocale().toString(round(double(bytes) * 10.0 / mebibyte) / 10.0, 'f', 1);
+}
+
 } // namespace
 
-void dropNonXmlCharacters(QWidget* root)
+void wrapLongRunsAnywhere(QPlainTextEdit* edit, const QString& text)
 {
-    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
-        // A spin box's own edit holds numbers and times only.
-        if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
-            filterLineEdit(edit);
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > longestWordWrapped) {
+            edit->setWordWrapMode(QTextOption::WrapAnywhere);
+            return;
+        }
     }
-    for (QPlainTextEdit* edit : root->findChildren<QPlainTextEdit*>())
-        filterTextEdit(edit);
+}
+
+void tellTestInformationTooLong(QWidget* parent, qint64 size, bool showBox)
+{
+    const qint64 most = didarad::model::TestDetails::maxStoredTextSize;
+    gui::common::Logger::instance()->log(
+        gui::common::Error,
+        QStringLiteral("the test information is too long to be recorded: its texts take %1 bytes, at most %2").arg(size).arg(most));
+    if (!showBox)
+        return;
+    QMessageBox::critical(parent, TextFieldGuard::tr("Test information too long"),
+                          TextFieldGuard::tr("The test information is too long to be recorded: its texts take %1 MB, and a "
+                                             "recording holds at most %2 MB of them.\nPlease shorten the longest texts in "
+                                             "the test information.")
+                              .arg(megabytes(size, std::ceil), megabytes(most, std::floor)));
+}
+
+TextFieldGuard::TextFieldGuard(QWidget* root, StoredSize storedSize, QObject* parent)
+    : QObject(parent), m_storedSize(std::move(storedSize))
+{
+    watch(root);
+}
+
+void TextFieldGuard::watch(QWidget* widget)
+{
+    // Every widget, for the fields made under it later.
+    const QList<QWidget*> widgets = QList<QWidget*>{widget} + widget->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (w->property(watchedProperty).toBool())
+            continue;
+        w->setProperty(watchedProperty, true);
+        w->installEventFilter(this);
+        if (auto* line = qobject_cast<QLineEdit*>(w); line && !qobject_cast<QAbstractSpinBox*>(line->parentWidget()))
+            filterLineEdit(line);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+            filterTextDocument(plain, plain->document());
+        else if (auto* rich = qobject_cast<QTextEdit*>(w))
+            filterTextDocument(rich, rich->document());
+    }
+}
+
+bool TextFieldGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            watch(child);
+        return false;
+    }
+    QWidget* field = nullptr;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+        field = fieldOf(watched);
+        break;
+    default:
+        break;
+    }
+    if (!field)
+        return false;
+
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+            return false;
+        insert(field, QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        return true;
+    case QEvent::MouseButtonRelease: {
+        // The selection's text, where the pointer is.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
+            return false;
+        placeCursor(field, static_cast<QWidget*>(watched)->mapTo(field, mouse->position().toPoint()));
+        insert(field, QGuiApplication::clipboard()->text(QClipboard::Selection));
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        // Moved or copied within the field: it holds that text already.
+        if (drop->source() == field || drop->source() == watched || !drop->mimeData()->hasText())
+            return false;
+        // The field forgets where its drop would have gone.
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(watched, &leave);
+        QString text = drop->mimeData()->text();
+        gui::common::removeNonXmlCharacters(text);
+        placeCursor(field, static_cast<QWidget*>(watched)->mapTo(field, drop->position().toPoint()));
+        // The box after the drop, whose source waits for its end.
+        if (!fits(field, text, true)) {
+            drop->ignore();
+            return true;
+        }
+        field->setFocus(Qt::OtherFocusReason);
+        put(field, text);
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        return true;
+    }
+    case QEvent::InputMethod: {
+        // Its composition goes on as the input method wants; what it commits is judged.
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        QString commit = input->commitString();
+        if (commit.isEmpty())
+            return false;
+        gui::common::removeNonXmlCharacters(commit);
+        if (!fits(field, commit, true)) {
+            // Without a composition to show, the field has nothing to do.
+            if (input->preeditString().isEmpty() && input->attributes().isEmpty())
+                return true;
+            commit.clear();
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+            wrapLongRunsAnywhere(plain, commit);
+        }
+        input->setCommitString(commit, input->replacementStart(), input->replacementLength());
+        return false;
+    }
+    case QEvent::ContextMenu:
+        showPasteMenu(field, event);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TextFieldGuard::showPasteMenu(QWidget* field, QEvent* event)
+{
+    auto* request = static_cast<QContextMenuEvent*>(event);
+    const QPoint at = field->mapFromGlobal(request->globalPos());
+    QMenu* menu = nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        menu = line->createStandardContextMenu();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        menu = plain->createStandardContextMenu(plain->viewport()->mapFrom(field, at));
+    else if (auto* rich = qobject_cast<QTextEdit*>(field))
+        menu = rich->createStandardContextMenu(rich->viewport()->mapFrom(field, at));
+    if (!menu)
+        return;
+    // The field's own menu, whose "Paste" goes through the guard. In a line edit's menu only its
+    // text tells that action, as Qt's own catalogue translates it.
+    static const char lineEditContext[] = "QLineEdit";
+    static const char lineEditPasteText[] = "&Paste";
+    const QString lineEditPaste = QCoreApplication::translate(lineEditContext, lineEditPasteText);
+    for (QAction* action : menu->actions()) {
+        const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+        if (action->objectName() != QLatin1String("edit-paste") && text != lineEditPaste)
+            continue;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, field = QPointer<QWidget>(field)] {
+            if (field)
+                insert(field, QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(request->globalPos());
+}
+
+bool TextFieldGuard::fits(QWidget* field, const QString& text, bool tellLater)
+{
+    // The field's text as it would be, judged before any of it reaches the field.
+    QString after;
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        const QString now = line->text();
+        const qsizetype start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        const qsizetype end = line->hasSelectedText() ? start + line->selectedText().size() : start;
+        after = now.left(start) + text + now.mid(end);
+    } else {
+        auto* plain = qobject_cast<QPlainTextEdit*>(field);
+        auto* rich = qobject_cast<QTextEdit*>(field);
+        const QTextCursor cursor = plain ? plain->textCursor() : rich->textCursor();
+        const QString now = plain ? plain->toPlainText() : rich->toPlainText();
+        after = now.left(cursor.selectionStart()) + text + now.mid(cursor.selectionEnd());
+    }
+    const qint64 size = m_storedSize(field, after);
+    if (size <= didarad::model::TestDetails::maxStoredTextSize)
+        return true;
+    gui::common::Logger::instance()->log(
+        gui::common::Warning,
+        QStringLiteral("%1 characters put into '%2' were refused").arg(text.size()).arg(field->objectName()));
+    if (!tellLater) {
+        tellTestInformationTooLong(field->window(), size);
+    } else {
+        QTimer::singleShot(0, this, [window = QPointer<QWidget>(field->window()), size] {
+            if (window)
+                tellTestInformationTooLong(window, size);
+        });
+    }
+    return false;
+}
+
+void TextFieldGuard::insert(QWidget* field, QString text)
+{
+    gui::common::removeNonXmlCharacters(text);
+    if (!text.isEmpty() && fits(field, text, false))
+        put(field, text);
+}
+
+void TextFieldGuard::put(QWidget* field, const QString& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->insert(text);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+        wrapLongRunsAnywhere(plain, text);
+        plain->insertPlainText(text);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(field)) {
+        rich->insertPlainText(text);
+    }
 }
 
 } // namespace didarad::view

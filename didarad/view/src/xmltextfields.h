@@ -1,13 +1,55 @@
 #pragma once
 
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QEvent;
+class QPlainTextEdit;
 class QWidget;
 
 namespace didarad::view {
 
-// Text that enters a line edit or a text edit under `root`, typed, pasted, dropped or given by an
-// input method, loses the characters that XML cannot hold (a pasted vertical tab, a form feed, an
-// escape): what the forms hold is stored as XML, which cannot hold them. Edits that come under
-// `root` later are not covered.
-void dropNonXmlCharacters(QWidget* root);
+// Guards the text fields under `root`, those it holds now and those made under it later (line
+// edits, combo box editors, plain and rich text edits):
+// - Text that enters one, typed, pasted, dropped or given by an input method, loses the
+//   characters that XML cannot hold (a pasted vertical tab, a form feed, an escape): what the
+//   fields hold is stored as XML, which cannot hold them.
+// - A paste or a drop whose text would make the stored texts longer than a recording holds is
+//   refused with the box of tellTestInformationTooLong before any of it reaches the field, so
+//   that Qt never lays out a text that can never be kept. `storedSize(field, text)` tells the
+//   stored size of the texts if `field` held `text`.
+class TextFieldGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    using StoredSize = std::function<qint64(const QWidget* field, const QString& text)>;
+
+    TextFieldGuard(QWidget* root, StoredSize storedSize, QObject* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watch(QWidget* widget);
+    // Whether the stored texts still fit with `text` in place of the field's selection; the box
+    // tells the operator when they do not, at once or from the event loop.
+    bool fits(QWidget* field, const QString& text, bool tellLater);
+    // In place of the field's selection, unless it does not fit.
+    void insert(QWidget* field, QString text);
+    void put(QWidget* field, const QString& text);
+    void showPasteMenu(QWidget* field, QEvent* event);
+
+    StoredSize m_storedSize;
+};
+
+// A text edit wraps a long run of characters without a space anywhere: at a word boundary Qt's
+// layout takes time quadratic in the run's length.
+void wrapLongRunsAnywhere(QPlainTextEdit* edit, const QString& text);
+
+// Refuses test information too long to be recorded, in the log and, with `showBox`, in a box: its
+// texts take `size` bytes, more than didarad::model::TestDetails::maxStoredTextSize.
+void tellTestInformationTooLong(QWidget* parent, qint64 size, bool showBox = true);
 
 } // namespace didarad::view

@@ -5,6 +5,11 @@
 
 #include <QAbstractSpinBox>
 #include <QClipboard>
+#include <QApplication>
+#include <QDropEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QDir>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -145,6 +150,89 @@ bool pressOk(const TestDetailsDialogFixture& f)
     QSignalSpy accepted(f.dialog.get(), &QDialog::accepted);
     QTest::mouseClick(f.button(QDialogButtonBox::Ok), Qt::LeftButton);
     return accepted.count() == 1;
+}
+
+// The field's page shown and the field focused, as the operator clicks into it.
+void focusField(const TestDetailsDialogFixture& f, QWidget* field)
+{
+    for (int i = 0; i < f.tabs()->count(); ++i)
+        if (f.tabs()->widget(i)->isAncestorOf(field))
+            f.tabs()->setCurrentIndex(i);
+    field->setFocus();
+}
+
+QString shownText(QWidget* field)
+{
+    if (auto* box = qobject_cast<QComboBox*>(field))
+        return box->currentText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        return plain->toPlainText();
+    return qobject_cast<QLineEdit*>(field)->text();
+}
+
+// Where the pointer meets the field: a text edit's viewport, a combo box's editor.
+QWidget* pointerTarget(QWidget* field)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        return plain->viewport();
+    if (auto* box = qobject_cast<QComboBox*>(field))
+        return box->lineEdit();
+    return field;
+}
+
+// Text put into a focused field by one of the operator's roads: "paste" (the keys), "menu" (Paste
+// of the field's context menu), "drop" (dragged from another program) or "input method" (its
+// commit); or by "slot", the field's paste() called by other code.
+void putText(QWidget* field, const QString& road, const QString& text)
+{
+    QWidget* target = pointerTarget(field);
+    const QPoint middle = target->rect().center();
+    if (road == QLatin1String("paste")) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keySequence(field, QKeySequence::Paste);
+    } else if (road == QLatin1String("menu")) {
+        QGuiApplication::clipboard()->setText(text);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, middle, target->mapToGlobal(middle));
+        QCoreApplication::sendEvent(target, &request);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget* menu = QApplication::activePopupWidget();
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-paste")
+                || action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste"))
+                paste = action;
+        QVERIFY(paste && paste->isEnabled());
+        menu->close();
+        paste->trigger();
+    } else if (road == QLatin1String("drop")) {
+        QMimeData data;
+        data.setText(text);
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+    } else if (road == QLatin1String("slot")) {
+        QGuiApplication::clipboard()->setText(text);
+        QVERIFY(QMetaObject::invokeMethod(field, "paste"));
+    } else if (road == QLatin1String("input method")) {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(qobject_cast<QComboBox*>(field) ? target : field, &commit);
+    } else {
+        QFAIL(qPrintable(road));
+    }
+}
+
+// A text of `mebibytes` MiB: one line, or lines of 99 characters.
+QString longText(int mebibytes, bool lines)
+{
+    QString text(qsizetype(mebibytes) * 1024 * 1024, QLatin1Char('x'));
+    if (lines)
+        for (qsizetype i = 99; i < text.size(); i += 100)
+            text[i] = QLatin1Char('\n');
+    return text;
 }
 
 } // namespace
@@ -379,6 +467,124 @@ private slots:
         TestDetails read = details;
         f.handler.getTestDetails(read);
         QCOMPARE_FIELDS(fieldsOf(read), fieldsOf(details));
+    }
+
+    // Text that would make the test information longer than a recording holds is refused as it
+    // comes in, by every road, with the box that refuses it before a test: none of it reaches the
+    // field, whose text Qt would otherwise lay out for minutes (a line of megabytes) or cut short
+    // without a word (a line edit's 32767 characters).
+    void tooLongIsRefusedAsItComesIn_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("mebibytes"); // of one line put in
+        QTest::addColumn<int>("beside");    // MiB in lines already in "Manufacturer details"
+        QTest::addColumn<QString>("takes"); // MB, as the box says
+        QTest::addColumn<bool>("german");
+        for (const char* road : {"paste", "menu", "drop", "input method"}) {
+            QTest::addRow("product description, %s", road) << "productDescriptionEdit" << road << 16 << 0 << "16.1" << false;
+            QTest::addRow("brand, %s", road) << "brandEdit" << road << 16 << 0 << "16.1" << false;
+        }
+        QTest::newRow("shunt manufacturer, paste") << "shuntManufacturerComboBox" << "paste" << 16 << 0 << "16.1" << false;
+        QTest::newRow("report reference, paste") << "reportReferenceEdit" << "paste" << 16 << 0 << "16.1" << false;
+        // Each line feed of the lines beside is stored as "&#xa;".
+        QTest::newRow("fits alone, not beside the others") << "labAddressEdit" << "paste" << 8 << 8 << "16.4" << false;
+        QTest::newRow("one-line field beside the others") << "labNameEdit" << "menu" << 8 << 8 << "16.4" << false;
+        QTest::newRow("German") << "measurementSetupEdit" << "paste" << 16 << 0 << "16,1" << true;
+    }
+
+    void tooLongIsRefusedAsItComesIn()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, road);
+        QFETCH(int, mebibytes);
+        QFETCH(int, beside);
+        QFETCH(QString, takes);
+        QFETCH(bool, german);
+        auto* app = gui::controller::GuiApplication::instance();
+        app->loadTranslation(german ? QLocale::German : QLocale::English);
+        const auto english = qScopeGuard([app] { app->loadTranslation(QLocale::English); });
+        TestDetails details = testsupport::realisticDetails();
+        details.applianceDetails.manufacturerDetails += longText(beside, true);
+        TestDetailsDialogFixture f;
+        f.open(details);
+        QWidget* widget = f.widget<QWidget>(field);
+        focusField(f, widget);
+        const QString shown = shownText(widget);
+        auto* plain = qobject_cast<QPlainTextEdit*>(widget);
+        QSignalSpy documentChanges(plain ? static_cast<QObject*>(plain->document()) : widget,
+                                   plain ? SIGNAL(contentsChange(int,int,int)) : SIGNAL(textChanged(QString)));
+        {
+            ModalAnswer box(QMessageBox::Ok);
+            putText(widget, road, longText(mebibytes, false));
+            QVERIFY(box.wait());
+            if (german) {
+                QCOMPARE(box.title(), QStringLiteral("Prüfinformationen zu lang"));
+                QCOMPARE(box.text(), QStringLiteral("Die Prüfinformationen sind zu lang für eine Aufzeichnung: Ihre Texte "
+                                                    "belegen %1 MB, eine Aufzeichnung fasst davon höchstens 15,0 MB.\nBitte "
+                                                    "kürzen Sie die längsten Texte in den Prüfinformationen.")
+                                         .arg(takes));
+            } else {
+                QCOMPARE(box.title(), QStringLiteral("Test information too long"));
+                QCOMPARE(box.text(), QStringLiteral("The test information is too long to be recorded: its texts take %1 MB, "
+                                                    "and a recording holds at most 15.0 MB of them.\nPlease shorten the "
+                                                    "longest texts in the test information.")
+                                         .arg(takes));
+            }
+        }
+        QCOMPARE(documentChanges.count(), 0);
+        QCOMPARE(shownText(widget), shown);
+        // The dialog goes on as before.
+        QVERIFY(pressOk(f));
+        TestDetails read = details;
+        f.handler.getTestDetails(read);
+        QCOMPARE_FIELDS(fieldsOf(read), fieldsOf(details));
+    }
+
+    // What fits goes in by every road, without what XML cannot hold and with every other
+    // character, a combining mark after such a character among them, where the operator put it.
+    void whatFitsGoesIn_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("road");
+        for (const char* road : {"paste", "menu", "drop", "input method"}) {
+            QTest::addRow("multi-line, %s", road) << "productDescriptionEdit" << road;
+            QTest::addRow("one line, %s", road) << "brandEdit" << road;
+            QTest::addRow("resistance, %s", road) << "shuntEdit" << road;
+        }
+        QTest::newRow("report reference, drop") << "reportReferenceEdit" << "drop";
+        // What any other code inserts is looked at once it is in.
+        QTest::newRow("multi-line, paste slot") << "productDescriptionEdit" << "slot";
+        QTest::newRow("one line, paste slot") << "brandEdit" << "slot";
+    }
+
+    void whatFitsGoesIn()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, road);
+        const bool resistance = field == QLatin1String("shuntEdit");
+        // A typed manufacturer makes the resistance field.
+        const TestDetails details = storedRecord(resistance ? QStringLiteral("Acme") : QString());
+        TestDetailsDialogFixture f;
+        f.open(details);
+        QWidget* widget = f.widget<QWidget>(field);
+        focusField(f, widget);
+        if (auto* line = qobject_cast<QLineEdit*>(widget))
+            line->clear();
+        else
+            qobject_cast<QPlainTextEdit*>(widget)->clear();
+        const QString input = resistance ? QString::fromUtf16(u"0.\u000b0\u001b5\xdc00")
+                                         : QString::fromUtf16(u"a\u000b\u0301b\u001b\u0308 \u00fc\U0001F50C\ufffe\u0301!\xdc00\u0302");
+        putText(widget, road, input);
+        const QString expected =
+            resistance ? QStringLiteral("0.05") : QString::fromUtf16(u"a\u0301b\u0308 \u00fc\U0001F50C\u0301!\u0302");
+        QCOMPARE(shownText(widget), expected);
+        QVERIFY(pressOk(f));
+        TestDetails read = details;
+        f.handler.getTestDetails(read);
+        QMap<QString, QString> fields = fieldsOf(read);
+        const QString name = resistance ? QStringLiteral("shunt") : widget->objectName().chopped(4);
+        QCOMPARE(fields.value(name), resistance ? QStringLiteral("float 0.05") : expected);
     }
 
     // The date, the instrument and the software are shown, never written.

@@ -5,6 +5,7 @@
 
 #include "didarad/hal/src/shunttype.h"
 #include "didarad/model/src/testdetails.h"
+#include "didarad/model/tests/modelcheck.h"
 #include "didarad/view/src/testdetailsdialoghandler.h"
 #include "gui/controller/src/guiapplication.h"
 #include "gui/uitools/src/formloader.h"
@@ -30,29 +31,31 @@ inline QString dialogsDir()
 inline didarad::model::TestDetails realisticDetails()
 {
     didarad::model::TestDetails d;
-    d.reportReference = QStringLiteral("PR-2024-0117");
+    testsupport::setTexts(d, {
+        {"reportReference", QStringLiteral("PR-2024-0117")},
+        {"brand", QStringLiteral("Kühlwerk")},
+        {"model", QStringLiteral("KW 300 A++")},
+        {"type", QStringLiteral("Fridge-freezer")},
+        {"serialNumber", QStringLiteral("SN 4711-0815")},
+        {"productDescription", QStringLiteral("Fridge-freezer, 300 l\nfree-standing, energy class E")},
+        {"manufacturerDetails", QStringLiteral("Kühlwerk GmbH\nIndustriestraße 7\n12345 Musterstadt")},
+        {"sourceForProductModes", QStringLiteral("User manual, section 4.2")},
+        {"name", QStringLiteral("Standby")},
+        {"configurationDescription", QStringLiteral("Door closed, display off\nWi-Fi module disabled")},
+        {"labName", QStringLiteral("Prüflabor Nord")},
+        {"labAddress", QStringLiteral("Hafenweg 3\n20457 Hamburg")},
+        {"labSite", QStringLiteral("Hall B, bench 4")},
+        {"testOfficers", QStringLiteral("J. Meyer\nA. Öztürk")},
+        {"measurementSetup", QStringLiteral("Power analyzer, 4-wire connection\nAC source 230 V / 50 Hz")},
+        {"powermeterCalibrationDueDate", QStringLiteral("2025-06-30")},
+        {"shuntManufacturer", QStringLiteral("QVN")},
+        {"shuntSerialNumber", QStringLiteral("SH-77")},
+        {"shuntCalibrationDueDate", QStringLiteral("2026-01-31")},
+    });
     d.date = QDate(2024, 3, 12);
-    d.applianceDetails.brand = QStringLiteral("Kühlwerk");
-    d.applianceDetails.model = QStringLiteral("KW 300 A++");
-    d.applianceDetails.type = QStringLiteral("Fridge-freezer");
-    d.applianceDetails.serialNumber = QStringLiteral("SN 4711-0815");
-    d.applianceDetails.productDescription = QStringLiteral("Fridge-freezer, 300 l\nfree-standing, energy class E");
-    d.applianceDetails.manufacturerDetails = QStringLiteral("Kühlwerk GmbH\nIndustriestraße 7\n12345 Musterstadt");
-    d.applianceDetails.sourceForProductModes = QStringLiteral("User manual, section 4.2");
-    d.productModeDetails.name = QStringLiteral("Standby");
-    d.productModeDetails.configurationDescription = QStringLiteral("Door closed, display off\nWi-Fi module disabled");
-    d.laboratoryDetails.labName = QStringLiteral("Prüflabor Nord");
-    d.laboratoryDetails.labAddress = QStringLiteral("Hafenweg 3\n20457 Hamburg");
-    d.laboratoryDetails.labSite = QStringLiteral("Hall B, bench 4");
-    d.laboratoryDetails.testOfficers = QStringLiteral("J. Meyer\nA. Öztürk");
-    d.instrumentationDetails.measurementSetup = QStringLiteral("Power analyzer, 4-wire connection\nAC source 230 V / 50 Hz");
     auto& equipment = d.instrumentationDetails.testEquipmentDetails;
     equipment.powermeterIdn = gui::common::ScpiIdn("QVN,TarvoP7,12345,1.08");
-    equipment.powermeterCalibrationDueDate = QStringLiteral("2025-06-30");
-    equipment.shuntManufacturer = QStringLiteral("QVN");
     equipment.shunt = QVariant(int(didarad::hal::KS010P));
-    equipment.shuntSerialNumber = QStringLiteral("SH-77");
-    equipment.shuntCalibrationDueDate = QStringLiteral("2026-01-31");
     equipment.applicationInfo = gui::common::ApplicationInfo(QStringLiteral("QVN"), QStringLiteral("Didarad"), 1, 8);
     auto& p = d.testParameters;
     p.measurementStandard = didarad::common::Iec62301_2011;

@@ -231,6 +231,7 @@ struct HeldOut
     };
 
     QStringList path;
+    HeldChildren allowed = HeldChildren::Any;
     qsizetype begin = -1;
     qsizetype end = -1;
     QList<Child> children;
@@ -290,6 +291,9 @@ private:
     Pending documentType(qsizetype at, qsizetype end) const;
     std::optional<Refusal> startElement(qsizetype end);
     void endElement();
+    // Among the children of a held out element that holds elements only: a token the DOM parser
+    // would build that is no element.
+    std::optional<Refusal> strayChild(QXmlStreamReader::TokenType type) const;
     // Inside the held out element: what the token holds, as the DOM parser would build it.
     void keep(QXmlStreamReader::TokenType type);
     const QString& keptName(QStringView name);
@@ -358,8 +362,11 @@ std::optional<Failure> CheckedReading::run()
         if (refusal)
             return refused(*refusal);
         // Inside the held out element, its own start tag aside.
-        if (m_heldOut && m_heldDepth >= 0 && !(type == QXmlStreamReader::StartElement && m_open.size() == m_heldDepth))
+        if (m_heldOut && m_heldDepth >= 0 && !(type == QXmlStreamReader::StartElement && m_open.size() == m_heldDepth)) {
+            if (const std::optional<Refusal> stray = strayChild(type))
+                return refused(*stray);
             keep(type);
+        }
         m_tokenStart = end;
     }
 }
@@ -558,6 +565,37 @@ const QString& CheckedReading::keptName(QStringView name)
         m_names.remove(0);
     m_names.append(name.toString());
     return m_names.last();
+}
+
+std::optional<Refusal> CheckedReading::strayChild(QXmlStreamReader::TokenType type) const
+{
+    if (m_heldOut->allowed != HeldChildren::ElementsOnly || m_open.size() != m_heldDepth)
+        return std::nullopt;
+    QLatin1String what;
+    switch (type) {
+    case QXmlStreamReader::Characters:
+        // As keep() takes them: space between the children is no child.
+        if (m_reader.isCDATA())
+            what = QLatin1String("a CDATA section");
+        else if (!m_reader.isWhitespace())
+            what = QLatin1String("text");
+        break;
+    case QXmlStreamReader::Comment:
+        what = QLatin1String("a comment");
+        break;
+    case QXmlStreamReader::ProcessingInstruction:
+        what = QLatin1String("a processing instruction");
+        break;
+    case QXmlStreamReader::EntityReference:
+        what = QLatin1String("an entity reference");
+        break;
+    default:
+        break;
+    }
+    if (what.isEmpty())
+        return std::nullopt;
+    return Refusal{skipSpace(m_tokenStart),
+                   QStringLiteral("%1 inside <%2>, which holds elements only").arg(what, m_heldOut->path.last())};
 }
 
 void CheckedReading::keep(QXmlStreamReader::TokenType type)
@@ -764,13 +802,15 @@ void XmlDocumentParts::readBatch(int index, QDomDocument& batch) const
     }
 }
 
-bool parseXmlDocument(XmlDocumentParts& parts, const QByteArray& utf8, const QStringList& path, QString* reason)
+bool parseXmlDocument(XmlDocumentParts& parts, const QByteArray& utf8, const QStringList& path, QString* reason,
+                      HeldChildren children)
 {
     parts = XmlDocumentParts();
     QString text;
     std::optional<Failure> failure = decodeUtf8(utf8, text);
     HeldOut heldOut;
     heldOut.path = path;
+    heldOut.allowed = children;
     if (!failure)
         failure = parseText(parts.document, text, &heldOut);
     if (failure) {

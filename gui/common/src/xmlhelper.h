@@ -62,6 +62,10 @@ QString documentText(const QDomDocument& document, int indent, qsizetype& replac
 
 struct XmlTokens;
 
+// What the children of a held out element may be: anything, or elements only (with space between
+// them), as in a collection of objects.
+enum class HeldChildren { Any, ElementsOnly };
+
 // A document read with the children of one element held out of it, to be built in batches: the
 // DOM takes some kilobytes per element, too much for a hundred thousand of them at once.
 class XmlDocumentParts
@@ -77,7 +81,7 @@ public:
     void readBatch(int index, QDomDocument& batch) const;
 
 private:
-    friend bool parseXmlDocument(XmlDocumentParts&, const QByteArray&, const QStringList&, QString*);
+    friend bool parseXmlDocument(XmlDocumentParts&, const QByteArray&, const QStringList&, QString*, HeldChildren);
 
     struct Batch
     {
@@ -93,7 +97,11 @@ private:
 
 // Reads a document as parseXmlDocument does, but the children of the first element at `path` (tag
 // names from the root element down) are held out of `parts.document`, for parts.readBatch().
-bool parseXmlDocument(XmlDocumentParts& parts, const QByteArray& utf8, const QStringList& path, QString* reason);
+// With ElementsOnly, text, a CDATA section, a comment, a processing instruction or an entity
+// reference among those children is refused where it stands ("line 3, column 7: a comment
+// inside <columns>, which holds elements only"); inside a child it is read.
+bool parseXmlDocument(XmlDocumentParts& parts, const QByteArray& utf8, const QStringList& path, QString* reason,
+                      HeldChildren children = HeldChildren::Any);
 
 // Typed attribute readers. A missing attribute reads as empty text; text that does not
 // convert throws base::ErrorMessage "error parsing xml text to <type>: '<text>'".

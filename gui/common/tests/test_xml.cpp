@@ -506,6 +506,44 @@ private slots:
             QCOMPARE(reason, wholeReason);
     }
 
+    // A held out element of elements only: whatever else the parser would build among its
+    // children is refused where it stands, in the first batch or a late one; read in a child and
+    // beside the element, and everywhere when the element may hold anything.
+    void heldElementsOnly_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("error");
+
+        const auto refused = [](int line, int column, const char* what) {
+            return QStringLiteral("line %1, column %2: %3 inside <h>, which holds elements only").arg(line).arg(column).arg(QLatin1String(what));
+        };
+        QTest::newRow("elements and space") << QByteArray("<r><h>\n <c/>\t<c/>\n</h></r>") << QString();
+        QTest::newRow("comment") << QByteArray("<r><h><c/><!-- x --></h></r>") << refused(1, 11, "a comment");
+        QTest::newRow("processing instruction") << QByteArray("<r><h><?p q?><c/></h></r>") << refused(1, 7, "a processing instruction");
+        QTest::newRow("text behind space") << QByteArray("<r><h><c/>\n  t</h></r>") << refused(2, 3, "text");
+        QTest::newRow("character reference") << QByteArray("<r><h>&#x41;</h></r>") << refused(1, 7, "text");
+        QTest::newRow("CDATA section of a space") << QByteArray("<r><h><c/> <![CDATA[ ]]></h></r>") << refused(1, 12, "a CDATA section");
+        QTest::newRow("reference an external type leaves open")
+            << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\"><r><h><c/>&e;</h></r>") << refused(1, 38, "an entity reference");
+        QTest::newRow("comment behind 12,000 children")
+            << "<r>\n<h>\n" + QByteArray("<c/>\n").repeated(12000) + "<!-- x --></h></r>" << refused(12003, 1, "a comment");
+        QTest::newRow("inside a child") << QByteArray("<r><h><c><!-- x -->t<?p?></c></h></r>") << QString();
+        QTest::newRow("beside the element") << QByteArray("<r><!-- x -->t<h><c/></h><?p?></r>") << QString();
+    }
+
+    void heldElementsOnly()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, error);
+        const QStringList path{QStringLiteral("r"), QStringLiteral("h")};
+        XmlDocumentParts parts;
+        QString reason;
+        QVERIFY2(parseXmlDocument(parts, xml, path, &reason), qPrintable(reason));
+        reason.clear();
+        QCOMPARE(parseXmlDocument(parts, xml, path, &reason, HeldChildren::ElementsOnly), error.isNull());
+        QCOMPARE(reason, error);
+    }
+
     // The characters XML cannot hold, as writers replace them by U+FFFD and forms drop them; a
     // half of a surrogate pair is one only where it stands alone.
     void nonXmlCharacters_data()

@@ -517,53 +517,51 @@ QVariant FileSettingsProxy::value(const QString& key, const QVariant& defaultVal
     return settings->value(key, defaultValue);
 }
 
-QStringList FileSettingsProxy::childKeys(const QString& group) const
+QStringList FileSettingsProxy::keys(const QString& group)
 {
-    QStringList keys;
+    QStringList found;
     if (settings) {
         refresh();
         settings->beginGroup(group);
-        keys = settings->childKeys();
+        found = settings->childKeys();
         settings->endGroup();
     }
     if (m_changed.isEmpty() && m_removed.isEmpty())
-        return keys;
+        return found;
     const QString prefix = normalizedKey(group);
     const auto fullKey = [&prefix](const QString& key) { return prefix.isEmpty() ? key : prefix + QLatin1Char('/') + key; };
-    keys.removeIf([&](const QString& key) {
+    found.removeIf([&](const QString& key) {
         return std::any_of(m_removed.cbegin(), m_removed.cend(),
                            [&](const QString& removed) { return within(fullKey(key), removed); });
     });
     for (auto changed = m_changed.cbegin(); changed != m_changed.cend(); ++changed) {
         const QString& key = changed.key();
         const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
-        if ((slash < 0 ? QString() : key.left(slash)) == prefix && !keys.contains(key.mid(slash + 1)))
-            keys.append(key.mid(slash + 1));
+        if ((slash < 0 ? QString() : key.left(slash)) == prefix && !found.contains(key.mid(slash + 1)))
+            found.append(key.mid(slash + 1));
     }
-    keys.sort();
-    return keys;
+    found.sort();
+    return found;
 }
 
-void FileSettingsProxy::setValue(const QString& key, const QVariant& value)
+bool FileSettingsProxy::setValue(const QString& key, const QVariant& value)
 {
-    setValues({{key, value}});
+    return setValues({{key, value}});
 }
 
-void FileSettingsProxy::setValues(const QVariantMap& values)
+bool FileSettingsProxy::setValues(const QVariantMap& values)
 {
     for (auto value = values.cbegin(); value != values.cend(); ++value)
         m_changed.insert(normalizedKey(value.key()), value.value());
-    if (mayWrite())
-        writeChanges();
+    return mayWrite() && writeChanges();
 }
 
-void FileSettingsProxy::remove(const QString& key)
+bool FileSettingsProxy::remove(const QString& key)
 {
     const QString group = normalizedKey(key);
     m_changed.removeIf([&group](const auto& entry) { return within(entry.key(), group); });
     m_removed.append(group);
-    if (mayWrite())
-        writeChanges();
+    return mayWrite() && writeChanges();
 }
 
 bool FileSettingsProxy::mayWrite()
@@ -595,7 +593,7 @@ void FileSettingsProxy::keepInMemory()
             QStringLiteral("the settings of this run are kept in memory only: '%1' is not written").arg(m_fileName));
 }
 
-void FileSettingsProxy::writeChanges()
+bool FileSettingsProxy::writeChanges()
 {
     // QSettings replaces the file by a new one beside it; one the disk or the file size limit cut
     // short, it puts in the file's place all the same. So it is given no change without room for it:
@@ -624,9 +622,10 @@ void FileSettingsProxy::writeChanges()
         m_settingsUnwritten = status != QSettings::NoError;
     }
     if (status == QSettings::NoError && writtenWhole())
-        return;
+        return true;
     logLine(gui::common::Error, QStringLiteral("error: could not write settings file: '%1'").arg(m_fileName));
     writeFailed(bytes);
+    return false;
 }
 
 bool FileSettingsProxy::writtenWhole()

@@ -59,10 +59,10 @@ public:
     ~FileSettingsProxy() override;
 
     QVariant value(const QString& key, const QVariant& defaultValue) const override;
-    void setValue(const QString& key, const QVariant& value) override;
-    void remove(const QString& key) override;
-    void setValues(const QVariantMap& values) override;
-    QStringList childKeys(const QString& group) const override;
+    bool setValue(const QString& key, const QVariant& value) override;
+    bool remove(const QString& key) override;
+    bool setValues(const QVariantMap& values) override;
+    QStringList keys(const QString& group) override;
 
     // A value of the file that the proxy of the organization and the application opens, read before
     // the application object exists (which reads the system's locale, that the value may change).
@@ -83,8 +83,8 @@ private:
     bool mayWrite();
     void keepDamagedFileAside();
     void keepInMemory();
-    // Writes the changes not written yet; logs a failed write.
-    void writeChanges();
+    // Writes the changes not written yet; logs a failed write, false after one.
+    bool writeChanges();
     // The file on disk holds the keys of the settings, each on a whole line.
     bool writtenWhole();
     void writeFailed(qint64 bytes);

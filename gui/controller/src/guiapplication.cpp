@@ -284,24 +284,24 @@ QVariant GuiApplication::settingValue(const QString& key, const QVariant& defaul
     return settingsProxy->value(key, defaultValue);
 }
 
-void GuiApplication::setSettingValue(const QString& key, QVariant value)
+bool GuiApplication::setSettingValue(const QString& key, QVariant value)
 {
-    settingsProxy->setValue(key, value);
+    return settingsProxy->setValue(key, value);
 }
 
-void GuiApplication::setSettingValues(const QVariantMap& values)
+bool GuiApplication::setSettingValues(const QVariantMap& values)
 {
-    settingsProxy->setValues(values);
+    return settingsProxy->setValues(values);
 }
 
-void GuiApplication::removeSetting(const QString& key)
+bool GuiApplication::removeSetting(const QString& key)
 {
-    settingsProxy->remove(key);
+    return settingsProxy->remove(key);
 }
 
-QStringList GuiApplication::settingChildKeys(const QString& group) const
+QStringList GuiApplication::settingKeys(const QString& group)
 {
-    return settingsProxy->childKeys(group);
+    return settingsProxy->keys(group);
 }
 
 std::optional<SettingsFileProblem> GuiApplication::takeSettingsFileProblem()

@@ -46,13 +46,15 @@ public:
 
     // As the settings file holds it now, with what other copies of the program wrote.
     QVariant settingValue(const QString& key, const QVariant& defaultValue = QVariant()) const;
-    void setSettingValue(const QString& key, QVariant value);
+    // False when the change did not reach the settings file (the log says why); it holds for this
+    // run all the same.
+    bool setSettingValue(const QString& key, QVariant value);
     // Every key and its value in one write of the file: it holds all of them or none.
-    void setSettingValues(const QVariantMap& values);
+    bool setSettingValues(const QVariantMap& values);
     // The key, or the group with every key in it.
-    void removeSetting(const QString& key);
+    bool removeSetting(const QString& key);
     // The keys directly in the group, as the settings file holds them now.
-    QStringList settingChildKeys(const QString& group) const;
+    QStringList settingKeys(const QString& group);
     // The next problem with the settings file that nobody was told of: why it could not be read at
     // the start, then why it could not be written, once a run (the window tells the operator).
     std::optional<SettingsFileProblem> takeSettingsFileProblem();

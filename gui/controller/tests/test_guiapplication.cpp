@@ -555,14 +555,17 @@ private slots:
                                                           | QFileDevice::ExeOther));
                 user = std::make_unique<testsupport::AsOrdinaryUser>();
             }
-            proxy->setValue(QStringLiteral("paths/datadir"), QStringLiteral("/y"));
-            proxy->setValue(QStringLiteral("a/b"), 1);
-            proxy->remove(QStringLiteral("a"));
-            proxy->setValue(QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("idn"));
+            // Each says whether it reached the file.
+            QCOMPARE(proxy->setValue(QStringLiteral("paths/datadir"), QStringLiteral("/y")), !copy.isEmpty());
+            QCOMPARE(proxy->setValue(QStringLiteral("a/b"), 1), !copy.isEmpty());
+            QCOMPARE(proxy->remove(QStringLiteral("a")), !copy.isEmpty());
+            QCOMPARE(proxy->setValue(QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("idn")), !copy.isEmpty());
         }
         QCOMPARE(proxy->value(QStringLiteral("paths/datadir"), QString()).toString(), QStringLiteral("/y"));
         QCOMPARE(proxy->value(QStringLiteral("a/b"), QStringLiteral("gone")).toString(), QStringLiteral("gone"));
         QCOMPARE(proxy->value(QStringLiteral("lastUsedDeviceIdn"), QString()).toString(), QStringLiteral("idn"));
+        QCOMPARE(proxy->keys(QStringLiteral("paths")), QStringList{QStringLiteral("datadir")});
+        QCOMPARE(proxy->keys(QStringLiteral("a")), QStringList());
         const QStringList lines = atStart + newLogLines();
         QCOMPARE(lineOf(lines, QStringLiteral("could not write settings file")), -1);
         QCOMPARE(proxy->inMemoryOnly(), copy.isEmpty());
@@ -990,7 +993,7 @@ private slots:
         const QString what = asked.section(QLatin1Char(' '), 1);
         const auto ask = [&] {
             if (asked.startsWith(QLatin1String("keys")))
-                return app.settingChildKeys(what).join(QLatin1Char(','));
+                return app.settingKeys(what).join(QLatin1Char(','));
             return app.settingValue(what, QStringLiteral("<none>")).toString();
         };
         ask();

@@ -95,13 +95,18 @@ const QStringList& IRecordHeader::columnsPath()
     return path;
 }
 
-void IRecordHeader::fromXml(const QByteArray& xml)
+gui::common::XmlDocumentParts IRecordHeader::readParts(const QByteArray& xml)
 {
     gui::common::XmlDocumentParts parts;
     QString reason;
-    if (!gui::common::parseXmlDocument(parts, xml, columnsPath(), &reason))
+    if (!gui::common::parseXmlDocument(parts, xml, columnsPath(), &reason, gui::common::HeldChildren::ElementsOnly))
         THROW_ERROR(QStringLiteral("error parsing record header xml: ") + reason);
-    fromParts(parts);
+    return parts;
+}
+
+void IRecordHeader::fromXml(const QByteArray& xml)
+{
+    fromParts(readParts(xml));
 }
 
 void IRecordHeader::fromParts(const gui::common::XmlDocumentParts& parts)

@@ -43,6 +43,8 @@ public:
     // hold a hundred thousand columns, which are read a batch at a time.
     void fromParts(const gui::common::XmlDocumentParts& parts);
     static const QStringList& columnsPath();
+    // The header text read so, its columns holding elements only; throws as fromXml() does.
+    static gui::common::XmlDocumentParts readParts(const QByteArray& xml);
 
     // Seconds since 1970-01-01 00:00 UTC; the file keeps the local date and time of day.
     void setCreationTime(int64_t seconds) { m_creationTime = seconds; }

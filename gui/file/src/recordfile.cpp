@@ -17,10 +17,7 @@ namespace gui::file {
 namespace {
 
 const char endOfHeader[] = "TVREOH";
-constexpr qint64 endOfHeaderLength = 6;
-// A header is a few kilobytes; a file without the end-of-header line is not read whole.
-constexpr qint64 headerSearchLimit = RecordFile::maxHeaderTextSize + endOfHeaderLength;
-static_assert(headerSearchLimit == qint64(16) * 1024 * 1024);
+static_assert(sizeof(endOfHeader) - 1 == RecordFile::endOfHeaderLength);
 
 bool holdsEndOfHeaderLine(const QByteArray& text)
 {
@@ -108,8 +105,9 @@ void RecordFile::openReadOnly()
             headerLength = at + 1;
     }
     if (headerLength < 0 && size > headerSearchLimit)
-        THROW_ERROR(QStringLiteral("no end of header found within the first 16 MiB of file: '%1': its header is longer "
+        THROW_ERROR(QStringLiteral("no end of header found within the first %1 MiB of file: '%2': its header is longer "
                                    "than a recording's may be, or the file is damaged")
+                        .arg(headerSearchLimit / mebibyte)
                         .arg(fileName()));
     if (headerLength < 0)
         THROW_ERROR(QStringLiteral("no end of header found in file: '%1'").arg(fileName()));

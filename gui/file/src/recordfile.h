@@ -24,9 +24,14 @@ namespace gui::file {
 class RecordFile
 {
 public:
-    // The longest header text: a reader looks for the end-of-header line within the first 16 MiB
-    // of a file only, and no file is created whose end of header lies beyond them.
-    static constexpr qint64 maxHeaderTextSize = qint64(16) * 1024 * 1024 - 6;
+    static constexpr qint64 mebibyte = 1024 * 1024;
+    // A reader looks for the end-of-header line within the first bytes of a file only: a header
+    // is a few kilobytes, and a file without that line is not read whole.
+    static constexpr qint64 headerSearchLimit = 16 * mebibyte;
+    // "TVREOH"
+    static constexpr qint64 endOfHeaderLength = 6;
+    // The longest header text: no file is created whose end of header a reader would not find.
+    static constexpr qint64 maxHeaderTextSize = headerSearchLimit - endOfHeaderLength;
 
     // Opens an existing file read-only. Temporary files that killed saves of it left beside it
     // are removed (see gui::common::replaceFile). Characters that XML cannot hold in the header

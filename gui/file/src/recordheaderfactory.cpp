@@ -18,10 +18,7 @@ IRecordHeader* RecordHeaderFactory::create(int type, const EmbeddedObjects& embe
 
 IRecordHeader* RecordHeaderFactory::parse(const QByteArray& xml)
 {
-    gui::common::XmlDocumentParts parts;
-    QString reason;
-    if (!gui::common::parseXmlDocument(parts, xml, IRecordHeader::columnsPath(), &reason))
-        THROW_ERROR(QStringLiteral("error parsing record header xml: ") + reason);
+    const gui::common::XmlDocumentParts parts = IRecordHeader::readParts(xml);
     if (parts.document.documentElement().tagName() != QLatin1String("recordHeader"))
         THROW_ERROR("error parsing record header contents");
     auto header = std::make_unique<IRecordHeader>(EmbeddedObjects());

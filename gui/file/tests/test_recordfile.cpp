@@ -294,8 +294,10 @@ private slots:
         QTest::newRow("applicationInfo renamed")
             << replaced("<applicationInfo ", "<applicationData ").replace("</applicationInfo>", "</applicationData>")
             << "open: deserialization error: wrong tag name:  (expected: applicationInfo)";
-        QTest::newRow("comment among the columns") << replaced("<columns>\n", "<columns>\n<!-- p -->\n")
-                                                   << "open: error parsing polymorph xml nodes";
+        const QByteArray commented = replaced("<columns>\n", "<columns>\n<!-- p -->\n");
+        QTest::newRow("comment among the columns")
+            << commented << "open: error parsing record header xml: " + positionIn(commented, "<!-- p -->")
+                                + "a comment inside <columns>, which holds elements only";
         QTest::newRow("unknown column tag") << replaced("measurandColumn", "measuredColumn").replace("measurandColumn", "measuredColumn")
                                             << "open: unregistered type: measuredColumn";
         QTest::newRow("unknown symbol") << replaced("symbol=\"utrms\"", "symbol=\"zz\"")

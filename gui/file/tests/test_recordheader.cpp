@@ -245,6 +245,51 @@ private slots:
             QCOMPARE(read->columnCount(), 2);
     }
 
+    // The columns hold column elements only: anything else among them is refused where it stands,
+    // as the reading of any other header is; inside a column, or between the header's other
+    // elements, it is read. What is put in front of the last place of `before`, the error.
+    void strayContentAmongTheColumns_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("error");
+
+        const auto refused = [](int line, int column, const char* what) {
+            return QStringLiteral("error parsing record header xml: line %1, column %2: %3 inside <columns>, which holds "
+                                  "elements only").arg(line).arg(column).arg(QLatin1String(what));
+        };
+        QTest::newRow("comment") << QByteArray("<measurandColumn>") << QByteArray("<!-- p -->\n") << refused(13, 1, "a comment");
+        QTest::newRow("processing instruction") << QByteArray("<measurandColumn>") << QByteArray("<?note p?>\n")
+                                                << refused(13, 1, "a processing instruction");
+        QTest::newRow("CDATA section") << QByteArray("<measurandColumn>") << QByteArray("<![CDATA[p]]>\n")
+                                       << refused(13, 1, "a CDATA section");
+        QTest::newRow("CDATA section of a space") << QByteArray("<measurandColumn>") << QByteArray("<![CDATA[ ]]>\n")
+                                                  << refused(13, 1, "a CDATA section");
+        QTest::newRow("text behind spaces") << QByteArray("<measurandColumn>") << QByteArray("  p\n") << refused(13, 3, "text");
+        QTest::newRow("comment behind the last column") << QByteArray("</columns>") << QByteArray("<!-- p -->\n")
+                                                        << refused(18, 1, "a comment");
+        QTest::newRow("spaces and line feeds") << QByteArray("<measurandColumn>") << QByteArray(" \t\n\n") << QString();
+        QTest::newRow("comment inside a column") << QByteArray("<measurand ") << QByteArray("<!-- p -->\n") << QString();
+        QTest::newRow("comment in front of the table") << QByteArray("<table") << QByteArray("<!-- p -->\n") << QString();
+    }
+
+    void strayContentAmongTheColumns()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        std::unique_ptr<IRecordHeader> header(
+            testsupport::recordHeader(testsupport::measurands(QStringLiteral("p utrms")), testsupport::notes(QStringLiteral("n"))));
+        QByteArray xml = header->toXml();
+        const qsizetype at = xml.lastIndexOf(before);
+        QVERIFY(at >= 0);
+        xml.insert(at, content);
+        std::unique_ptr<IRecordHeader> read;
+        QCOMPARE(errorOf([&] { read.reset(parsed(xml)); }), error);
+        if (error.isEmpty())
+            QCOMPARE(read->columnCount(), 2);
+    }
+
     // The columns of a large header are read a batch at a time: with the same outcome as read
     // whole, and errors told at their place in the whole text.
     void manyColumns_data()
@@ -254,7 +299,8 @@ private slots:
 
         QTest::newRow("none") << "" << "";
         QTest::newRow("unknown tag in a late column") << "tag" << "unregistered type: measuredColumn";
-        QTest::newRow("comment among late columns") << "comment" << "error parsing polymorph xml nodes";
+        QTest::newRow("comment among late columns")
+            << "comment" << "error parsing record header xml: line 12503, column 1: a comment inside <columns>, which holds elements only";
         QTest::newRow("attribute twice in a late column") << "attribute" << "whole";
         QTest::newRow("unknown entity in a late column") << "entity" << "whole";
         QTest::newRow("row data beyond 16 MiB in a late column")

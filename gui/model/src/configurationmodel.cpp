@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace gui::model {
@@ -240,14 +242,27 @@ bool ConfigurationModel::takeSavedRecord(const QByteArray& record)
 {
     QList<gui::common::ConfigVariant> values;
     QString failure;
-    if (!decode(record, values, failure)) {
-        gui::common::Logger::instance()->log(gui::common::Warning,
-                                             QStringLiteral("configuration model: saved record not taken: %1").arg(failure));
-        return false;
+    if (decode(record, values, failure)) {
+        // An instrument holds no setting that is not a number: such a value is a record spoilt
+        // where it was kept.
+        const auto finite = [](float value) { return std::isfinite(value); };
+        const auto number = [&finite](const gui::common::ConfigVariant& value) {
+            if (const auto* single = std::get_if<float>(&value))
+                return finite(*single);
+            if (const auto* list = std::get_if<QList<float>>(&value))
+                return std::all_of(list->cbegin(), list->cend(), finite);
+            return true;
+        };
+        if (std::all_of(values.cbegin(), values.cend(), number)) {
+            m_savedValues = values;
+            m_savedRecord = record;
+            return true;
+        }
+        failure = QStringLiteral("a value that is not a finite number");
     }
-    m_savedValues = values;
-    m_savedRecord = record;
-    return true;
+    gui::common::Logger::instance()->log(gui::common::Warning,
+                                         QStringLiteral("configuration model: saved record not taken: %1").arg(failure));
+    return false;
 }
 
 void ConfigurationModel::processValues(int64_t timestamp, const QByteArray& data)

@@ -37,7 +37,8 @@ public:
     // The record (without its timestamp) that the saved values were read from; empty before a save.
     const QByteArray& savedRecord() const { return m_savedRecord; }
     // Takes the values of a record saved before, perhaps by another model or program run, as a save
-    // would have; false, with a log line and nothing changed, when they do not fit the measurands.
+    // would have; false, with a log line and nothing changed, when they do not fit the measurands
+    // or one of them is not a finite number.
     bool takeSavedRecord(const QByteArray& record);
     int mode() const { return m_mode; }
     // Whether the last completed operation reported configFailed before its completion signal.

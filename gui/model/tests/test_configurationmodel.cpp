@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 using namespace gui::model;
 using gui::common::ConfigVariant;
 using testsupport::le;
@@ -174,21 +176,32 @@ void TestConfigurationModel::saveAndRestoreRoundTrip()
 
 void TestConfigurationModel::savedRecordTakenByAnotherModel_data()
 {
+    QTest::addColumn<float>("urng"); // as saved
+    QTest::addColumn<float>("p");
     QTest::addColumn<int>("cut");    // bytes taken off the saved record's end (negative: added)
     QTest::addColumn<QByteArray>("restore"); // what a restore of the second model writes; empty: it holds nothing
-    QTest::newRow("as saved") << 0 << QByteArray("urng 60\nmode 1\n");
-    QTest::newRow("cut off") << 3 << QByteArray();
-    QTest::newRow("longer") << -2 << QByteArray();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    // row                                    urng         p          cut   restore
+    QTest::newRow("as saved")                  << 60.0f     << 0.5f    << 0  << QByteArray("urng 60\nmode 1\n");
+    QTest::newRow("cut off")                   << 60.0f     << 0.5f    << 3  << QByteArray();
+    QTest::newRow("longer")                    << 60.0f     << 0.5f    << -2 << QByteArray();
+    QTest::newRow("a setting no number")       << nan       << 0.5f    << 0  << QByteArray();
+    QTest::newRow("a setting infinite")        << -infinity << 0.5f    << 0  << QByteArray();
+    QTest::newRow("a reading no number")       << 60.0f     << nan     << 0  << QByteArray("urng 60\nmode 1\n");
 }
 
 // The record a save read, kept elsewhere, gives a model of the same measurands the values the
-// first one saved; one that does not fit them is refused and changes nothing.
+// first one saved; one that does not fit them, or holds a setting that is no finite number, is
+// refused and changes nothing.
 void TestConfigurationModel::savedRecordTakenByAnotherModel()
 {
+    QFETCH(float, urng);
+    QFETCH(float, p);
     QFETCH(int, cut);
     QFETCH(QByteArray, restore);
     m_model->saveConfiguration();
-    m_adapter->processLine(3, reply(60.0f, 0.5f, 1));
+    m_adapter->processLine(3, reply(urng, p, 1));
     QByteArray record = m_model->savedRecord();
     QCOMPARE(record.size(), 16);
     record = cut >= 0 ? record.chopped(cut) : record + QByteArray(-cut, 'x');

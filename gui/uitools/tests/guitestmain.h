@@ -6,7 +6,8 @@
 // Before the test object is built, it
 // - points HOME and the XDG folders at a new temporary folder (removed at the end), so settings
 //   start empty, the log file "qvn.log" and the documents folder ($HOME/Documents, created) are
-//   the test's own, and nothing touches the real home, also when the test is run by hand;
+//   the test's own, and nothing touches the real home, also when the test is run by hand; a child
+//   of a test may share the test's settings (sharedConfigVariable);
 // - uses the offscreen platform unless QT_QPA_PLATFORM says otherwise;
 // - builds the GuiApplication with the identity testOrganizationName / testApplicationName,
 //   version 1.08, in English, with the C locale as the default locale;
@@ -25,6 +26,10 @@
 
 namespace testsupport {
 
+// Set for a child process of a test, the test's own XDG_CONFIG_HOME: the child shares its settings
+// file, as a second copy of the program shares the user's.
+inline constexpr char sharedConfigVariable[] = "QVN_TEST_SHARED_CONFIG_HOME";
+
 inline const QString testOrganizationName = QStringLiteral("QVN Test");
 inline const QString testApplicationName = QStringLiteral("DidaradTest");
 
@@ -40,7 +45,8 @@ public:
         QFile::setPermissions(home + QStringLiteral("/runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("HOME", QFile::encodeName(home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/config")));
+        const QByteArray shared = qgetenv(sharedConfigVariable);
+        qputenv("XDG_CONFIG_HOME", shared.isEmpty() ? QFile::encodeName(home + QStringLiteral("/config")) : shared);
         qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home + QStringLiteral("/runtime")));
