@@ -465,18 +465,15 @@ void MainWindow::tellSettingsFileProblem()
         // From the event loop, after the write that failed has returned.
         QMetaObject::invokeMethod(
             this,
-            [this, title, text, writing = problem->writing] {
+            [this, title, text] {
                 // After the window was closed nobody is there to answer.
                 if (!isVisible()) {
                     log(gui::common::Warning,
                         QStringLiteral("nobody is there to answer the box '%1': %2").arg(title, text.simplified()));
                     return;
                 }
-                if (!writing) {
-                    QMessageBox::warning(this, title, text);
-                    return;
-                }
-                // A write fails in the middle of work (a connection, the end of a test), which goes on.
+                // Nothing waits for the answer: the work under way (the reconnection at the start, a
+                // connection, the end of a test) goes on.
                 auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->open();

@@ -312,7 +312,7 @@ private slots:
             return log.contains(QStringLiteral("[Info] telling the operator that the settings file"))
                 && (!connects || log.contains(QStringLiteral("[Info] Connected device:")));
         };
-        QVERIFY(QTest::qWaitFor(told, comesWithinMs));
+        QVERIFY2(QTest::qWaitFor(told, comesWithinMs), qPrintable(program.log().right(1500)));
         QVERIFY2(program.endSession(), qPrintable(program.log()));
         const QString log = program.log();
 
