@@ -2,9 +2,10 @@
 // connection parameters as XML); after a zero byte, the text of "lastUsedDeviceIdn". Both are
 // stored through the application object into the settings file and read back as a start of the
 // program reads them (nothing is connected). Checked: no setting crashes the reading, which takes
-// time linear in the setting's length; a setting read holds no element nested deeper, or with
-// more attributes, than a stored document may; remembered parameters describe themselves, are
-// copied equal, and stored again they read back equal.
+// time linear in the setting's length; the file written holds nothing a start would take for
+// damage, and its write is not taken for failed; a setting read holds no element nested deeper,
+// or with more attributes, than a stored document may; remembered parameters describe themselves,
+// are copied equal, and stored again they read back equal.
 #include "fuzz/support/fuzzsupport.h"
 #include "fuzz/support/xmlreading.h"
 
@@ -13,9 +14,12 @@
 #include "gui/common/src/logger.h"
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
+#include "gui/controller/src/filesettingsproxy.h"
 #include "gui/controller/src/guiapplication.h"
 
 #include <QDomDocument>
+#include <QFile>
+#include <QSettings>
 #include <memory>
 
 namespace {
@@ -25,6 +29,7 @@ const QString idnKey = QStringLiteral("lastUsedDeviceIdn");
 
 gui::controller::GuiApplication* application = nullptr;
 gui::controller::ComConnector* connector = nullptr;
+QString settingsFile;
 
 // The setting as the connector writes it for the parameters.
 QString storedText(const gui::com::IConnectionParameters& parameters)
@@ -47,6 +52,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // After the start-up lines: a damaged setting is logged at every read.
     gui::common::Logger::instance()->setLogLevel(gui::common::Fatal);
     connector = new gui::controller::ComConnector(QSharedPointer<gui::controller::ComController>::create());
+    settingsFile = QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                             QCoreApplication::applicationName())
+                       .fileName();
     return 0;
 }
 
@@ -55,8 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype zero = input.indexOf('\0');
     const QString device = QString::fromUtf8(zero < 0 ? input : input.left(zero));
-    application->setSettingValue(deviceKey, device);
-    application->setSettingValue(idnKey, QString::fromUtf8(zero < 0 ? QByteArray() : input.mid(zero + 1)));
+    application->setSettingValues({{deviceKey, device}, {idnKey, QString::fromUtf8(zero < 0 ? QByteArray() : input.mid(zero + 1))}});
+    QFile written(settingsFile);
+    const QString damage = written.open(QIODevice::ReadOnly) ? gui::controller::settingsFileDamage(written.readAll())
+                                                              : QStringLiteral("it cannot be read");
+    FUZZ_CHECK(damage.isEmpty(), QStringLiteral("the settings file the program wrote is taken for damaged: ") + damage);
+    const std::optional<gui::controller::SettingsFileProblem> problem = application->takeSettingsFileProblem();
+    FUZZ_CHECK(!problem, QStringLiteral("a write the program made is taken for failed: ") + (problem ? problem->reason : QString()));
 
     connector->lastUsedDeviceIdn();
     gui::com::PConnectionParameters remembered;

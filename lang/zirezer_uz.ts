@@ -1498,6 +1498,78 @@ Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten
         <source>Don&apos;t save</source>
         <translation>Nicht speichern</translation>
     </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be written: a folder of that name is in its place.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: An ihrer Stelle steht ein Ordner dieses Namens.</translation>
+    </message>
+    <message>
+        <source>Please have that folder moved elsewhere.</source>
+        <translation>Bitte lassen Sie diesen Ordner an einen anderen Ort verschieben.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be written: a named pipe is in its place.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: An ihrer Stelle steht eine benannte Pipe.</translation>
+    </message>
+    <message>
+        <source>Please have it moved elsewhere.</source>
+        <translation>Bitte lassen Sie es an einen anderen Ort verschieben.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be written: a socket is in its place.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: An ihrer Stelle steht ein Socket.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be written: a device is in its place.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: An ihrer Stelle steht ein Gerät.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be written: your user account is not allowed to write it, or in its folder.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: Ihr Benutzerkonto darf sie oder in ihrem Ordner nicht schreiben.</translation>
+    </message>
+    <message>
+        <source>Please have the file and its folder made writable for your user account.</source>
+        <translation>Bitte lassen Sie die Datei und ihren Ordner für Ihr Benutzerkonto beschreibbar machen.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be written: there is no room for it on the disk.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: Auf dem Datenträger ist kein Platz für sie.</translation>
+    </message>
+    <message>
+        <source>Please have room made on the disk.</source>
+        <translation>Bitte lassen Sie auf dem Datenträger Platz schaffen.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be written.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Please have it checked.</source>
+        <translation>Bitte lassen Sie sie prüfen.</translation>
+    </message>
+    <message>
+        <source>Settings file not written</source>
+        <translation>Einstellungsdatei nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>Settings you change, and the settings saved from the instrument to give back to it when the program lets it go, are kept in memory only: if the program does not end normally, they are lost, and the instrument does not get its own settings back. The program saves them as soon as the file can be written.</source>
+        <translation>Einstellungen, die Sie ändern, und die vom Messgerät gesicherten Einstellungen, die das Programm ihm zurückgibt, wenn es das Messgerät freigibt, werden nur im Arbeitsspeicher gehalten: Endet das Programm nicht normal, gehen sie verloren, und das Messgerät erhält seine eigenen Einstellungen nicht zurück. Das Programm speichert sie, sobald die Datei geschrieben werden kann.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be read: a named pipe is in its place.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht gelesen werden: An ihrer Stelle steht eine benannte Pipe.</translation>
+    </message>
+    <message>
+        <source>Please have it moved elsewhere before the program is started again.</source>
+        <translation>Bitte lassen Sie es an einen anderen Ort verschieben, bevor das Programm wieder gestartet wird.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be read: a socket is in its place.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht gelesen werden: An ihrer Stelle steht ein Socket.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be read: a device is in its place.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht gelesen werden: An ihrer Stelle steht ein Gerät.</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>

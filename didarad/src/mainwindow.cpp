@@ -166,6 +166,9 @@ MainWindow::MainWindow(QWidget* parent)
     // torn from its instrument unasked.
     connector->setSwitchGuard([this](const gui::com::IConnectionParameters& next) { return mayReplaceDevice(next); });
     connect(this, &MainWindow::startConfiguration, this, &MainWindow::configureInstrument, Qt::QueuedConnection);
+    // Taken by this window as it is found; the box itself comes from the event loop.
+    connect(&application(), &gui::controller::GuiApplication::settingsFileProblemFound, this,
+            &MainWindow::tellSettingsFileProblem);
 
     m_testDetails = didarad::model::TestDetails();
     m_testDetails.date = QDate::currentDate();
@@ -364,39 +367,119 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::tellSettingsFileProblem()
 {
     using gui::controller::SettingsFileProblem;
-    const std::optional<SettingsFileProblem> problem = application().takeSettingsFileProblem();
-    if (!problem)
+    // Over the window the operator sees: what is found before it shows waits for it. A window
+    // that showed takes what is found while it lives, so that none waits for the next one.
+    if (!m_shownBefore)
         return;
-    const QString file = QDir::toNativeSeparators(problem->fileName);
-    log(gui::common::Info, QStringLiteral("telling the operator that the settings file '%1' %2")
-                               .arg(problem->fileName, problem->kind == SettingsFileProblem::Damaged
-                                                           ? QStringLiteral("is damaged")
-                                                           : QStringLiteral("cannot be read")));
-    if (problem->kind == SettingsFileProblem::Damaged) {
-        QMessageBox::warning(this, tr("Settings file damaged"),
-                             tr("The program's settings file '%1' is damaged. The settings that could be read from it "
-                                "are used; the others have their default values.\nBefore the program saves settings, it "
-                                "keeps a copy of the damaged file beside it; the log (Extras > Show log) names the copy.")
-                                 .arg(file));
-        return;
+    while (const std::optional<SettingsFileProblem> problem = application().takeSettingsFileProblem()) {
+        const QString file = QDir::toNativeSeparators(problem->fileName);
+        const bool damaged = problem->kind == SettingsFileProblem::Damaged;
+        log(gui::common::Info, QStringLiteral("telling the operator that the settings file '%1' %2")
+                                   .arg(problem->fileName, damaged           ? QStringLiteral("is damaged")
+                                                           : problem->writing ? QStringLiteral("cannot be written")
+                                                                              : QStringLiteral("cannot be read")));
+        QString title;
+        QString text;
+        if (damaged) {
+            title = tr("Settings file damaged");
+            text = tr("The program's settings file '%1' is damaged. The settings that could be read from it are used; "
+                      "the others have their default values.\nBefore the program saves settings, it keeps a copy of the "
+                      "damaged file beside it; the log (Extras > Show log) names the copy.")
+                       .arg(file);
+        } else if (problem->writing) {
+            QString cause;
+            QString remedy;
+            switch (problem->kind) {
+            case SettingsFileProblem::Folder:
+                cause = tr("The program's settings file '%1' cannot be written: a folder of that name is in its place.");
+                remedy = tr("Please have that folder moved elsewhere.");
+                break;
+            case SettingsFileProblem::NamedPipe:
+                cause = tr("The program's settings file '%1' cannot be written: a named pipe is in its place.");
+                remedy = tr("Please have it moved elsewhere.");
+                break;
+            case SettingsFileProblem::Socket:
+                cause = tr("The program's settings file '%1' cannot be written: a socket is in its place.");
+                remedy = tr("Please have it moved elsewhere.");
+                break;
+            case SettingsFileProblem::Device:
+                cause = tr("The program's settings file '%1' cannot be written: a device is in its place.");
+                remedy = tr("Please have it moved elsewhere.");
+                break;
+            case SettingsFileProblem::NotPermitted:
+                cause = tr("The program's settings file '%1' cannot be written: your user account is not allowed to "
+                           "write it, or in its folder.");
+                remedy = tr("Please have the file and its folder made writable for your user account.");
+                break;
+            case SettingsFileProblem::NoSpace:
+                cause = tr("The program's settings file '%1' cannot be written: there is no room for it on the disk.");
+                remedy = tr("Please have room made on the disk.");
+                break;
+            default:
+                cause = tr("The program's settings file '%1' cannot be written.");
+                remedy = tr("Please have it checked.") + QLatin1Char(' ') + logHint();
+                break;
+            }
+            title = tr("Settings file not written");
+            text = cause.arg(file) + QLatin1Char('\n')
+                + tr("Settings you change, and the settings saved from the instrument to give back to it when the "
+                     "program lets it go, are kept in memory only: if the program does not end normally, they are "
+                     "lost, and the instrument does not get its own settings back. The program saves them as soon as "
+                     "the file can be written.")
+                + QLatin1Char('\n') + remedy;
+        } else {
+            QString cause;
+            QString remedy;
+            switch (problem->kind) {
+            case SettingsFileProblem::Folder:
+                cause = tr("The program's settings file '%1' cannot be read: a folder of that name is in its place.");
+                remedy = tr("Please have that folder moved elsewhere before the program is started again.");
+                break;
+            case SettingsFileProblem::NamedPipe:
+                cause = tr("The program's settings file '%1' cannot be read: a named pipe is in its place.");
+                remedy = tr("Please have it moved elsewhere before the program is started again.");
+                break;
+            case SettingsFileProblem::Socket:
+                cause = tr("The program's settings file '%1' cannot be read: a socket is in its place.");
+                remedy = tr("Please have it moved elsewhere before the program is started again.");
+                break;
+            case SettingsFileProblem::Device:
+                cause = tr("The program's settings file '%1' cannot be read: a device is in its place.");
+                remedy = tr("Please have it moved elsewhere before the program is started again.");
+                break;
+            case SettingsFileProblem::NotPermitted:
+                cause = tr("The program's settings file '%1' cannot be read: your user account is not allowed to read it.");
+                remedy = tr("Please have it made readable for your user account before the program is started again.");
+                break;
+            default:
+                cause = tr("The program's settings file '%1' cannot be read.");
+                remedy = tr("Please have it checked before the program is started again.") + QLatin1Char(' ') + logHint();
+                break;
+            }
+            title = tr("Settings file not read");
+            text = cause.arg(file) + QLatin1Char('\n')
+                + tr("The program starts with its default settings. Settings you change are kept until it ends, but "
+                     "not saved, so that the file is not written over.")
+                + QLatin1Char('\n') + remedy;
+        }
+        // From the event loop, after the write that failed has returned.
+        QMetaObject::invokeMethod(
+            this,
+            [this, title, text] {
+                // After the window was closed nobody is there to answer.
+                if (!isVisible()) {
+                    log(gui::common::Warning,
+                        QStringLiteral("nobody is there to answer the box '%1': %2").arg(title, text.simplified()));
+                    return;
+                }
+                // Nothing waits for the answer: the work under way (the reconnection at the start, a
+                // connection, the end of a test) goes on.
+                auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            },
+            Qt::QueuedConnection);
     }
-    QString cause;
-    QString remedy;
-    if (problem->kind == SettingsFileProblem::Folder) {
-        cause = tr("The program's settings file '%1' cannot be read: a folder of that name is in its place.").arg(file);
-        remedy = tr("Please have that folder moved elsewhere before the program is started again.");
-    } else if (problem->kind == SettingsFileProblem::NotPermitted) {
-        cause = tr("The program's settings file '%1' cannot be read: your user account is not allowed to read it.").arg(file);
-        remedy = tr("Please have it made readable for your user account before the program is started again.");
-    } else {
-        cause = tr("The program's settings file '%1' cannot be read.").arg(file);
-        remedy = tr("Please have it checked before the program is started again.") + QLatin1Char(' ') + logHint();
-    }
-    QMessageBox::warning(this, tr("Settings file not read"),
-                         cause + QLatin1Char('\n')
-                             + tr("The program starts with its default settings. Settings you change are kept until it "
-                                  "ends, but not saved, so that the file is not written over.")
-                             + QLatin1Char('\n') + remedy);
 }
 
 void MainWindow::showTarvoInfo()

@@ -145,7 +145,8 @@ private slots:
     // The link broke and the controller has closed it.
     void onConnectionLost(QString reason);
     void certificateFailed(QString pdfFilename, QString error);
-    // Why the program's settings file could not be read, once the window shows, once a run.
+    // Why the program's settings file could not be read, once the window shows, and why it could
+    // not be written, when a write first fails; each once a run.
     void tellSettingsFileProblem();
     // "Stop test" as the operator chose it.
     void stopTestByOperator();

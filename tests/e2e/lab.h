@@ -431,7 +431,7 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        testsupport::endWithTest(process);
+        testsupport::endWithTest(process, beforeStart);
         process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/didarad"), arguments);
         return process.waitForStarted();
     }
@@ -464,6 +464,8 @@ public:
     }
 
     QProcess process;
+    // Runs in the program's process before the program, as endWithTest's `then`.
+    void (*beforeStart)() = nullptr;
 
 private:
     void remember(const SimulatorProcess& simulator)

@@ -17,8 +17,12 @@
 
 #include <QAction>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using e2e::comesWithinMs;
@@ -58,6 +62,32 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray randomBytes(int count, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// The settings file spoilt as the row says; the settings a user program starts with are its last
+// lines, "user\saveandrestoreconfig=true" the very last.
+QByteArray spoilt(const QString& how, const QByteArray& good)
+{
+    if (how == QLatin1String("damaged"))
+        return good + "[damaged\n";
+    if (how == QLatin1String("random bytes"))
+        return randomBytes(4096, 59);
+    if (how == QLatin1String("random bytes after it"))
+        return good + randomBytes(64, 4);
+    if (how == QLatin1String("cut in its last key"))
+        return good.left(good.lastIndexOf('\n', good.size() - 2) + 10);
+    if (how == QLatin1String("cut in its last value"))
+        return good.left(good.size() - 3);
+    return QByteArray();
 }
 
 } // namespace
@@ -184,7 +214,8 @@ private slots:
     // The settings file cannot be read, or is damaged: the log names the file and the cause, the
     // program tells the operator once its window shows (seen here as the end of the session
     // dismisses the box), and the file is not written over. A damaged file is kept aside before
-    // the program first writes it.
+    // the program first writes it; one it never writes (nothing in it remembers the instrument)
+    // stays as it is.
     void unreadableSettingsFile_data()
     {
         QTest::addColumn<QString>("file");
@@ -192,28 +223,51 @@ private slots:
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text"); // as the log gives it on one line, its start; %F: the file
+        QTest::addColumn<bool>("connects");
 
         const QString notRead = QStringLiteral("Settings file not read");
         const QString inMemory = QStringLiteral(" The program starts with its default settings. Settings you change are "
                                                 "kept until it ends, but not saved, so that the file is not written over. ");
+        const QString damaged = QStringLiteral("The program's settings file '%F' is damaged. The settings that could be "
+                                               "read from it are used; the others have their default values. Before the "
+                                               "program saves settings, it keeps a copy of the damaged file beside it; the "
+                                               "log (Extras > Show log) names the copy.");
+        const QString damagedTitle = QStringLiteral("Settings file damaged");
         // row                       file           arguments      cause                        title   text
         QTest::newRow("folder") << "folder" << QStringList{} << "a folder is in its place" << notRead
                                 << "The program's settings file '%F' cannot be read: a folder of that name is in its "
                                    "place."
-                                       + inMemory + "Please have that folder moved elsewhere before the program is started again.";
+                                       + inMemory + "Please have that folder moved elsewhere before the program is started again."
+                                << false;
         QTest::newRow("folder, German")
             << "folder" << QStringList{"-lang", "de"} << "a folder is in its place" << "Einstellungsdatei nicht gelesen"
             << "Die Einstellungsdatei des Programms '%F' kann nicht gelesen werden: An ihrer Stelle steht ein Ordner "
-               "dieses Namens.";
+               "dieses Namens."
+            << false;
         QTest::newRow("no read permission")
             << "no read permission" << QStringList{} << "Permission denied" << notRead
             << "The program's settings file '%F' cannot be read: your user account is not allowed to read it."
-                   + inMemory + "Please have it made readable for your user account before the program is started again.";
-        QTest::newRow("damaged") << "damaged" << QStringList{} << "corrupt" << "Settings file damaged"
-                                 << "The program's settings file '%F' is damaged. The settings that could be read from "
-                                    "it are used; the others have their default values. Before the program saves "
-                                    "settings, it keeps a copy of the damaged file beside it; the log (Extras > Show "
-                                    "log) names the copy.";
+                   + inMemory + "Please have it made readable for your user account before the program is started again."
+            << false;
+        QTest::newRow("named pipe") << "named pipe" << QStringList{} << "a named pipe is in its place" << notRead
+                                    << "The program's settings file '%F' cannot be read: a named pipe is in its place."
+                                           + inMemory + "Please have it moved elsewhere before the program is started again."
+                                    << false;
+        QTest::newRow("named pipe, German")
+            << "named pipe" << QStringList{"-lang", "de"} << "a named pipe is in its place"
+            << "Einstellungsdatei nicht gelesen"
+            << "Die Einstellungsdatei des Programms '%F' kann nicht gelesen werden: An ihrer Stelle steht eine benannte "
+               "Pipe."
+            << false;
+        QTest::newRow("damaged") << "damaged" << QStringList{} << "corrupt" << damagedTitle << damaged << true;
+        QTest::newRow("random bytes") << "random bytes" << QStringList{} << "corrupt" << damagedTitle << damaged << false;
+        QTest::newRow("random bytes after it")
+            << "random bytes after it" << QStringList{} << "corrupt" << damagedTitle << damaged << true;
+        QTest::newRow("cut in its last key") << "cut in its last key" << QStringList{} << "corrupt" << damagedTitle << damaged
+                                             << true;
+        QTest::newRow("cut in its last value") << "cut in its last value" << QStringList{} << "corrupt" << damagedTitle
+                                               << damaged << true;
+        QTest::newRow("no bytes") << "no bytes" << QStringList{} << "corrupt" << damagedTitle << damaged << false;
     }
 
     void unreadableSettingsFile()
@@ -223,6 +277,7 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(QString, title);
         QFETCH(QString, text);
+        QFETCH(bool, connects);
         if (file == QLatin1String("no read permission") && ::geteuid() == 0)
             QSKIP("root reads a file without read permission, and the program runs as this test's user");
         SimulatorProcess simulator;
@@ -236,26 +291,28 @@ private slots:
         if (file == QLatin1String("folder")) {
             QVERIFY(QFile::remove(path));
             QVERIFY(QDir().mkpath(path));
+        } else if (file == QLatin1String("named pipe")) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         } else if (file == QLatin1String("no read permission")) {
             before = contents(path);
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         } else {
-            // Read as far as it goes: the instrument is remembered all the same.
+            // Read as far as it goes: the instrument is remembered where that part is whole.
+            before = spoilt(file, contents(path));
             QFile settings(path);
-            QVERIFY(settings.open(QIODevice::Append));
-            QVERIFY(settings.write("[damaged\n") > 0);
-            settings.close();
-            before = contents(path);
+            QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(settings.write(before), before.size());
         }
 
         QVERIFY(program.launch(arguments));
         // The end of the session finds the box open, and the instrument set up where there is one.
-        const auto told = [&program, &file] {
+        const auto told = [&program, connects] {
             const QString log = program.log();
             return log.contains(QStringLiteral("[Info] telling the operator that the settings file"))
-                && (file != QLatin1String("damaged") || log.contains(QStringLiteral("[Info] Connected device:")));
+                && (!connects || log.contains(QStringLiteral("[Info] Connected device:")));
         };
-        QVERIFY(QTest::qWaitFor(told, comesWithinMs));
+        QVERIFY2(QTest::qWaitFor(told, comesWithinMs), qPrintable(program.log().right(1500)));
         QVERIFY2(program.endSession(), qPrintable(program.log()));
         const QString log = program.log();
 
@@ -266,20 +323,78 @@ private slots:
         QVERIFY2(log.contains(unanswered), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("nobody is there to answer the box")), 1);
 
+        const QFileInfo info(path);
+        const QString copy = QStringLiteral("%1/%2.damaged.ini").arg(info.path(), info.completeBaseName());
         if (file == QLatin1String("folder")) {
             QVERIFY(QFileInfo(path).isDir());
             QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        } else if (file == QLatin1String("named pipe")) {
+            struct stat status = {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode));
         } else if (file == QLatin1String("no read permission")) {
             QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
             QCOMPARE(contents(path), before);
-        } else {
-            const QFileInfo info(path);
-            const QString copy = QStringLiteral("%1/%2.damaged.ini").arg(info.path(), info.completeBaseName());
+        } else if (connects) {
             QVERIFY2(log.contains(QStringLiteral("kept the damaged settings file '%1' as '%2'").arg(path, copy)),
                      qPrintable(log));
             QCOMPARE(contents(copy), before);
             QVERIFY(contents(path) != before);
+        } else {
+            // Never written, so never kept aside.
+            QCOMPARE(contents(path), before);
+            QVERIFY(!QFileInfo::exists(copy));
         }
+    }
+
+    // The settings file cannot be written (a file size limit of the program stands in for a full
+    // disk): every write that fails is logged, the operator is told once, and the file stays as it
+    // was instead of a copy cut short.
+    void settingsFileNotWritten()
+    {
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+        UserProgram program(simulator);
+        const QString path = program.settingsFile();
+        // Larger than the limit, which the log stays far below.
+        static constexpr rlim_t limit = 1 << 20;
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("padding"), QString(2 * limit, QLatin1Char('x')));
+        }
+        const QByteArray before = contents(path);
+        program.beforeStart = [] {
+            const struct rlimit small = {limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            // A file too large is refused by the write instead of ending the program.
+            ::signal(SIGXFSZ, SIG_IGN);
+        };
+        QVERIFY(program.launch());
+        // The instrument remembered as it connects, then its own settings saved: two writes, while
+        // the box that tells of the first one does not hold the connection.
+        const QString failed = QStringLiteral("] [Error] error: could not write settings file: '%1'").arg(path);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const QString log = program.log();
+                         return log.count(failed) >= 2 && log.contains(QStringLiteral("[Info] Connected device:"))
+                             && log.contains(QStringLiteral("telling the operator that the settings file"));
+                     },
+                     comesWithinMs),
+                 qPrintable(program.log().right(2000)));
+        QVERIFY2(program.endSession(), qPrintable(program.log()));
+        const QString log = program.log();
+
+        const QString text = QStringLiteral(
+            "The program's settings file '%1' cannot be written: there is no room for it on the disk. Settings you "
+            "change, and the settings saved from the instrument to give back to it when the program lets it go, are kept "
+            "in memory only: if the program does not end normally, they are lost, and the instrument does not get its own "
+            "settings back. The program saves them as soon as the file can be written. Please have room made on the disk.")
+                                 .arg(path);
+        QVERIFY2(log.contains(QStringLiteral("nobody is there to answer the box 'Settings file not written': ") + text),
+                 qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("nobody is there to answer the box")), 1);
+        QCOMPARE(log.count(QStringLiteral("telling the operator that the settings file")), 1);
+        QCOMPARE(log.count(QStringLiteral("why the settings file '%1' cannot be written: File too large").arg(path)), 1);
+        QCOMPARE(contents(path), before);
     }
 };
 

@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <sys/fsuid.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -57,6 +59,50 @@ public:
 private:
     static constexpr unsigned nobody = 65534;
     bool m_switched = false;
+};
+
+// How often the file is written whole, made or put in its place by a rename, while this exists;
+// as the system saw it happen. Nothing counts where the system cannot watch the folder.
+class FileWrites
+{
+public:
+    explicit FileWrites(const QString& path)
+        : m_name(QFile::encodeName(QFileInfo(path).fileName())),
+          m_watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_watch >= 0)
+            ::inotify_add_watch(m_watch, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                IN_CREATE | IN_MOVED_TO);
+    }
+    ~FileWrites()
+    {
+        if (m_watch >= 0)
+            ::close(m_watch);
+    }
+    FileWrites(const FileWrites&) = delete;
+    FileWrites& operator=(const FileWrites&) = delete;
+
+    bool watching() const { return m_watch >= 0; }
+
+    // The writes since the previous call.
+    int count()
+    {
+        int writes = 0;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t length; (length = ::read(m_watch, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && m_name == event->name)
+                    ++writes;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return writes;
+    }
+
+private:
+    QByteArray m_name;
+    int m_watch;
 };
 
 } // namespace testsupport

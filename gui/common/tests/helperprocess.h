@@ -40,10 +40,15 @@ inline void tieToParent(pid_t parent, int signalNumber)
 } // namespace helperdetail
 
 // For a program that starts no programs of its own that outlive it; set before start().
-inline void endWithTest(QProcess& process)
+// `then` runs in the child after that, with the same care (limits, signals to ignore).
+inline void endWithTest(QProcess& process, void (*then)() = nullptr)
 {
     const pid_t test = ::getpid();
-    process.setChildProcessModifier([test] { helperdetail::tieToParent(test, SIGKILL); });
+    process.setChildProcessModifier([test, then] {
+        helperdetail::tieToParent(test, SIGKILL);
+        if (then)
+            then();
+    });
 }
 
 // For a helper of a sanitizer build whose end no test judges (it is killed, or its exit code goes

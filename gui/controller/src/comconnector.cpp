@@ -131,9 +131,8 @@ void ComConnector::saveLastUsedDevice(const IConnectionParameters& connParams, c
     if (replaced > 0)
         log(gui::common::Warning,
             QStringLiteral("last used device: %1 characters that XML cannot hold stored as U+FFFD").arg(replaced));
-    GuiApplication& app = application();
-    app.setSettingValue(lastUsedDeviceKey, text);
-    app.setSettingValue(lastUsedDeviceIdnKey, idn);
+    // One write: a program ended between two would leave the device with another's identification.
+    application().setSettingValues({{lastUsedDeviceKey, text}, {lastUsedDeviceIdnKey, idn}});
 }
 
 PConnectionParameters ComConnector::loadLastUsedDevice() const

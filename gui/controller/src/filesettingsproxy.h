@@ -2,74 +2,107 @@
 
 #include "gui/controller/src/isettingsproxy.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QSettings>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace gui::controller {
 
-// Why the settings file could not be read when the program started.
+// Why the settings file could not be read when the program started, or written later.
 struct SettingsFileProblem
 {
     enum Kind {
         Folder,       // a folder is in its place
-        NotPermitted, // the user may not read it (or its folder)
-        Unreadable,   // any other reason the system gives
-        Damaged       // read as far as it could be (QSettings::FormatError)
+        NamedPipe,    // a named pipe (FIFO) is in its place
+        Socket,       // a socket is in its place
+        Device,       // a device is in its place
+        NotPermitted, // the user may not read it (or its folder); writing: not write it or in its folder
+        NoSpace,      // writing: no room is left on the disk (or for the user, or for a file that large)
+        Other,        // any other reason the system gives
+        Damaged       // read as far as it could be: it holds what is not settings, or no bytes at all
     };
-    Kind kind = Unreadable;
+    Kind kind = Other;
     QString fileName;
-    // The system's words, for the log.
+    // The system's words, or what is damaged, for the log.
     QString reason;
+    // Met by a write, not when the file was read at the start.
+    bool writing = false;
 };
+
+// What makes the bytes of a settings file other than the program writes them, for the log: no
+// bytes at all, text that is no UTF-8 or holds control characters, a line that is neither blank, a
+// comment, a "[group]" nor "key=value", quotes still open at the end, a last line without its line
+// end (the file was cut short). Empty for settings. Lines are told apart as QSettings reads them,
+// and what it writes back of what it read passes.
+QString settingsFileDamage(QByteArrayView bytes);
 
 // The settings as a UTF-8 INI file in the user's profile, named after the organization and the
 // application that QCoreApplication holds at construction. Every write is on disk when
-// setValue returns; failures are logged, never thrown.
+// setValue returns; failures are logged, never thrown. Reads see the file as it is now, with what
+// other copies of the program wrote since.
 // A file that cannot be read at construction is never written: the settings of the run live in
-// memory only. A damaged file is copied beside it ("<name>.damaged.ini", "<name>.damaged-2.ini"
-// ...) before it is first written; when that copy cannot be made, it is not written either.
+// memory only. Nothing but a regular file is opened. A damaged file is copied beside it
+// ("<name>.damaged.ini", "<name>.damaged-2.ini" ...) before it is first written; when that copy
+// cannot be made, it is not written either.
+// What killed writes of other copies left beside the file is removed at construction.
 class FileSettingsProxy : public ISettingsProxy
 {
 public:
-    FileSettingsProxy();
+    using ProblemHandler = std::function<void(const SettingsFileProblem&)>;
+
+    // `writeFailed` hears of the first write of the run that fails.
+    explicit FileSettingsProxy(ProblemHandler writeFailed = {});
     ~FileSettingsProxy() override;
 
     QVariant value(const QString& key, const QVariant& defaultValue) const override;
     bool setValue(const QString& key, const QVariant& value) override;
     bool remove(const QString& key) override;
+    bool setValues(const QVariantMap& values) override;
     QStringList keys(const QString& group) override;
 
     // A value of the file that the proxy of the organization and the application opens, read before
     // the application object exists (which reads the system's locale, that the value may change).
-    // Invalid when there is no such file or value.
+    // Invalid when there is no such file or value, or when it is no regular file.
     static QVariant valueBeforeStart(const QString& organizationName, const QString& applicationName, const QString& key);
 
     QString fileName() const;
+    // Why the file could not be read at the start.
     const std::optional<SettingsFileProblem>& problem() const { return m_problem; }
     // Nothing is written to the file in this run.
     bool inMemoryOnly() const { return m_memoryOnly; }
 
 private:
     std::unique_ptr<QSettings> open() const;
+    // Reads the file again where it changed on disk.
+    void refresh() const;
     // Before the first write: false when the settings stay in memory.
     bool mayWrite();
     void keepDamagedFileAside();
     void keepInMemory();
-    // Syncs a change and logs a failed write; false after one.
-    bool sync();
+    // Writes the changes not written yet; logs a failed write, false after one.
+    bool writeChanges();
+    // The file on disk holds the keys of the settings, each on a whole line.
+    bool writtenWhole();
+    void writeFailed(qint64 bytes);
 
     QString organizationName;
     QString applicationName;
     QString m_fileName;
+    ProblemHandler m_writeFailed;
     // Null when the file could not be read at all.
     std::unique_ptr<QSettings> settings;
     std::optional<SettingsFileProblem> m_problem;
     bool m_memoryOnly = false;
     bool m_damagedFileKept = false;
-    // Changes of a run kept in memory, over what was read: values, and keys or groups removed.
+    bool m_writeFailureTold = false;
+    // QSettings holds changes it could not write.
+    bool m_settingsUnwritten = false;
+    // Changes not written (in memory only, or until there is room for them), over what was read:
+    // values, and keys or groups removed.
     QHash<QString, QVariant> m_changed;
     QStringList m_removed;
 };

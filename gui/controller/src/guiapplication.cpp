@@ -188,8 +188,12 @@ GuiApplication::GuiApplication(int& argc, char** argv, const gui::common::Applic
     const QString logDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     Logger::setLogDirectory(logDirectory);
 
-    auto fileSettings = std::make_unique<FileSettingsProxy>();
-    settingsFileProblem = fileSettings->problem();
+    auto fileSettings = std::make_unique<FileSettingsProxy>([this](const SettingsFileProblem& problem) {
+        settingsFileProblems.append(problem);
+        emit settingsFileProblemFound();
+    });
+    if (fileSettings->problem())
+        settingsFileProblems.append(*fileSettings->problem());
     settingsProxy = std::move(fileSettings);
 
     const int language = settingsProxy->value(QStringLiteral("settings/lang"), int(QLocale::system().language())).toInt();
@@ -285,6 +289,11 @@ bool GuiApplication::setSettingValue(const QString& key, QVariant value)
     return settingsProxy->setValue(key, value);
 }
 
+bool GuiApplication::setSettingValues(const QVariantMap& values)
+{
+    return settingsProxy->setValues(values);
+}
+
 bool GuiApplication::removeSetting(const QString& key)
 {
     return settingsProxy->remove(key);
@@ -297,7 +306,9 @@ QStringList GuiApplication::settingKeys(const QString& group)
 
 std::optional<SettingsFileProblem> GuiApplication::takeSettingsFileProblem()
 {
-    return std::exchange(settingsFileProblem, std::nullopt);
+    if (settingsFileProblems.isEmpty())
+        return std::nullopt;
+    return settingsFileProblems.takeFirst();
 }
 
 const gui::common::ApplicationInfo& GuiApplication::applicationInfo() const

@@ -5,6 +5,7 @@
 #include "gui/controller/src/isettingsproxy.h"
 
 #include <QApplication>
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -43,16 +44,19 @@ public:
 
     QString pathInApplicationDir(const QString& relativePath) const;
 
+    // As the settings file holds it now, with what other copies of the program wrote.
     QVariant settingValue(const QString& key, const QVariant& defaultValue = QVariant()) const;
     // False when the change did not reach the settings file (the log says why); it holds for this
     // run all the same.
     bool setSettingValue(const QString& key, QVariant value);
+    // Every key and its value in one write of the file: it holds all of them or none.
+    bool setSettingValues(const QVariantMap& values);
     // The key, or the group with every key in it.
     bool removeSetting(const QString& key);
     // The keys directly in the group, as the settings file holds them now.
     QStringList settingKeys(const QString& group);
-    // Why the settings file could not be read at the start; asked once (the window tells the
-    // operator), nothing afterwards.
+    // The next problem with the settings file that nobody was told of: why it could not be read at
+    // the start, then why it could not be written, once a run (the window tells the operator).
     std::optional<SettingsFileProblem> takeSettingsFileProblem();
 
     const gui::common::ApplicationInfo& applicationInfo() const;
@@ -60,9 +64,13 @@ public:
     // The application object of the process, or null when there is none of this type.
     static GuiApplication* instance();
 
+signals:
+    // takeSettingsFileProblem has one more to hand on.
+    void settingsFileProblemFound();
+
 private:
     std::unique_ptr<ISettingsProxy> settingsProxy;
-    std::optional<SettingsFileProblem> settingsFileProblem;
+    QList<SettingsFileProblem> settingsFileProblems;
     std::unique_ptr<QTranslator> translator;
     std::unique_ptr<QTranslator> qtTranslator;
     gui::common::ApplicationInfo m_applicationInfo;

@@ -1,5 +1,6 @@
 // The connector against the simulator on real links, with the settings of a private home.
 #include "gui/com/tests/simulatorprocess.h"
+#include "gui/common/tests/filetestsupport.h"
 #include "gui/common/tests/logcheck.h"
 #include "gui/searchcom/tests/scriptedsearch.h"
 #include "gui/uitools/tests/guitestmain.h"
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -110,6 +112,8 @@ private slots:
 
     void connectsAndRemembers_data();
     void connectsAndRemembers();
+    void remembersInOneWrite_data();
+    void remembersInOneWrite();
     void failedConnection_data();
     void failedConnection();
     void nothingToConnect_data();
@@ -206,6 +210,45 @@ void TestComConnector::connectsAndRemembers()
     remember(QString());
     c.connector.saveCurrentDevice();
     QCOMPARE(rememberedDevice(), QString());
+}
+
+// The device and its identification reach the file in one write: a program ended between two
+// would leave one device with another's identification.
+void TestComConnector::remembersInOneWrite_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("connected") << "connect";
+    QTest::newRow("connected again") << "connect again";
+    QTest::newRow("saved as it is") << "save";
+}
+
+void TestComConnector::remembersInOneWrite()
+{
+    QFETCH(QString, how);
+    SimulatorProcess simulator;
+    QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,4711,4.2"}));
+    Connector c;
+    if (how != QLatin1String("connect")) {
+        c.connector.connectDevice(*simulator.parameters());
+        QVERIFY(c.controller->isConnected());
+        remember(QString());
+    }
+    const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                                   QCoreApplication::applicationName())
+                             .fileName();
+    testsupport::FileWrites writes(file);
+    QVERIFY(writes.watching());
+
+    if (how == QLatin1String("save"))
+        c.connector.saveCurrentDevice();
+    else
+        c.connector.connectDevice(*simulator.parameters());
+    QCOMPARE(writes.count(), 1);
+    const QSettings written(file, QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("lastUsedDeviceIdn")).toString(), QStringLiteral("QVN,TarvoP7,4711,4.2\n"));
+    QCOMPARE(withSortedAttributes(written.value(QStringLiteral("lastUsedDevice")).toString()),
+             deviceSetting(QStringLiteral("<connectionParametersUnix serverName=\"%1\"/>")
+                               .arg(static_cast<const gui::com::ConnectionParametersUnix&>(*simulator.parameters()).serverName())));
 }
 
 void TestComConnector::failedConnection_data()
