@@ -16,6 +16,8 @@
 #include "gui/common/src/logger.h"
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
+#include "gui/file/src/recordfile.h"
+#include "gui/record/src/recordfiletools.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -25,6 +27,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTableView>
+#include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
@@ -94,6 +97,29 @@ QString lastLines(const QString& log)
 {
     const QStringList lines = log.split(QLatin1Char('\n'));
     return lines.mid(std::max<qsizetype>(0, lines.size() - 30)).join(QLatin1Char('\n'));
+}
+
+// The recording with `count` records: its own, again and again, each a measuring interval after
+// the one before.
+bool lengthen(const QString& recording, const QString& longer, uint count)
+{
+    gui::file::RecordFile source(recording);
+    const uint rows = source.numRows();
+    if (rows < 2)
+        return false;
+    const qint64 interval = source.timestamp(1) - source.timestamp(0);
+    const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(e2e::embeddedTestDetails(recording))};
+    std::unique_ptr<gui::file::IRecordHeader> header(gui::record::RecordFileTools::copyHeader(&source, embedded));
+    header->addRows(int(count));
+    gui::file::RecordFile file(header.release(), longer);
+    QByteArray data;
+    for (uint i = 0; i < count; ++i) {
+        const qint64 timestamp = qToLittleEndian(source.timestamp(0) + qint64(i) * interval);
+        data.append(reinterpret_cast<const char*>(&timestamp), sizeof timestamp);
+        data.append(source.row(i % rows));
+    }
+    file.writeRawData(data);
+    return true;
 }
 
 QString withoutMnemonic(QString text)
@@ -443,7 +469,11 @@ private slots:
         QTest::newRow("HUP+HUP") << "HUP+HUP" << false;
         QTest::newRow("TERM+INT") << "TERM+INT" << false;
         QTest::newRow("TERM later HUP, hung") << "TERM later HUP" << true;
+        QTest::newRow("HUP later HUP, hung") << "HUP later HUP" << true;
+        QTest::newRow("INT+HUP later HUP, hung") << "INT+HUP later HUP" << true;
         QTest::newRow("TERM later TERM, hung") << "TERM later TERM" << true;
+        QTest::newRow("HUP later TERM, hung") << "HUP later TERM" << true;
+        QTest::newRow("TERM later INT, hung") << "TERM later INT" << true;
     }
 
     void program()
@@ -491,6 +521,10 @@ private slots:
             QCOMPARE(program.process.exitStatus(), QProcess::CrashExit);
             QCOMPARE(program.process.exitCode(), endingSignal);
             QVERIFY2(!log.contains(QStringLiteral("shutdown application")), qPrintable(log));
+            QCOMPARE(log.count(QStringLiteral("] [Info] termination requested (SIG")), 1);
+            QVERIFY2(log.contains(QStringLiteral("] [Warning] termination requested again (%1): the program ends at once")
+                                      .arg(numbers.key(endingSignal).prepend(QStringLiteral("SIG")))),
+                     qPrintable(log));
             return;
         }
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
@@ -613,6 +647,65 @@ private slots:
         QCOMPARE(probe.read(), testsupport::Probe::texts(e2e::ownSettings));
     }
 
+    // A second request, a SIGTERM once the moment of the first has passed, ends the program at
+    // once while the window's thread writes a long export beside the operator's file. Each request
+    // is in the log as it comes, though that thread is busy; the temporary file goes with the
+    // program, and the operator's file is not made. The program is held (SIGSTOP) while the first
+    // request's moment passes, so that the export is still under way when the second comes.
+    void endedAtOnceWhileExporting()
+    {
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7", "--speed", "600", "--rate", "1"}));
+        e2e::UserProgram program(simulator);
+        const QDir folder(program.recordingsFolder());
+        const auto walk = [&program](const QString& steps, const QString& answers) {
+            QProcessEnvironment road;
+            road.insert(QString::fromLatin1(roadSteps), steps);
+            road.insert(QString::fromLatin1(roadAnswers), answers);
+            road.insert(QStringLiteral("QVN_SERIAL_PORTS"), QString());
+            program.runInstead(road);
+            return program.start()
+                && QTest::qWaitFor([&program] { return program.log().contains(roadTaken); }, 3 * comesWithinMs);
+        };
+        // A recording of the program's own, lengthened to 400,000 records.
+        QVERIFY(walk(QStringLiteral("connected details test stop"), QString()));
+        ::kill(pid_t(program.process.processId()), SIGTERM);
+        QVERIFY(program.process.waitForFinished(restoreLimitMs + comesWithinMs));
+        const QStringList recorded = e2e::recordingsIn(folder.path());
+        QCOMPARE(recorded.size(), 1);
+        QVERIFY(lengthen(folder.filePath(recorded.first()), folder.filePath(QStringLiteral("long.tvr")), 400000));
+
+        QVERIFY2(walk(QStringLiteral("connected load actionExport"),
+                      QStringLiteral("Select file to load={data}/long.tvr;Select/input file to export to={data}/values.csv")),
+                 qPrintable(lastLines(program.log())));
+        const auto temporaries = [&folder] {
+            return folder.entryList({QStringLiteral(".values.csv.*.tmp")}, QDir::Files | QDir::Hidden);
+        };
+        QVERIFY(QTest::qWaitFor([&temporaries] { return !temporaries().isEmpty(); }, comesWithinMs));
+        const pid_t pid = pid_t(program.process.processId());
+        ::kill(pid, SIGSTOP);
+        const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        QVERIFY2(!folder.exists(QStringLiteral("values.csv")), "exported before it was held");
+        ::kill(pid, SIGTERM);
+        ::kill(pid, SIGCONT);
+        QVERIFY(QTest::qWaitFor([&program] { return program.log().contains(QStringLiteral("] [Info] termination requested (SIGTERM)")); },
+                                comesWithinMs));
+        ::kill(pid, SIGSTOP);
+        QVERIFY2(!folder.exists(QStringLiteral("values.csv")), "the request was logged once the export had ended");
+        // The moment is a span of time; the program, held, stays in its export meanwhile.
+        QTest::qWait(didarad::requestsTogetherMs + 1);
+        ::kill(pid, SIGTERM);
+        ::kill(pid, SIGCONT);
+        QVERIFY(program.process.waitForFinished(comesWithinMs));
+        const QString log = program.log();
+        QCOMPARE(program.process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(program.process.exitCode(), SIGTERM);
+        QVERIFY2(log.contains(QStringLiteral("] [Warning] termination requested again (SIGTERM): the program ends at once")),
+                 qPrintable(lastLines(log)));
+        QCOMPARE(temporaries(), QStringList());
+        QVERIFY(!folder.exists(QStringLiteral("values.csv")));
+    }
+
     // Programs the window starts (pdflatex, the PDF viewer, which may outlive it) are started as
     // the certificate starts pdflatex and get none of the sockets that carry termination requests.
     void childrenGetNoRequestSocket()
@@ -626,12 +719,10 @@ private slots:
                     sockets << name;
             return sockets;
         };
-        const QStringList before = socketsOf(::getpid());
         didarad::closeOnTerminationRequests(*window);
-        QStringList sockets;
-        for (const QString& socket : socketsOf(::getpid()))
-            if (!before.contains(socket))
-                sockets << socket;
+        // The pair is made once per process, perhaps by an earlier test: no socket of this one
+        // may reach the child.
+        const QStringList sockets = socketsOf(::getpid());
         QProcess child;
         child.start(QStringLiteral("cat"), {});
         const bool started = child.waitForStarted();
@@ -640,9 +731,77 @@ private slots:
         child.waitForFinished();
         didarad::endTerminationRequests();
         QVERIFY(started);
-        QCOMPARE(sockets.size(), 2);
+        QVERIFY(sockets.size() >= 2);
         for (const QString& socket : std::as_const(sockets))
             QVERIFY2(!inherited.contains(socket), qPrintable(inherited.join(QLatin1Char(' '))));
+    }
+
+    // Windows one after another in one process, as the explorer starts the program again: the
+    // requests reach each through the same handler. A signal that comes after the first window's
+    // end is part of its request when that window took one, and is not lost when it took none:
+    // the next window takes it. Either way a later request of the next window is one of its own,
+    // not a second one that ends the program at once.
+    void windowsOneAfterAnother_data()
+    {
+        QTest::addColumn<bool>("firstRequested");
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("nextTakesIt");
+        QTest::newRow("none, then TERM") << false << "SIGTERM" << true;
+        QTest::newRow("none, then HUP") << false << "SIGHUP" << true;
+        QTest::newRow("TERM, then HUP") << true << "SIGHUP" << false;
+        QTest::newRow("TERM, then none") << true << "" << false;
+    }
+
+    void windowsOneAfterAnother()
+    {
+        QFETCH(bool, firstRequested);
+        QFETCH(QString, between);
+        QFETCH(bool, nextTakesIt);
+        const auto endRequests = qScopeGuard([] { didarad::endTerminationRequests(); });
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+        const auto heard = [&log](const QString& part) {
+            int found = 0;
+            for (const QList<QVariant>& line : std::as_const(log))
+                found += line.first().toString().contains(part) ? 1 : 0;
+            return found;
+        };
+        const auto written = [](const QString& part) {
+            return gui::common::Logger::logFileLines().filter(part).size();
+        };
+        const QString requested = QStringLiteral("] [Info] termination requested (");
+        const QString part = QStringLiteral(" taken as part of the termination request");
+        // The handler's line for the signal between the windows.
+        const QString line = firstRequested ? between + part : requested + between;
+        const int writtenBefore = written(line);
+        {
+            testsupport::ShownWindow first;
+            didarad::closeOnTerminationRequests(*first);
+            if (firstRequested) {
+                ::kill(::getpid(), SIGTERM);
+                QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible(), comesWithinMs);
+                // Past the moment of the request: a TERM now would ask again.
+                QTRY_COMPARE_WITH_TIMEOUT(heard(momentPassed), 1, comesWithinMs);
+            }
+        }
+        if (!between.isEmpty()) {
+            ::kill(::getpid(), between == QLatin1String("SIGHUP") ? SIGHUP : SIGTERM);
+            // Logged as it comes, by whichever thread took it; no window reads it meanwhile.
+            QTRY_COMPARE_WITH_TIMEOUT(written(line), writtenBefore + 1, comesWithinMs);
+        }
+        testsupport::ShownWindow next;
+        didarad::closeOnTerminationRequests(*next);
+        if (nextTakesIt) {
+            QTRY_VERIFY_WITH_TIMEOUT(!next->isVisible(), comesWithinMs);
+            QCOMPARE(heard(requested + between), 1);
+            return;
+        }
+        // What came after the first window's request was told as part of it.
+        QCOMPARE(heard(part), between.isEmpty() ? 0 : 1);
+        QCoreApplication::processEvents();
+        QVERIFY(next->isVisible());
+        ::kill(::getpid(), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!next->isVisible(), comesWithinMs);
+        QCOMPARE(heard(requested + QStringLiteral("SIGTERM")), 2);
     }
 };
 
