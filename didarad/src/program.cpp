@@ -32,7 +32,8 @@ int runProgram(int& argc, char** argv, const std::function<void(MainWindow&)>& s
             if (started)
                 QTimer::singleShot(0, &window, [&window, &started] { started(window); });
             result = QApplication::exec();
-            endTerminationRequests();
+            // The handler stays to the end: a SIGHUP that comes while the program ends after a
+            // request is part of it, as before.
         }
         // Objects the window gave to deleteLater() go before the application object.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -17,8 +17,8 @@ inline constexpr int requestsTogetherMs = 1000;
 // Called again for another window, it starts afresh, as a new program would; only a request that
 // came while no window took requests is the new window's.
 void closeOnTerminationRequests(MainWindow& window);
-// From here on a request does what it did before the first call: for the program, end it as the
-// system does by default.
+// From here on a request does what it did before the first call (by default the system ends the
+// process). The program keeps the handler to its end, where a SIGHUP may still come.
 void endTerminationRequests();
 
 } // namespace didarad

@@ -136,6 +136,7 @@ QString withoutMnemonic(QString text)
 //   disconnect  the instrument is disconnected (its own settings restored)
 //   load        a recording is opened (answered) and tested again
 //   findable    nothing: the test has put an instrument on a serial port for the search
+//   held        nothing now; the program stops (SIGSTOP) once its window has gone, as it ends
 //   action...   the action of the main form is triggered, the last step
 // Windows on the way are answered as the answers say, "<title>=<button>" or "<title>=<file>" for
 // a file dialog, "{data}" standing for the recordings' folder. The window the road ends in is
@@ -161,6 +162,13 @@ public:
         });
         connect(&m_ticker, &QTimer::timeout, this, &Road::tick);
         m_ticker.start(20);
+    }
+
+    // With the window, once the event loop has returned.
+    ~Road() override
+    {
+        if (m_steps.contains(QLatin1String("held")))
+            ::raise(SIGSTOP);
     }
 
 private:
@@ -645,6 +653,39 @@ private slots:
         QVERIFY2(log.contains(logged), qPrintable(lastLines(log)));
         testsupport::Probe probe(*simulator.parameters());
         QCOMPARE(probe.read(), testsupport::Probe::texts(e2e::ownSettings));
+    }
+
+    // The other signal of the end of a session (SIGTERM and at once SIGHUP) may come once the
+    // program has closed its window and is ending: it is part of the request there too, and the
+    // program ends as it does, with exit code 0. The program stops itself there until the test
+    // has sent the signal.
+    void signalAsTheProgramEnds()
+    {
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+        e2e::UserProgram program(simulator);
+        QProcessEnvironment road;
+        road.insert(QString::fromLatin1(roadSteps), QStringLiteral("connected held"));
+        program.runInstead(road);
+        QVERIFY(program.start());
+        QVERIFY(QTest::qWaitFor([&program] { return program.log().contains(roadTaken); }, comesWithinMs));
+        const pid_t pid = pid_t(program.process.processId());
+        ::kill(pid, SIGTERM);
+        const auto stopped = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+            return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
+        };
+        QVERIFY2(QTest::qWaitFor(stopped, restoreLimitMs + comesWithinMs), qPrintable(lastLines(program.log())));
+        ::kill(pid, SIGHUP);
+        ::kill(pid, SIGCONT);
+        QVERIFY(program.process.waitForFinished(comesWithinMs));
+        const QString log = program.log();
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QVERIFY2(log.contains(QStringLiteral("] [Info] SIGHUP taken as part of the termination request"))
+                     && log.contains(QStringLiteral("] [Info] shutdown application")),
+                 qPrintable(lastLines(log)));
     }
 
     // A second request, a SIGTERM once the moment of the first has passed, ends the program at
