@@ -34,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,6 +45,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -112,8 +114,10 @@ void wireAction(QWidget* window, const char* name, const Receiver* receiver, Slo
     QObject::connect(action, &QAction::triggered, receiver, slot);
 }
 
-// While the program closes unattended nobody answers a box: each one is logged and closed as
-// Escape closes it, which chooses neither Retry nor Yes.
+// While the program closes unattended nobody answers a box or a dialog: each one open is logged
+// and closed as Escape closes it, which chooses neither Retry nor Yes. The window's own slots show
+// no new one (showBox); one that other code shows goes as it shows. Notices and progress dialogs
+// wait for nobody and close by themselves.
 class UnansweredBoxes : public QObject
 {
 public:
@@ -122,21 +126,29 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto* box = qobject_cast<QMessageBox*>(watched))
-                dismiss(box);
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && waitsForAnswer(dialog))
+                dismiss(dialog);
         return false;
     }
 
-    static void dismiss(QMessageBox* box)
+    static bool waitsForAnswer(const QDialog* dialog)
     {
-        log(gui::common::Warning,
-            QStringLiteral("nobody is there to answer the box '%1': %2").arg(box->windowTitle(), box->text().simplified()));
+        return !dialog->inherits("gui::view::BusyInfo") && !qobject_cast<const QProgressDialog*>(dialog);
+    }
+
+    static void dismiss(QDialog* dialog)
+    {
+        if (const auto* box = qobject_cast<const QMessageBox*>(dialog))
+            log(gui::common::Warning, QStringLiteral("nobody is there to answer the box '%1': %2")
+                                          .arg(box->windowTitle(), box->text().simplified()));
+        else
+            log(gui::common::Warning, QStringLiteral("nobody is there to answer the dialog '%1'").arg(dialog->windowTitle()));
         // From its own event loop, which has not started yet when it shows.
         QMetaObject::invokeMethod(
-            box,
-            [box] {
-                if (!box->close())
-                    box->reject();
+            dialog,
+            [dialog] {
+                if (!dialog->close())
+                    dialog->reject();
             },
             Qt::QueuedConnection);
     }
@@ -192,7 +204,7 @@ MainWindow::MainWindow(QWidget* parent)
         log(gui::common::Error, QStringLiteral("the instrument did not take the settings within %1 ms").arg(configurationWaitMs));
         // Ended before the box: an answer that comes while it is open starts nothing.
         endConfiguration();
-        QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(noAnswerText()));
+        showBox(QMessageBox::Critical, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(noAnswerText()));
     });
 
     m_retestTimer.setSingleShot(true);
@@ -306,11 +318,11 @@ void MainWindow::setTestDetails(const didarad::model::TestDetails& details)
         prepareConfiguration(false);
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("no instrument settings for the test details: %1").arg(textOf(e)));
-        QMessageBox::critical(this, tr("Device configuration error"),
-                              tr("The instrument cannot be set up for these test details; the shunt on the page \"Test "
-                                 "equipment\" may be one it cannot use.\nThe test information is kept; please correct it "
-                                 "before the next test.")
-                                  + QLatin1Char('\n') + logHint());
+        showBox(QMessageBox::Critical, tr("Device configuration error"),
+                tr("The instrument cannot be set up for these test details; the shunt on the page \"Test "
+                   "equipment\" may be one it cannot use.\nThe test information is kept; please correct it "
+                   "before the next test.")
+                    + QLatin1Char('\n') + logHint());
     }
 }
 
@@ -320,9 +332,14 @@ void MainWindow::closeUnattended()
         return;
     m_closingUnattended = true;
     qApp->installEventFilter(new UnansweredBoxes(this));
+    // The window's dialogs and every box, also the form loader's, which belongs to no window.
+    QList<QDialog*> open = findChildren<QDialog*>();
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            UnansweredBoxes::dismiss(box);
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && !open.contains(box))
+            open.append(box);
+    for (QDialog* dialog : std::as_const(open))
+        if (dialog->isVisible() && UnansweredBoxes::waitsForAnswer(dialog))
+            UnansweredBoxes::dismiss(dialog);
     // The instrument being let go of is not let go of twice; the window closes once it is.
     if (m_disconnecting) {
         log(gui::common::Info, QStringLiteral("closing once the instrument has been let go of"));
@@ -466,10 +483,10 @@ void MainWindow::tellSettingsFileProblem()
         QMetaObject::invokeMethod(
             this,
             [this, title, text] {
-                // After the window was closed nobody is there to answer.
-                if (!isVisible()) {
+                // After the window was closed, or once it closes unattended, nobody is there to answer.
+                if (!isVisible() || m_closingUnattended) {
                     log(gui::common::Warning,
-                        QStringLiteral("nobody is there to answer the box '%1': %2").arg(title, text.simplified()));
+                        QStringLiteral("closing unattended, not shown: the box '%1': %2").arg(title, text.simplified()));
                     return;
                 }
                 // Nothing waits for the answer: the work under way (the reconnection at the start, a
@@ -525,9 +542,9 @@ void MainWindow::noPdfViewer(const QString& pdfFilename, const QString& reason)
     QMetaObject::invokeMethod(
         this,
         [this, pdfFilename] {
-            QMessageBox::warning(this, tr("No PDF viewer"),
-                                 tr("No program could open '%1'.\nPlease open the file with a PDF viewer.").arg(pdfFilename),
-                                 QMessageBox::Ok);
+            showBox(QMessageBox::Warning, tr("No PDF viewer"),
+                    tr("No program could open '%1'.\nPlease open the file with a PDF viewer.").arg(pdfFilename),
+                    QMessageBox::Ok);
         },
         Qt::QueuedConnection);
 }
@@ -580,10 +597,10 @@ void MainWindow::searchFinished()
     const QAbstractItemModel* devices = m_comConnector->deviceModel();
     if (devices->rowCount() < 1) {
         log(gui::common::Info, QStringLiteral("device search: no instrument found"));
-        QMessageBox::information(this, tr("No instrument found"),
-                                 tr("The search found no instrument.\nPlease check that it is switched on and connected, "
-                                    "then search again."),
-                                 QMessageBox::Ok);
+        showBox(QMessageBox::Information, tr("No instrument found"),
+                tr("The search found no instrument.\nPlease check that it is switched on and connected, "
+                   "then search again."),
+                QMessageBox::Ok);
         return;
     }
     if (m_comController->isConnected())
@@ -690,8 +707,8 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
         if (saved && m_comController->isConnected())
-            QMessageBox::critical(this, tr("Device communication error"),
-                                  tr("The instrument could not be prepared for a test.\n%1").arg(operatorText(e)));
+            showBox(QMessageBox::Critical, tr("Device communication error"),
+                    tr("The instrument could not be prepared for a test.\n%1").arg(operatorText(e)));
     }
     return m_comController->isConnected();
 }
@@ -705,11 +722,11 @@ bool MainWindow::takeOwnSettings(gui::model::ConfigurationModel* model)
     if (!former.isEmpty() && former != identification && ownsettings::entryOf(former).exists) {
         log(gui::common::Warning, QStringLiteral("the settings saved from '%1' were not restored: '%2' is connected now")
                                       .arg(former, identification));
-        QMessageBox::warning(this, tr("Settings not restored"),
-                             tr("The settings of %1 were not restored: another instrument is connected now.\n%1 may "
-                                "still hold the settings of a test; please check them before it is used again. It gets "
-                                "them back when it is connected to this program again.")
-                                 .arg(instrumentName(former)));
+        showBox(QMessageBox::Warning, tr("Settings not restored"),
+                tr("The settings of %1 were not restored: another instrument is connected now.\n%1 may "
+                   "still hold the settings of a test; please check them before it is used again. It gets "
+                   "them back when it is connected to this program again.")
+                    .arg(instrumentName(former)));
     }
     if (const ownsettings::Entry owed = ownsettings::entryOf(identification); owed.exists) {
         // It comes back holding what it held when it went, perhaps a test's settings: its own are
@@ -725,10 +742,10 @@ bool MainWindow::takeOwnSettings(gui::model::ConfigurationModel* model)
                                                            .arg(QString::fromLatin1(owed.record->toHex()))
                                                      : owed.damage));
         ownsettings::forget(identification);
-        QMessageBox::critical(this, tr("Restoring configuration failed"),
-                              tr("The former settings of %1 could not be read from this program's settings file, so "
-                                 "they were not restored.\nPlease check the settings of %1 before it is used for a test.")
-                                  .arg(instrumentName(identification)));
+        showBox(QMessageBox::Critical, tr("Restoring configuration failed"),
+                tr("The former settings of %1 could not be read from this program's settings file, so "
+                   "they were not restored.\nPlease check the settings of %1 before it is used for a test.")
+                    .arg(instrumentName(identification)));
     }
     if (!saveInstrumentConfiguration())
         return false;
@@ -753,10 +770,10 @@ bool MainWindow::saveInstrumentConfiguration()
     log(gui::common::Error, QStringLiteral("saving the instrument configuration failed: %1").arg(reason));
     // A lost connection is reported on its own.
     if (wait.outcome() != SignalWait::Aborted)
-        QMessageBox::critical(this, tr("Saving configuration failed"),
-                              tr("The instrument's configuration could not be saved: %1.\nIt will not be restored when "
-                                 "the instrument is disconnected; please note its settings if you need them again.")
-                                  .arg(reason));
+        showBox(QMessageBox::Critical, tr("Saving configuration failed"),
+                tr("The instrument's configuration could not be saved: %1.\nIt will not be restored when "
+                   "the instrument is disconnected; please note its settings if you need them again.")
+                    .arg(reason));
     return false;
 }
 
@@ -820,20 +837,20 @@ bool MainWindow::restoreInstrumentConfiguration()
     if (lost || m_closingUnattended)
         return false;
     if (noAnswer)
-        QMessageBox::critical(this, tr("Restoring configuration failed"),
-                              tr("The instrument did not answer within %1 s. Its former settings were not restored.")
-                                      .arg(configurationWaitMs / 1000)
-                                  + QLatin1Char('\n') + setByHandText());
+        showBox(QMessageBox::Critical, tr("Restoring configuration failed"),
+                tr("The instrument did not answer within %1 s. Its former settings were not restored.")
+                        .arg(configurationWaitMs / 1000)
+                    + QLatin1Char('\n') + setByHandText());
     else
-        QMessageBox::critical(this, tr("Restoring configuration failed"),
-                              tr("The instrument's former configuration could not be restored.") + QLatin1Char('\n')
-                                  + setByHandText() + QLatin1Char('\n') + logHint());
+        showBox(QMessageBox::Critical, tr("Restoring configuration failed"),
+                tr("The instrument's former configuration could not be restored.") + QLatin1Char('\n')
+                    + setByHandText() + QLatin1Char('\n') + logHint());
     return false;
 }
 
 void MainWindow::rejectDevice(const QString& title, const QString& text)
 {
-    QMessageBox::critical(this, title, text, QMessageBox::Ok);
+    showBox(QMessageBox::Critical, title, text, QMessageBox::Ok);
     onDeviceDisconnect();
 }
 
@@ -845,10 +862,10 @@ void MainWindow::onDeviceConnectionError(PConnectionParameters connParams)
     if (m_closingUnattended)
         return;
     const QMessageBox::StandardButton answer =
-        QMessageBox::critical(this, tr("Device connection error"),
-                              tr("Connection to device on '%1' failed.").arg(description) + QLatin1Char('\n')
-                                  + tr("Please check that the instrument is switched on and connected, then press Retry."),
-                              QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
+        showBox(QMessageBox::Critical, tr("Device connection error"),
+                tr("Connection to device on '%1' failed.").arg(description) + QLatin1Char('\n')
+                    + tr("Please check that the instrument is switched on and connected, then press Retry."),
+                QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
     if (answer == QMessageBox::Retry)
         emit connectDevice(connParams);
 }
@@ -873,7 +890,7 @@ void MainWindow::onConnectionLost(QString reason)
     QPushButton* retry = box.addButton(QMessageBox::Retry);
     box.addButton(QMessageBox::Close);
     box.setDefaultButton(retry);
-    box.exec();
+    showBox(box);
     if (box.clickedButton() == static_cast<QAbstractButton*>(retry))
         emit connectDevice(m_device.connectionParameters());
 }
@@ -909,9 +926,10 @@ void MainWindow::onDeviceDisconnect()
                 },
                 Qt::QueuedConnection);
     });
-    // The recording is closed and kept, and a configuration under way given up, before the
-    // instrument goes; the restore below then has the instrument to itself.
+    // The recording is closed and kept, a configuration under way given up and the ranges no
+    // longer polled before the instrument goes; the restore below then has the instrument to itself.
     endTestOrConfiguration();
+    endRangesPolling();
     if (saveAndRestoreConfiguration() && connected && m_configurationModel && restoreInstrumentConfiguration()
         && m_owedInstrument == m_comController->deviceIdn().idn().trimmed()) {
         ownsettings::forget(m_owedInstrument);

@@ -4,6 +4,7 @@
 #include "gui/searchcom/src/connectabledevice.h"
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
@@ -80,8 +81,9 @@ public:
     // information it lacks, in a file beside it (keptTestInformationFile) or, where its folder
     // cannot be written, in the first of keptTestInformationFolders() that can be; the next window
     // to start names the file, a test stopped, or test information that could not be kept, once,
-    // and opens a file named if the operator asks. Boxes are logged, not shown. An instrument being
-    // let go of is waited for, within its own limit.
+    // and opens a file named if the operator asks. The boxes and dialogs open are closed unanswered
+    // and none opens after, each logged; the measuring ranges are no longer polled. An instrument
+    // being let go of is waited for, within its own limit.
     void closeUnattended();
     // Where an unattended close keeps test information that the recording lacks: beside it,
     // "<name>.unsaved.tvr", or "<name>.unsaved-2.tvr" and so on when that exists; a kept copy's
@@ -174,8 +176,20 @@ private:
     bool mayReplaceDevice(const gui::com::IConnectionParameters& next);
     void prepareConfiguration(bool setMeasurands);
 
+    // A box over the window, as QMessageBox's own functions show it. Once the window closes
+    // unattended nobody is there to answer, and a box shown then would keep the program from
+    // ending: what it would have said is logged instead, and the answer is NoButton.
+    QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // The same for a box the caller made: false when it was not shown.
+    bool showBox(QMessageBox& box);
+    // The file the operator chooses in a file dialog over the window; empty when cancelled, and
+    // without a dialog once the window closes unattended.
+    enum class FileDialog { Open, Save };
+    QString chooseFile(FileDialog kind, const QString& caption, const QString& proposed, const QString& filter);
     // A dialog form of the application folder with the window as parent and its icon; null after
-    // a box that names the file.
+    // a box that names the file, and once the window closes unattended.
     std::unique_ptr<QDialog> loadDialogForm(const QString& formFileName);
     void showFormError(const QString& formFileName, const QString& reason);
     // The certificate was made, but these fields show "?" for characters its fonts lack.
@@ -204,6 +218,9 @@ private:
     bool askToStopTest(const QString& question);
     // Ends a configuration phase or a test, whichever runs, as before the instrument goes.
     void endTestOrConfiguration();
+    // The measuring ranges dialog polls no more and its stream goes back, before the instrument is
+    // let go of; the dialog itself may still be open.
+    void endRangesPolling();
     // The verdict of a test that has ended, in the status bar and the log.
     void announceVerdict(int state);
     void showTestTree(QSharedPointer<didarad::standards::ICompositeMeasurementTest> root);

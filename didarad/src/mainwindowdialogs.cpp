@@ -64,11 +64,53 @@ QStringList changedTestParameters(const didarad::model::TestParameters& tree, co
     return changed;
 }
 
+// Once the window closes unattended, nobody is there to answer: the log says what would have
+// been asked.
+void logNotShown(const QString& what)
+{
+    log(gui::common::Warning, QStringLiteral("closing unattended, not shown: %1").arg(what));
+}
+
 } // namespace
+
+QMessageBox::StandardButton MainWindow::showBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, this);
+    box.setDefaultButton(defaultButton);
+    if (!showBox(box))
+        return QMessageBox::NoButton;
+    return box.standardButton(box.clickedButton());
+}
+
+bool MainWindow::showBox(QMessageBox& box)
+{
+    if (m_closingUnattended) {
+        logNotShown(QStringLiteral("the box '%1': %2").arg(box.windowTitle(), box.text().simplified()));
+        return false;
+    }
+    box.exec();
+    return true;
+}
+
+QString MainWindow::chooseFile(FileDialog kind, const QString& caption, const QString& proposed, const QString& filter)
+{
+    if (m_closingUnattended) {
+        logNotShown(QStringLiteral("the dialog '%1'").arg(caption));
+        return QString();
+    }
+    return kind == FileDialog::Open ? QFileDialog::getOpenFileName(this, caption, proposed, filter)
+                                    : QFileDialog::getSaveFileName(this, caption, proposed, filter);
+}
 
 std::unique_ptr<QDialog> MainWindow::loadDialogForm(const QString& formFileName)
 {
     const QString path = application().pathInApplicationDir(formFileName);
+    if (m_closingUnattended) {
+        logNotShown(QStringLiteral("the dialog of '%1'").arg(formFileName));
+        return nullptr;
+    }
     // A file it cannot read the loader names in a box of its own.
     std::unique_ptr<QWidget> form(gui::uitools::loadForm(path, QString()));
     if (!form)
@@ -87,9 +129,9 @@ void MainWindow::showFormError(const QString& formFileName, const QString& reaso
 {
     const QString path = application().pathInApplicationDir(formFileName);
     log(gui::common::Error, QStringLiteral("the form '%1' cannot be used: %2").arg(path, reason));
-    QMessageBox::critical(this, tr("Dialog cannot be shown"),
-                          tr("The form '%1' cannot be used. Please install the program again.").arg(path) + QLatin1Char('\n')
-                              + logHint());
+    showBox(QMessageBox::Critical, tr("Dialog cannot be shown"),
+            tr("The form '%1' cannot be used. Please install the program again.").arg(path) + QLatin1Char('\n')
+                + logHint());
 }
 
 void MainWindow::enterTestInformation(QString tabName)
@@ -124,44 +166,44 @@ void MainWindow::makeCertificate()
             return;
     }
     if (!m_testTree) {
-        QMessageBox::information(this, tr("No completed test"), tr("Please run or load a test before creating a protocol."),
-                                 QMessageBox::Ok);
+        showBox(QMessageBox::Information, tr("No completed test"), tr("Please run or load a test before creating a protocol."),
+                QMessageBox::Ok);
         return;
     }
     // The descriptive details (appliance, laboratory, ambient conditions) may be completed after
     // the test; what the verdict rests on may not.
     const QStringList changed = changedTestParameters(m_testTreeParameters, m_testDetails.testParameters);
     if (!changed.isEmpty()) {
-        QMessageBox::warning(this, tr("Test parameters changed"),
-                             tr("The test was judged with other test parameters than those entered now (changed: %1).\n"
-                                "Please test again before creating a protocol.")
-                                 .arg(changed.join(QStringLiteral(", "))),
-                             QMessageBox::Ok);
+        showBox(QMessageBox::Warning, tr("Test parameters changed"),
+                tr("The test was judged with other test parameters than those entered now (changed: %1).\n"
+                   "Please test again before creating a protocol.")
+                    .arg(changed.join(QStringLiteral(", "))),
+                QMessageBox::Ok);
         return;
     }
     // Written so that a value that is not a number fails each check as well.
     const double temperature = m_testDetails.testParameters.ambientTemperature;
     if (!(temperature >= minimumTemperature && temperature <= maximumTemperature)) {
-        QMessageBox::critical(this, tr("Invalid test parameters"),
-                              tr("The ambient temperature of %1%2C is not a valid value. Valid temperatures are between "
-                                 "18%2C and 28%2C.\nPlease enter the measured temperature in the test information dialog.")
-                                  .arg(temperature)
-                                  .arg(degreeSign),
-                              QMessageBox::Ok);
+        showBox(QMessageBox::Critical, tr("Invalid test parameters"),
+                tr("The ambient temperature of %1%2C is not a valid value. Valid temperatures are between "
+                   "18%2C and 28%2C.\nPlease enter the measured temperature in the test information dialog.")
+                    .arg(temperature)
+                    .arg(degreeSign),
+                QMessageBox::Ok);
         return;
     }
     const float airspeed = m_testDetails.testParameters.airspeed;
     if (!std::isfinite(airspeed) || airspeed > maximumAirspeed) {
-        QMessageBox::critical(this, tr("Invalid test parameters"),
-                              tr("The airspeed of %1 m/s is higher than 0.5 m/s.\nPlease enter the measured airspeed in the "
-                                 "test information dialog.")
-                                  .arg(double(airspeed)),
-                              QMessageBox::Ok);
+        showBox(QMessageBox::Critical, tr("Invalid test parameters"),
+                tr("The airspeed of %1 m/s is higher than 0.5 m/s.\nPlease enter the measured airspeed in the "
+                   "test information dialog.")
+                    .arg(double(airspeed)),
+                QMessageBox::Ok);
         return;
     }
 
-    QString pdf = QFileDialog::getSaveFileName(this, tr("Select/input file to save protocol to"),
-                                               proposedFileName(QStringLiteral(".pdf")), tr("PDF files (*.pdf)"));
+    QString pdf = chooseFile(FileDialog::Save, tr("Select/input file to save protocol to"),
+                             proposedFileName(QStringLiteral(".pdf")), tr("PDF files (*.pdf)"));
     if (pdf.isEmpty())
         return;
     // "X.PDF" is a PDF already.
@@ -189,24 +231,24 @@ void MainWindow::makeCertificate()
 void MainWindow::certificateFailed(QString pdfFilename, QString error)
 {
     log(gui::common::Error, QStringLiteral("the certificate was not created: %1").arg(error));
-    QMessageBox::critical(this, tr("Certificate not created"),
-                          tr("The certificate '%1' could not be created. Please check that you may write to its folder "
-                             "and that no text of the test information is extremely long, then try again.")
-                                  .arg(pdfFilename)
-                              + QLatin1Char('\n') + logHint(),
-                          QMessageBox::Ok);
+    showBox(QMessageBox::Critical, tr("Certificate not created"),
+            tr("The certificate '%1' could not be created. Please check that you may write to its folder "
+               "and that no text of the test information is extremely long, then try again.")
+                    .arg(pdfFilename)
+                + QLatin1Char('\n') + logHint(),
+            QMessageBox::Ok);
 }
 
 void MainWindow::charactersNotPrinted(const QString& pdfFilename, const QStringList& fields)
 {
-    QMessageBox::warning(this, tr("Characters not printed"),
-                         tr("The certificate '%1' was created, but its fonts cannot print some characters, which are "
-                            "shown as \"?\" in:\n%2")
-                                 .arg(pdfFilename, fields.join(QLatin1Char('\n')))
-                             + QLatin1Char('\n')
-                             + tr("Where the certificate must show them, please write them otherwise in the test "
-                                  "information and create it again."),
-                         QMessageBox::Ok);
+    showBox(QMessageBox::Warning, tr("Characters not printed"),
+            tr("The certificate '%1' was created, but its fonts cannot print some characters, which are "
+               "shown as \"?\" in:\n%2")
+                    .arg(pdfFilename, fields.join(QLatin1Char('\n')))
+                + QLatin1Char('\n')
+                + tr("Where the certificate must show them, please write them otherwise in the test "
+                     "information and create it again."),
+            QMessageBox::Ok);
 }
 
 void MainWindow::showLog()
@@ -234,9 +276,9 @@ void MainWindow::displayUserManual()
 {
     const QString path = application().pathInApplicationDir(tr("help/Kalmet_Didarad_manual.pdf"));
     if (!QFileInfo(path).isFile()) {
-        QMessageBox::warning(this, tr("User manual missing"),
-                             tr("The user manual '%1' cannot be found. Please install the program again.").arg(path),
-                             QMessageBox::Ok);
+        showBox(QMessageBox::Warning, tr("User manual missing"),
+                tr("The user manual '%1' cannot be found. Please install the program again.").arg(path),
+                QMessageBox::Ok);
         return;
     }
     showPdf(path);

@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -188,7 +187,9 @@ bool MainWindow::mayLeaveRecording(ChangedInformation afterwards)
         box.button(QMessageBox::Discard)->setText(tr("Don't save"));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    if (!showBox(box))
+        return false;
+    switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Save:
         return writeRecording(m_heldRecording);
     case QMessageBox::Discard:
@@ -317,9 +318,9 @@ void MainWindow::tellKeptTestInformation()
     box.setText(lines.join(QLatin1Char('\n')));
     box.setDefaultButton(QMessageBox::Close);
     box.setEscapeButton(QMessageBox::Close);
-    box.exec();
-    // Named once; a box that the end of a session closed unread is shown again next time.
-    if (m_closingUnattended)
+    // Named once; a box that the end of a session closed unread, or never showed, is shown again
+    // next time.
+    if (!showBox(box) || m_closingUnattended)
         return;
     lastsession::forget(items);
     if (const QString chosen = openers.value(box.clickedButton()); !chosen.isEmpty())
@@ -353,8 +354,8 @@ void MainWindow::loadFile(QString filename)
 {
     clearSelections();
     if (filename.isEmpty()) {
-        filename = QFileDialog::getOpenFileName(this, tr("Select file to load"), dataDirectory(),
-                                                tr("Tarvo data recording files (*.tvr)"));
+        filename = chooseFile(FileDialog::Open, tr("Select file to load"), dataDirectory(),
+                              tr("Tarvo data recording files (*.tvr)"));
         // Asked once a file is chosen: a cancelled dialog changes nothing.
         if (filename.isEmpty() || !mayLeaveRecording(ChangedInformation::Dropped))
             return;
@@ -370,9 +371,9 @@ void MainWindow::loadFile(QString filename)
             source->rawRecord(file->numRows() - 1);
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("loading '%1' failed: %2").arg(filename, textOf(e)));
-        QMessageBox::critical(this, tr("Error loading recording"),
-                              tr("The recording '%1' cannot be read.").arg(filename) + QLatin1Char('\n')
-                                  + unreadableFileText(filename));
+        showBox(QMessageBox::Critical, tr("Error loading recording"),
+                tr("The recording '%1' cannot be read.").arg(filename) + QLatin1Char('\n')
+                    + unreadableFileText(filename));
         return;
     }
     didarad::model::TestDetails details = m_testDetails;
@@ -403,11 +404,11 @@ void MainWindow::loadFile(QString filename)
         m_testTreeParameters = m_testDetails.testParameters;
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the recording '%1' cannot be tested: %2").arg(filename, textOf(e)));
-        QMessageBox::warning(this, tr("Recording cannot be tested"),
-                             tr("The recording '%1' is shown, but it cannot be tested with its test details. Please "
-                                "check the test parameters in the test information, then test it again.")
-                                     .arg(filename)
-                                 + QLatin1Char('\n') + logHint());
+        showBox(QMessageBox::Warning, tr("Recording cannot be tested"),
+                tr("The recording '%1' is shown, but it cannot be tested with its test details. Please "
+                   "check the test parameters in the test information, then test it again.")
+                        .arg(filename)
+                    + QLatin1Char('\n') + logHint());
         return;
     }
     m_retestTimer.start();
@@ -425,11 +426,11 @@ void MainWindow::retest()
         // The former tree judged with other parameters: neither shown nor certified any more.
         m_testTree.reset();
         log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(recordingName(), textOf(e)));
-        QMessageBox::critical(this, tr("Recording cannot be tested"),
-                              tr("The recording '%1' cannot be tested with the current test details. Please check the "
-                                 "test parameters in the test information.")
-                                      .arg(recordingName())
-                                  + QLatin1Char('\n') + logHint());
+        showBox(QMessageBox::Critical, tr("Recording cannot be tested"),
+                tr("The recording '%1' cannot be tested with the current test details. Please check the "
+                   "test parameters in the test information.")
+                        .arg(recordingName())
+                    + QLatin1Char('\n') + logHint());
         return;
     }
     if (!m_testTree)
@@ -478,9 +479,9 @@ void MainWindow::saveAsFile()
     // Refused before a name is asked for.
     if (!testInformationFits())
         return;
-    const QString name = QFileDialog::getSaveFileName(this, tr("Select/input file to save to"),
-                                                      m_fileName.isEmpty() ? dataDirectory() : m_fileName,
-                                                      tr("Tarvo data recording files (*.tvr)"));
+    const QString name = chooseFile(FileDialog::Save, tr("Select/input file to save to"),
+                                    m_fileName.isEmpty() ? dataDirectory() : m_fileName,
+                                    tr("Tarvo data recording files (*.tvr)"));
     if (name.isEmpty())
         return;
     writeRecording(withExtension(name, recordingExtension));
@@ -526,9 +527,9 @@ bool MainWindow::writeRecording(const QString& fileName)
         gui::record::RecordFileTools::copyFile(source, fileName, embedded);
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("saving '%1' failed: %2").arg(fileName, textOf(e)));
-        QMessageBox::critical(this, tr("Error saving recording"),
-                              tr("The recording cannot be saved to '%1'.").arg(fileName) + QLatin1Char('\n')
-                                  + unwritableFileText(fileName));
+        showBox(QMessageBox::Critical, tr("Error saving recording"),
+                tr("The recording cannot be saved to '%1'.").arg(fileName) + QLatin1Char('\n')
+                    + unwritableFileText(fileName));
         // A copy is written beside its target first: a failed one left the file as it was.
         if (!m_valueSource && QFileInfo::exists(source)) {
             const didarad::model::TestDetails typed = m_testDetails;
@@ -546,12 +547,12 @@ bool MainWindow::writeRecording(const QString& fileName)
 void MainWindow::exportData()
 {
     if (!m_valueSource) {
-        QMessageBox::information(this, tr("Nothing to export"),
-                                 tr("There are no measured values to export. Run a test or load a recording first."));
+        showBox(QMessageBox::Information, tr("Nothing to export"),
+                tr("There are no measured values to export. Run a test or load a recording first."));
         return;
     }
-    QString name = QFileDialog::getSaveFileName(this, tr("Select/input file to export to"), proposedFileName(csvExtension),
-                                                tr("comma-separated values files (*.csv)"));
+    QString name = chooseFile(FileDialog::Save, tr("Select/input file to export to"), proposedFileName(csvExtension),
+                              tr("comma-separated values files (*.csv)"));
     if (name.isEmpty())
         return;
     name = withExtension(name, csvExtension);
@@ -585,8 +586,8 @@ void MainWindow::exportData()
         return;
     }
     log(gui::common::Error, QStringLiteral("exporting to '%1' failed: %2").arg(name, failure));
-    QMessageBox::critical(this, tr("Error exporting data"),
-                          tr("The values cannot be exported to '%1'.").arg(name) + QLatin1Char('\n') + unwritableFileText(name));
+    showBox(QMessageBox::Critical, tr("Error exporting data"),
+            tr("The values cannot be exported to '%1'.").arg(name) + QLatin1Char('\n') + unwritableFileText(name));
 }
 
 } // namespace didarad

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -126,7 +127,7 @@ void MainWindow::failConfiguration(const QString& what, const std::exception& er
     log(gui::common::Error, QStringLiteral("%1: %2").arg(what, textOf(error)));
     // Ended before the box: nothing of the phase goes on while it is open.
     endConfiguration();
-    QMessageBox::critical(this, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(operatorText(error)));
+    showBox(QMessageBox::Critical, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(operatorText(error)));
 }
 
 void MainWindow::endConfiguration()
@@ -202,11 +203,11 @@ void MainWindow::configurationFailed(QString errorMessage)
     // It has answered.
     m_configurationTimer.stop();
     const QMessageBox::StandardButton answer =
-        QMessageBox::critical(this, tr("Device configuration error"),
-                              tr("Configuration of Tarvo failed:\n%1")
-                                  .arg(tr("The instrument did not take every setting of the test. Please check the shunt in "
-                                          "the test information, then press Retry.")),
-                              QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
+        showBox(QMessageBox::Critical, tr("Device configuration error"),
+                tr("Configuration of Tarvo failed:\n%1")
+                    .arg(tr("The instrument did not take every setting of the test. Please check the shunt in "
+                            "the test information, then press Retry.")),
+                QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
     if (answer == QMessageBox::Retry && m_continuation != Continuation::None && m_comController->isConnected())
         emit startConfiguration();
     else
@@ -226,7 +227,7 @@ void MainWindow::startTest()
         QPushButton* again = box.addButton(tr("Test again"), QMessageBox::NoRole);
         QPushButton* fresh = box.addButton(tr("New recording"), QMessageBox::YesRole);
         box.addButton(tr("Abort"), QMessageBox::RejectRole);
-        box.exec();
+        showBox(box);
         if (box.clickedButton() == static_cast<QAbstractButton*>(again)) {
             m_retestTimer.start();
             return;
@@ -235,8 +236,8 @@ void MainWindow::startTest()
             return;
     }
     if (!connected) {
-        QMessageBox::critical(this, tr("Device connection required"), tr("Please connect to a device before starting the test."),
-                              QMessageBox::Ok);
+        showBox(QMessageBox::Critical, tr("Device connection required"), tr("Please connect to a device before starting the test."),
+                QMessageBox::Ok);
         return;
     }
     // A new recording holds the test information from now on: test information changed since the
@@ -304,7 +305,7 @@ void MainWindow::performTest()
         root->checkValueSource(*recording->valueSource());
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the test cannot start: %1").arg(textOf(e)));
-        QMessageBox::critical(this, tr("Test cannot start"), problem + QLatin1Char('\n') + logHint());
+        showBox(QMessageBox::Critical, tr("Test cannot start"), problem + QLatin1Char('\n') + logHint());
         setTestRunning(false);
         return;
     }
@@ -374,7 +375,7 @@ void MainWindow::stopTestAfterError(const QString& title, const QString& text, c
     stopTest();
     // Shown from the event loop: this runs inside the emission of a record.
     QMetaObject::invokeMethod(
-        this, [this, title, text] { QMessageBox::critical(this, title, text); }, Qt::QueuedConnection);
+        this, [this, title, text] { showBox(QMessageBox::Critical, title, text); }, Qt::QueuedConnection);
 }
 
 bool MainWindow::testRunning() const
@@ -390,9 +391,9 @@ bool MainWindow::testUnderWay() const
 bool MainWindow::askToStopTest(const QString& question)
 {
     m_questionOpen = true;
-    const bool stop = QMessageBox::question(this, tr("Test running"),
-                                            question + QLatin1Char('\n') + tr("What was recorded so far is kept."),
-                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    const bool stop = showBox(QMessageBox::Question, tr("Test running"),
+                              question + QLatin1Char('\n') + tr("What was recorded so far is kept."),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
     m_questionOpen = false;
     // A configuration that completed meanwhile goes on where it was, unless the caller now ends it.
@@ -476,10 +477,10 @@ void MainWindow::announceVerdict(int state)
 
 void MainWindow::testFailed()
 {
-    QMessageBox::critical(this, tr("Test failed"),
-                          tr("The test has failed, because some values were outside the limits of the measurement standard "
-                             "or the EuP directive.\nPlease refer to the test list for more details."),
-                          QMessageBox::Ok);
+    showBox(QMessageBox::Critical, tr("Test failed"),
+            tr("The test has failed, because some values were outside the limits of the measurement standard "
+               "or the EuP directive.\nPlease refer to the test list for more details."),
+            QMessageBox::Ok);
 }
 
 void MainWindow::setTestRunning(bool running)
@@ -560,17 +561,17 @@ void MainWindow::clearSelections()
 void MainWindow::showConfigurationDialog()
 {
     const auto connectionRequired = [this] {
-        QMessageBox::critical(this, tr("Device connection required"),
-                              tr("Please connect to a device before starting the configuration."), QMessageBox::Ok);
+        showBox(QMessageBox::Critical, tr("Device connection required"),
+                tr("Please connect to a device before starting the configuration."), QMessageBox::Ok);
     };
     if (!connected) {
         connectionRequired();
         return;
     }
     new gui::view::BusyInfo(this, tr("Starting configuration dialog..."), this, SIGNAL(rangeConfigurationFinished()));
-    if (QMessageBox::information(this, tr("Please configure shunt"),
-                                 tr("The measuring ranges depend on the used shunt.\nDo you want to configure a shunt?"),
-                                 QMessageBox::Yes | QMessageBox::No)
+    if (showBox(QMessageBox::Information, tr("Please configure shunt"),
+                tr("The measuring ranges depend on the used shunt.\nDo you want to configure a shunt?"),
+                QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
         enterTestInformation(QStringLiteral("testEquipmentForm"));
     // The instrument may have gone while the operator answered.
@@ -587,16 +588,16 @@ void MainWindow::startConfigurationDialog()
 {
     if (!takeContinuation(Continuation::RangesDialog))
         return;
+    // The notice goes, whatever the dialog comes to.
+    const auto finished = qScopeGuard([this] { emit rangeConfigurationFinished(); });
 
-    std::unique_ptr<QDialog> dialog(gui::uitools::loadDialog(application().pathInApplicationDir(QStringLiteral("dialogs/okdialog.ui"))));
+    const std::unique_ptr<QDialog> dialog(loadDialogForm(QStringLiteral("dialogs/okdialog.ui")));
     std::unique_ptr<QWidget> form(dialog ? gui::uitools::loadForm(application().pathInApplicationDir(QStringLiteral("dialogs/rangesform.ui")),
                                                                   QStringLiteral("rangesForm"))
                                          : nullptr);
     // The loader has said what is missing.
-    if (!form) {
-        emit rangeConfigurationFinished();
+    if (!form)
         return;
-    }
     dialog->setWindowTitle(tr("Configure measuring ranges"));
     std::unique_ptr<didarad::view::RangesFormHandler> handler;
     try {
@@ -607,15 +608,31 @@ void MainWindow::startConfigurationDialog()
         handler->start();
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the measuring ranges dialog cannot start: %1").arg(textOf(e)));
-        QMessageBox::critical(this, tr("Configure measuring ranges"),
-                              tr("The measuring ranges cannot be shown.\n%1").arg(operatorText(e)));
+        showBox(QMessageBox::Critical, tr("Configure measuring ranges"),
+                tr("The measuring ranges cannot be shown.\n%1").arg(operatorText(e)));
     }
     if (m_comController->containsModel(rangesModelName)) {
         dialog->exec();
         handler.reset();
-        m_comController->removeModel(rangesModelName);
+        endRangesPolling();
     }
-    emit rangeConfigurationFinished();
+}
+
+void MainWindow::endRangesPolling()
+{
+    if (!m_comController->containsModel(rangesModelName))
+        return;
+    const gui::model::PModel model = m_comController->model(rangesModelName);
+    m_comController->removeModel(rangesModelName);
+    // A dialog still open (the window closes unattended) polls no more: nothing restarts the
+    // model, and what it would ask now fails.
+    model->disconnect();
+    try {
+        model->releaseStream();
+    } catch (const std::exception& e) {
+        log(gui::common::Error, QStringLiteral("releasing the measuring ranges stream failed: %1").arg(textOf(e)));
+    }
+    model->setComAdapter(nullptr);
 }
 
 } // namespace didarad

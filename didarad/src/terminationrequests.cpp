@@ -1,6 +1,7 @@
 #include "didarad/src/terminationrequests.h"
 
 #include "didarad/src/mainwindow.h"
+#include "gui/common/src/atomicfile.h"
 #include "gui/common/src/logger.h"
 
 #include <QPointer>
@@ -20,22 +21,42 @@ namespace didarad {
 
 namespace {
 
+using gui::common::Logger;
+
 const int requestSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t signalCount = std::size(requestSignals);
 
-// The signal handler writes each signal it takes as part of the request to the first, the GUI
-// thread reads them from the second. Neither goes to the programs the window starts.
-int terminationSockets[2] = {-1, -1};
+// What the handler sends the GUI thread for each signal it takes as part of a request: whether
+// the signal began the request, then the log line it wrote for it.
+constexpr char beganRequest = 'F';
+constexpr char partOfRequest = 'P';
+constexpr std::size_t datagramSize = 256;
 
-// When the first request came, by the monotonic clock in ns; 0 before it. Each thread may take a
-// signal: the handler can run in several at once.
-std::atomic<std::int64_t> firstRequestAt{0};
+// The termination requests of the process. The handler reads only what is atomic or was written
+// before it was installed; the rest belongs to the GUI thread.
+struct TerminationRequests
+{
+    // The handler writes to the first, the GUI thread reads from the second. Made once per
+    // process, so that no signal meets a descriptor closed or reused meanwhile; neither goes to
+    // the programs the window starts.
+    int sockets[2] = {-1, -1};
+    // When the first request came, by the monotonic clock in ns; 0 before it. Each thread may
+    // take a signal: the handler can run in several at once.
+    std::atomic<std::int64_t> firstRequestAt{0};
+    // The handler's log texts per signal, in the order of requestSignals.
+    char beganTexts[signalCount][128] = {};
+    char partTexts[signalCount][64] = {};
+    char againTexts[signalCount][96] = {};
+    bool installed = false;
+    struct sigaction formerActions[signalCount] = {};
+
+    // The window that the requests close, and whether it has taken one.
+    QPointer<QSocketNotifier> notifier;
+    bool requestTaken = false;
+};
 static_assert(std::atomic<std::int64_t>::is_always_lock_free, "used in a signal handler");
 
-bool installed = false;
-struct sigaction formerActions[std::size(requestSignals)] = {};
-QPointer<QSocketNotifier> notifier;
-// The GUI thread has read the first request.
-bool requestTaken = false;
+TerminationRequests requests;
 
 std::int64_t monotonicNs()
 {
@@ -44,18 +65,33 @@ std::int64_t monotonicNs()
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Only calls that are safe in a signal handler.
+std::size_t signalIndex(int signalNumber)
+{
+    for (std::size_t i = 0; i < signalCount; ++i)
+        if (requestSignals[i] == signalNumber)
+            return i;
+    return 0;
+}
+
+// Only calls that are safe in a signal handler. The log line is written as the signal comes,
+// whatever the GUI thread is busy with.
 void onTerminationRequest(int signalNumber)
 {
     const int savedErrno = errno;
+    const std::size_t index = signalIndex(signalNumber);
     // Never 0, which stands for no request yet.
     const std::int64_t now = monotonicNs() | 1;
     std::int64_t first = 0;
-    const bool again = !firstRequestAt.compare_exchange_strong(first, now) && signalNumber != SIGHUP
-        && now - first >= std::int64_t(requestsTogetherMs) * 1000000;
+    const bool began = requests.firstRequestAt.compare_exchange_strong(first, now);
+    const bool again = !began && signalNumber != SIGHUP && now - first >= std::int64_t(requestsTogetherMs) * 1000000;
+    char datagram[datagramSize];
     if (again) {
         // The first request waits at most for the instrument; whoever asks again does not want
-        // to wait.
+        // to wait. A file being written would stay half written.
+        gui::common::removeTemporariesBeingWritten();
+        const std::size_t length =
+            Logger::formatInSignalHandler(datagram, sizeof datagram, gui::common::Warning, requests.againTexts[index]);
+        Logger::writeInSignalHandler(datagram, length);
         static const char text[] = "second termination request: ending at once\n";
         [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, text, sizeof text - 1);
         std::signal(signalNumber, SIG_DFL);
@@ -63,8 +99,12 @@ void onTerminationRequest(int signalNumber)
         errno = savedErrno;
         return;
     }
-    const char byte = char(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(terminationSockets[0], &byte, 1);
+    datagram[0] = began ? beganRequest : partOfRequest;
+    const std::size_t length = Logger::formatInSignalHandler(
+        datagram + 1, sizeof datagram - 1, gui::common::Info,
+        began ? requests.beganTexts[index] : requests.partTexts[index]);
+    Logger::writeInSignalHandler(datagram + 1, length);
+    [[maybe_unused]] const ssize_t sent = ::send(requests.sockets[0], datagram, length + 1, MSG_DONTWAIT | MSG_NOSIGNAL);
     errno = savedErrno;
 }
 
@@ -84,46 +124,64 @@ QString signalName(int signalNumber)
 
 void log(const QString& line)
 {
-    gui::common::Logger::instance()->log(gui::common::Info, line);
+    Logger::instance()->log(gui::common::Info, line);
 }
 
-void closeSockets()
+void copyText(char* target, std::size_t size, const QString& text)
 {
-    delete notifier.data();
-    for (int& socket : terminationSockets) {
-        if (socket >= 0)
-            ::close(socket);
-        socket = -1;
+    const QByteArray bytes = text.toLatin1();
+    std::strncpy(target, bytes.constData(), size - 1);
+    target[size - 1] = 0;
+}
+
+void prepareTexts()
+{
+    for (std::size_t i = 0; i < signalCount; ++i) {
+        const QString name = signalName(requestSignals[i]);
+        copyText(requests.beganTexts[i], sizeof requests.beganTexts[i],
+                 QStringLiteral("termination requested (%1); signals within %2 ms of it and SIGHUP are part of this request")
+                     .arg(name)
+                     .arg(requestsTogetherMs));
+        copyText(requests.partTexts[i], sizeof requests.partTexts[i],
+                 QStringLiteral("%1 taken as part of the termination request").arg(name));
+        copyText(requests.againTexts[i], sizeof requests.againTexts[i],
+                 QStringLiteral("termination requested again (%1): the program ends at once").arg(name));
     }
+}
+
+// Tells the listeners of the log of the lines the handler wrote; true when one of them began a
+// request.
+bool takeRequests(bool* any = nullptr)
+{
+    char datagram[datagramSize];
+    ssize_t length = 0;
+    bool began = false;
+    while ((length = ::recv(requests.sockets[1], datagram, sizeof datagram, MSG_DONTWAIT)) > 0) {
+        if (length < 2)
+            continue;
+        began = began || datagram[0] == beganRequest;
+        if (any)
+            *any = true;
+        // Without the line feed.
+        Logger::instance()->announce(QString::fromLatin1(datagram + 1, length - 2));
+    }
+    return began;
 }
 
 // In the GUI thread, from wherever its event loop runs (a restore's wait, a box).
 void readRequests(MainWindow& window)
 {
-    char numbers[16];
-    ssize_t count = 0;
-    bool first = false;
-    while ((count = ::read(terminationSockets[1], numbers, sizeof numbers)) > 0) {
-        for (ssize_t i = 0; i < count; ++i) {
-            const QString name = signalName(numbers[i]);
-            if (requestTaken) {
-                log(QStringLiteral("%1 taken as part of the termination request").arg(name));
-                continue;
-            }
-            requestTaken = true;
-            first = true;
-            log(QStringLiteral("termination requested (%1); signals within %2 ms of it and SIGHUP are part of this "
-                               "request")
-                    .arg(name)
-                    .arg(requestsTogetherMs));
-        }
-    }
-    if (!first)
+    bool any = false;
+    const bool began = takeRequests(&any);
+    if (!any)
         return;
-    // The handler took its time before this thread read it: when this timer fires, the moment
-    // has passed for the handler too.
-    QTimer::singleShot(requestsTogetherMs, Qt::PreciseTimer, notifier.data(),
-                       [] { log(QStringLiteral("a further SIGTERM or SIGINT ends the program at once")); });
+    requests.requestTaken = true;
+    if (began) {
+        // The handler took its time before this thread read it: when this timer fires, the
+        // moment has passed for the handler too.
+        QTimer::singleShot(requestsTogetherMs, Qt::PreciseTimer, requests.notifier.data(),
+                           [] { log(QStringLiteral("a further SIGTERM or SIGINT ends the program at once")); });
+    }
     window.closeUnattended();
 }
 
@@ -131,18 +189,27 @@ void readRequests(MainWindow& window)
 
 void closeOnTerminationRequests(MainWindow& window)
 {
-    closeSockets();
-    requestTaken = false;
-    firstRequestAt = 0;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, terminationSockets) != 0) {
-        log(QStringLiteral("termination requests end the program at once: no socket pair: %1")
-                .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        endTerminationRequests();
-        return;
+    delete requests.notifier.data();
+    // What came after the request the former window took is part of that request. A request
+    // that came while no window took any is this window's.
+    if (requests.requestTaken) {
+        takeRequests();
+        requests.firstRequestAt = 0;
+        requests.requestTaken = false;
     }
-    notifier = new QSocketNotifier(terminationSockets[1], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] { readRequests(window); });
-    if (installed)
+    if (requests.sockets[0] < 0) {
+        prepareTexts();
+        if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, requests.sockets) != 0) {
+            requests.sockets[0] = requests.sockets[1] = -1;
+            log(QStringLiteral("termination requests end the program at once: no socket pair: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            endTerminationRequests();
+            return;
+        }
+    }
+    requests.notifier = new QSocketNotifier(requests.sockets[1], QSocketNotifier::Read, &window);
+    QObject::connect(requests.notifier, &QSocketNotifier::activated, &window, [&window] { readRequests(window); });
+    if (requests.installed)
         return;
     struct sigaction action = {};
     action.sa_handler = onTerminationRequest;
@@ -150,19 +217,19 @@ void closeOnTerminationRequests(MainWindow& window)
     for (const int signalNumber : requestSignals)
         sigaddset(&action.sa_mask, signalNumber);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(requestSignals); ++i)
-        sigaction(requestSignals[i], &action, &formerActions[i]);
-    installed = true;
+    for (std::size_t i = 0; i < signalCount; ++i)
+        sigaction(requestSignals[i], &action, &requests.formerActions[i]);
+    requests.installed = true;
 }
 
 void endTerminationRequests()
 {
-    if (installed) {
-        for (size_t i = 0; i < std::size(requestSignals); ++i)
-            sigaction(requestSignals[i], &formerActions[i], nullptr);
-        installed = false;
+    if (requests.installed) {
+        for (std::size_t i = 0; i < signalCount; ++i)
+            sigaction(requestSignals[i], &requests.formerActions[i], nullptr);
+        requests.installed = false;
     }
-    closeSockets();
+    delete requests.notifier.data();
 }
 
 } // namespace didarad

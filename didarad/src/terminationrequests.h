@@ -12,11 +12,13 @@ inline constexpr int requestsTogetherMs = 1000;
 // restored, and nobody is asked. Signals that arrive together are one request: a session that
 // stops sends SIGTERM and at once SIGHUP, a terminal that closes may hang up twice. So a SIGHUP
 // after the first request, and any signal within requestsTogetherMs of it, only add to it; a
-// SIGTERM or SIGINT that comes later asks again and ends the program at once.
-// Called again for another window, it starts afresh, as a new program would.
+// SIGTERM or SIGINT that comes later asks again and ends the program at once, removing the
+// temporary files it is writing. Each signal is logged as it comes, also while the window is busy.
+// Called again for another window, it starts afresh, as a new program would; only a request that
+// came while no window took requests is the new window's.
 void closeOnTerminationRequests(MainWindow& window);
-// From here on a request does what it did before the first call: for the program, end it as the
-// system does by default.
+// From here on a request does what it did before the first call (by default the system ends the
+// process). The program keeps the handler to its end, where a SIGHUP may still come.
 void endTerminationRequests();
 
 } // namespace didarad

@@ -48,8 +48,8 @@ endif()
 list(LENGTH chapters count)
 message(STATUS "the manual has all ${count} chapters")
 
-# A box's title: the first text of a QMessageBox call, or the title handed to the window's
-# helpers that show one.
+# A box's title: the first text of a QMessageBox call or of the window's showBox, or the title
+# handed to the window's helpers that show one.
 file(GLOB_RECURSE sources ${SOURCE_ROOT}/didarad/*.cpp ${SOURCE_ROOT}/gui/*.cpp)
 list(FILTER sources EXCLUDE REGEX "/tests/")
 set(titles "")
@@ -57,8 +57,9 @@ foreach(source IN LISTS sources)
   file(READ ${source} code)
   string(REGEX MATCHALL "QMessageBox::(critical|warning|information|question)\\([^;\"]*tr\\(\"[^\"]*\"" calls "${code}")
   string(REGEX MATCHALL "QMessageBox [a-z]+\\(QMessageBox::[A-Za-z]+,[ \n]*tr\\(\"[^\"]*\"" boxes "${code}")
+  string(REGEX MATCHALL "showBox\\(QMessageBox::[A-Za-z]+,[ \n]*tr\\(\"[^\"]*\"" shown "${code}")
   string(REGEX MATCHALL "(rejectDevice|stopTestAfterError)\\([ \n]*tr\\(\"[^\"]*\"" handed "${code}")
-  foreach(call IN LISTS calls boxes handed)
+  foreach(call IN LISTS calls boxes shown handed)
     string(REGEX REPLACE ".*tr\\(\"([^\"]*)\"$" "\\1" title "${call}")
     list(APPEND titles "${title}")
   endforeach()

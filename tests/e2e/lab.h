@@ -419,6 +419,10 @@ public:
             && QTest::qWaitFor([this] { return log().contains(QStringLiteral("[Info] Connected device:")); }, comesWithinMs);
     }
 
+    // This test's own program in place of the program itself: it runs the program's code
+    // (didarad::runProgram) on the road that these environment entries describe.
+    void runInstead(const QProcessEnvironment& road) { m_road = road; }
+
     // Started, whatever it does then.
     bool launch(const QStringList& arguments = {})
     {
@@ -429,10 +433,14 @@ public:
             environment.insert(QStringLiteral("XDG_%1_HOME").arg(QLatin1String(folder)),
                                m_home.filePath(QString::fromLatin1(folder).toLower()));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& key : m_road.keys())
+            environment.insert(key, m_road.value(key));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         testsupport::endWithTest(process, beforeStart);
-        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/didarad"), arguments);
+        process.start(m_road.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/didarad")
+                                       : QCoreApplication::applicationFilePath(),
+                      arguments);
         return process.waitForStarted();
     }
 
@@ -457,6 +465,8 @@ public:
         const gui::common::ApplicationInfo info = didarad::applicationInfo();
         return QStringLiteral("%1/%2/%3.ini").arg(m_config, info.orgName(), info.appName());
     }
+    // Where its recordings go ("paths/datadir").
+    QString recordingsFolder() const { return m_home.path(); }
     QString dataFolder() const
     {
         const gui::common::ApplicationInfo info = didarad::applicationInfo();
@@ -479,6 +489,7 @@ private:
 
     QTemporaryDir m_home;
     QString m_config;
+    QProcessEnvironment m_road;
 };
 
 } // namespace e2e

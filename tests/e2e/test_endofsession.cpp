@@ -11,15 +11,23 @@
 
 #include "didarad/src/buildinfo.h"
 #include "didarad/src/mainwindow.h"
+#include "didarad/src/program.h"
 #include "didarad/src/terminationrequests.h"
 #include "gui/common/src/logger.h"
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
+#include "gui/file/src/recordfile.h"
+#include "gui/record/src/recordfiletools.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QTableView>
+#include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
@@ -38,6 +46,7 @@ constexpr int restoreLimitMs = didarad::MainWindow::configurationWaitMs;
 // What the program logs when the restore gives up, and for a box nobody is there to answer.
 const QString restoreFailed = QStringLiteral("restoring the instrument configuration failed");
 const QString boxUnanswered = QStringLiteral("nobody is there to answer");
+const QString notShown = QStringLiteral("closing unattended, not shown");
 // Logged once the moment in which further signals are part of the first request has passed.
 const QString momentPassed = QStringLiteral("a further SIGTERM or SIGINT ends the program at once");
 
@@ -71,6 +80,262 @@ QDateTime loggedAt(const QString& log, const QString& text)
         if (line.contains(text))
             return QDateTime::fromString(line.mid(1, 23), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     return QDateTime();
+}
+
+// A road through the program's own code (didarad::runProgram) in a process of its own, which this
+// test's program runs when these name it: the steps, the window it ends in and the answers on the
+// way (see Road).
+const char* const roadSteps = "DIDARAD_ROAD_STEPS";
+const char* const roadWindow = "DIDARAD_ROAD_WINDOW";
+const char* const roadAnswers = "DIDARAD_ROAD_ANSWERS";
+// Logged once the road has taken its last step and the window it opens is there.
+const QString roadTaken = QStringLiteral("road: taken");
+const QString tabMark = QStringLiteral(" > ");
+
+// The end of a log, where a failure shows.
+QString lastLines(const QString& log)
+{
+    const QStringList lines = log.split(QLatin1Char('\n'));
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 30)).join(QLatin1Char('\n'));
+}
+
+// The recording with `count` records: its own, again and again, each a measuring interval after
+// the one before.
+bool lengthen(const QString& recording, const QString& longer, uint count)
+{
+    gui::file::RecordFile source(recording);
+    const uint rows = source.numRows();
+    if (rows < 2)
+        return false;
+    const qint64 interval = source.timestamp(1) - source.timestamp(0);
+    const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(e2e::embeddedTestDetails(recording))};
+    std::unique_ptr<gui::file::IRecordHeader> header(gui::record::RecordFileTools::copyHeader(&source, embedded));
+    header->addRows(int(count));
+    gui::file::RecordFile file(header.release(), longer);
+    QByteArray data;
+    for (uint i = 0; i < count; ++i) {
+        const qint64 timestamp = qToLittleEndian(source.timestamp(0) + qint64(i) * interval);
+        data.append(reinterpret_cast<const char*>(&timestamp), sizeof timestamp);
+        data.append(source.row(i % rows));
+    }
+    file.writeRawData(data);
+    return true;
+}
+
+QString withoutMnemonic(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+// The steps of a road, from the program's event loop, one after the other as an operator takes
+// them, each once what the one before waits for has come:
+//   connected   the instrument is connected (as the program connects it at its start)
+//   details     test information that a certificate accepts is entered
+//   test, stop  a test is started and, once it has recorded, stopped
+//   change      the test information is changed
+//   disconnect  the instrument is disconnected (its own settings restored)
+//   load        a recording is opened (answered) and tested again
+//   findable    nothing: the test has put an instrument on a serial port for the search
+//   held        nothing now; the program stops (SIGSTOP) once its window has gone, as it ends
+//   action...   the action of the main form is triggered, the last step
+// Windows on the way are answered as the answers say, "<title>=<button>" or "<title>=<file>" for
+// a file dialog, "{data}" standing for the recordings' folder. The window the road ends in is
+// named by its title, "<title> > <tab>" for a tab of the test information, a progress dialog by
+// its label; "creating protocol..." holds the certificate's pdflatex as it runs, so that the
+// certificate is being typeset when the session ends. Without one the road ends with its last
+// step.
+class Road : public QObject
+{
+public:
+    explicit Road(didarad::MainWindow& window)
+        : QObject(&window), m_window(window)
+    {
+        m_steps = qEnvironmentVariable(roadSteps).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        m_shows = qEnvironmentVariable(roadWindow);
+        const QString data = testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString();
+        for (const QString& answer : qEnvironmentVariable(roadAnswers).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            m_answers.insert(answer.section(QLatin1Char('='), 0, 0),
+                             answer.section(QLatin1Char('='), 1).replace(QStringLiteral("{data}"), data));
+        connect(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded, this, [this](const QString& line) {
+            if (line.contains(QLatin1String("Test state='")))
+                ++m_verdicts;
+        });
+        connect(&m_ticker, &QTimer::timeout, this, &Road::tick);
+        m_ticker.start(20);
+    }
+
+    // With the window, once the event loop has returned.
+    ~Road() override
+    {
+        if (m_steps.contains(QLatin1String("held")))
+            ::raise(SIGSTOP);
+    }
+
+private:
+    // Also while a window of the road waits in its own event loop.
+    void tick()
+    {
+        answer();
+        if (m_shows.startsWith(QLatin1String("creating protocol")))
+            holdTypesetting();
+        if (m_taken || (m_started && !done(m_steps.at(m_step))))
+            return;
+        if (m_started) {
+            ++m_step;
+            m_started = false;
+        }
+        if (m_step < m_steps.size()) {
+            gui::common::Logger::instance()->log(gui::common::Info, QStringLiteral("road: %1").arg(m_steps.at(m_step)));
+            start(m_steps.at(m_step));
+            m_started = true;
+        } else if (windowThere()) {
+            m_taken = true;
+            gui::common::Logger::instance()->log(gui::common::Info, roadTaken);
+        } else if (++m_waited % 250 == 0) {
+            QStringList shown;
+            for (const QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible())
+                    shown << QStringLiteral("%1 '%2'").arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle());
+            gui::common::Logger::instance()->log(gui::common::Info, QStringLiteral("road: waiting for '%1' among %2")
+                                                                        .arg(m_shows, shown.join(QStringLiteral(", "))));
+        }
+    }
+
+    void start(const QString& step)
+    {
+        if (step == QLatin1String("details") || step == QLatin1String("change")) {
+            didarad::model::TestDetails details = e2e::shortTest(m_window.testDetails());
+            details.testParameters.ambientTemperature = 23.5f;
+            details.testParameters.airspeed = 0.2f;
+            if (step == QLatin1String("change"))
+                details.applianceDetails.model = QStringLiteral("Kettle K2");
+            m_window.setTestDetails(details);
+        } else if (step == QLatin1String("test") || step == QLatin1String("stop")) {
+            m_since.start();
+            trigger("actionTest");
+        } else if (step == QLatin1String("disconnect")) {
+            trigger("actionDisconnect");
+        } else if (step == QLatin1String("load")) {
+            m_verdictsBefore = m_verdicts;
+            trigger("actionLoad");
+        } else if (step.startsWith(QLatin1String("action"))) {
+            trigger(step.toLatin1());
+        }
+    }
+
+    bool done(const QString& step) const
+    {
+        if (step == QLatin1String("connected"))
+            return m_window.isConnected();
+        if (step == QLatin1String("disconnect"))
+            return !m_window.isConnected();
+        if (step == QLatin1String("test")) {
+            const auto* table = m_window.findChild<QTableView*>(QStringLiteral("tableValueView"));
+            // Past the double click that started it, or the stop would be taken for its end.
+            return table && table->model() && table->model()->rowCount() >= 5
+                && m_since.elapsed() > QApplication::doubleClickInterval() + 100;
+        }
+        if (step == QLatin1String("stop"))
+            return withoutMnemonic(action("actionTest")->text()) == QLatin1String("Start testing")
+                && !m_window.comController()->containsModel(QStringLiteral("didaradTest"));
+        if (step == QLatin1String("load"))
+            return m_verdicts > m_verdictsBefore;
+        return true;
+    }
+
+    bool windowThere() const
+    {
+        if (m_shows.isEmpty())
+            return true;
+        const QString title = m_shows.section(tabMark, 0, 0);
+        const QString tab = m_shows.section(tabMark, 1);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible())
+                continue;
+            if (const auto* progress = qobject_cast<QProgressDialog*>(window))
+                if (progress->labelText() == title && !m_held.isEmpty())
+                    return true;
+            if (window->windowTitle() != title)
+                continue;
+            if (!tab.isEmpty()) {
+                auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("testDetailsTabs"));
+                if (!tabs)
+                    return false;
+                tabs->setCurrentWidget(window->findChild<QWidget*>(tab));
+                return tabs->currentWidget() && tabs->currentWidget()->objectName() == tab;
+            }
+            // The ranges are shown as the instrument reports them.
+            if (auto* ranges = window->findChild<QComboBox*>(QStringLiteral("uRangeComboBox")))
+                return ranges->count() > 0;
+            return true;
+        }
+        return false;
+    }
+
+    void answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !m_answers.contains(modal->windowTitle()))
+            return;
+        // Once more, should it not have taken the answer (a file dialog still busy with its folder).
+        if (modal == m_answered && ++m_answeredTicks % 50 != 0)
+            return;
+        m_answered = modal;
+        const QString given = m_answers.value(modal->windowTitle());
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            // The name field keeps its text while it has the focus, and the dialog then only
+            // opens the folder.
+            if (QWidget* focus = files->focusWidget())
+                focus->clearFocus();
+            files->selectFile(given);
+            static_cast<QDialog*>(files)->accept();
+            return;
+        }
+        for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+            if (withoutMnemonic(button->text()) == given) {
+                button->click();
+                return;
+            }
+    }
+
+    // Stops the certificate's pdflatex where it is.
+    void holdTypesetting()
+    {
+        for (QProcess* process : m_window.findChildren<QProcess*>())
+            if (process->state() == QProcess::Running && process->program().contains(QLatin1String("pdflatex"))
+                && !m_held.contains(process->processId()) && ::kill(pid_t(process->processId()), SIGSTOP) == 0)
+                m_held.append(process->processId());
+    }
+
+    QAction* action(const char* name) const { return m_window.findChild<QAction*>(QLatin1String(name)); }
+
+    // From the event loop: the slot may wait in a window of its own.
+    void trigger(const QByteArray& name)
+    {
+        QTimer::singleShot(0, &m_window, [this, name] { action(name.constData())->trigger(); });
+    }
+
+    didarad::MainWindow& m_window;
+    QStringList m_steps;
+    QString m_shows;
+    QHash<QString, QString> m_answers;
+    qsizetype m_step = 0;
+    int m_waited = 0;
+    bool m_started = false;
+    bool m_taken = false;
+    QElapsedTimer m_since;
+    int m_verdicts = 0;
+    int m_verdictsBefore = 0;
+    QPointer<QWidget> m_answered;
+    int m_answeredTicks = 0;
+    QList<qint64> m_held;
+    QTimer m_ticker;
+};
+
+// This test's program as the program itself, on the road its environment names.
+int runRoad(int argc, char** argv)
+{
+    return didarad::runProgram(argc, argv, [](didarad::MainWindow& window) { new Road(window); });
 }
 
 } // namespace
@@ -212,7 +477,11 @@ private slots:
         QTest::newRow("HUP+HUP") << "HUP+HUP" << false;
         QTest::newRow("TERM+INT") << "TERM+INT" << false;
         QTest::newRow("TERM later HUP, hung") << "TERM later HUP" << true;
+        QTest::newRow("HUP later HUP, hung") << "HUP later HUP" << true;
+        QTest::newRow("INT+HUP later HUP, hung") << "INT+HUP later HUP" << true;
         QTest::newRow("TERM later TERM, hung") << "TERM later TERM" << true;
+        QTest::newRow("HUP later TERM, hung") << "HUP later TERM" << true;
+        QTest::newRow("TERM later INT, hung") << "TERM later INT" << true;
     }
 
     void program()
@@ -260,6 +529,10 @@ private slots:
             QCOMPARE(program.process.exitStatus(), QProcess::CrashExit);
             QCOMPARE(program.process.exitCode(), endingSignal);
             QVERIFY2(!log.contains(QStringLiteral("shutdown application")), qPrintable(log));
+            QCOMPARE(log.count(QStringLiteral("] [Info] termination requested (SIG")), 1);
+            QVERIFY2(log.contains(QStringLiteral("] [Warning] termination requested again (%1): the program ends at once")
+                                      .arg(numbers.key(endingSignal).prepend(QStringLiteral("SIG")))),
+                     qPrintable(log));
             return;
         }
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
@@ -269,7 +542,8 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("] [Info] termination requested (SIG")), 1);
         QCOMPARE(log.count(QStringLiteral(" taken as part of the termination request")), sent - 1);
         QVERIFY2(log.contains(QStringLiteral("] [Info] shutdown application")), qPrintable(log));
-        QVERIFY2(!log.contains(boxUnanswered) && !log.contains(QStringLiteral("] [Fatal] ")), qPrintable(log));
+        QVERIFY2(!log.contains(boxUnanswered) && !log.contains(notShown) && !log.contains(QStringLiteral("] [Fatal] ")),
+                 qPrintable(log));
         if (!hangs) {
             QVERIFY2(!log.contains(QStringLiteral("] [Error] ")), qPrintable(log));
             testsupport::Probe probe(*simulator.parameters());
@@ -281,6 +555,196 @@ private slots:
                                  .arg(loggedAt(log, QStringLiteral("termination requested"))
                                           .msecsTo(loggedAt(log, QStringLiteral("shutdown application"))))
                                  .arg(restoreLimitMs);
+    }
+
+    // The session ends (SIGTERM and at once SIGHUP) while a window of the program is open, each
+    // dialog and box the main window shows. The program ends by its own close with exit code 0,
+    // whatever the window was, and the instrument has its own settings back. Each road runs the
+    // program's own code in a process of its own (Road); the instrument's settings are those of
+    // the lab.
+    void everyWindowAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QStringList>("instrument");
+        QTest::addColumn<QString>("logged");
+        const auto row = [](const char* name, const char* steps, const QString& window, const char* answers = "",
+                            const QStringList& instrument = {}, const char* logged = "") {
+            QTest::newRow(name) << QString::fromLatin1(steps) << window << QString::fromLatin1(answers) << instrument
+                                << QString::fromLatin1(logged);
+        };
+        for (const char* tab : {"testParametersForm", "applianceDetailsForm", "productModeDetailsForm", "laboratoryDetailsForm",
+                                "instrumentationDetailsForm", "testEquipmentForm", "testDetailsForm"})
+            row(qPrintable(QStringLiteral("test information, %1").arg(QLatin1String(tab))), "connected actionEnterTestInformation",
+                QStringLiteral("Test information > %1").arg(QLatin1String(tab)));
+        row("preferences", "connected actionPreferences", "Preferences");
+        row("measuring ranges", "connected actionConfigure", "Configure measuring ranges", "Please configure shunt=No");
+        row("the shunt question", "connected actionConfigure", "Please configure shunt");
+        row("the shunt asked for", "connected actionConfigure", "Test information > testEquipmentForm",
+            "Please configure shunt=Yes");
+        row("device search", "connected findable actionSearchDevices", "Searching for Tarvos...");
+        row("no instrument found", "connected actionSearchDevices", "No instrument found");
+        row("log", "connected actionShowLog", "Log messages");
+        row("about", "connected actionAbout", "About");
+        row("open", "connected actionLoad", "Select file to load");
+        row("save", "connected actionSave", "Select/input file to save to");
+        row("save as", "connected test stop actionSaveAs", "Select/input file to save to");
+        row("export", "connected test stop actionExport", "Select/input file to export to");
+        row("certificate", "connected details test stop actionGenerateProtocol", "Select/input file to save protocol to");
+        row("certificate being typeset", "connected details test stop actionGenerateProtocol", "creating protocol...",
+            "Select/input file to save protocol to={data}/typeset.pdf", {}, "typeset.pdf' was given up");
+        row("Device connection required", "connected disconnect actionConfigure", "Device connection required");
+        row("Test again or new recording", "connected test stop actionTest", "Test again or new recording");
+        row("Test running", "connected test actionQuit", "Test running");
+        row("Test information changed", "connected test stop change actionNew", "Test information changed");
+        row("Device configuration error", "connected actionTest", "Device configuration error", "",
+            {"--fault", "readback-mismatch"});
+        row("Nothing to export", "connected actionExport", "Nothing to export");
+        row("No completed test", "connected actionGenerateProtocol", "No completed test");
+    }
+
+    void everyWindowAtTheEnd()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, window);
+        QFETCH(QString, answers);
+        QFETCH(QStringList, instrument);
+        QFETCH(QString, logged);
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"}
+                                                             + instrument));
+        {
+            // An instrument that stores the first setting of a connection wrongly has it right
+            // when asked again.
+            testsupport::Probe probe(*simulator.parameters());
+            QVERIFY(probe.write(e2e::ownSettings) || probe.write(e2e::ownSettings));
+        }
+        // The search looks at the serial port of another instrument, or at none.
+        SimulatorProcess findable;
+        QString ports;
+        if (steps.contains(QLatin1String("findable"))) {
+            QVERIFY(findable.start(QStringLiteral("pty"), {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,99077,4.2"}));
+            ports = dynamic_cast<const gui::com::ConnectionParametersRS232&>(*findable.parameters()).interface();
+        }
+        e2e::UserProgram program(simulator);
+        QProcessEnvironment road;
+        road.insert(QString::fromLatin1(roadSteps), steps);
+        road.insert(QString::fromLatin1(roadWindow), window);
+        road.insert(QString::fromLatin1(roadAnswers), answers);
+        road.insert(QStringLiteral("QVN_SERIAL_PORTS"), ports);
+        program.runInstead(road);
+        QVERIFY(program.start());
+        QVERIFY2(QTest::qWaitFor([&program] { return program.log().contains(roadTaken); }, 3 * comesWithinMs),
+                 qPrintable(lastLines(program.log())));
+
+        ::kill(pid_t(program.process.processId()), SIGTERM);
+        ::kill(pid_t(program.process.processId()), SIGHUP);
+        const bool ended = program.process.waitForFinished(restoreLimitMs + comesWithinMs);
+        const QString log = program.log();
+        QVERIFY2(ended, qPrintable(QStringLiteral("the program did not end:\n") + lastLines(log)));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QVERIFY2(log.contains(QStringLiteral("] [Info] shutdown application")), qPrintable(lastLines(log)));
+        // The restore found a stream free for it.
+        QVERIFY2(!log.contains(QStringLiteral("] [Fatal] ")) && !log.contains(restoreFailed)
+                     && !log.contains(QStringLiteral("could not retrieve unused stream id")),
+                 qPrintable(lastLines(log)));
+        QVERIFY2(log.contains(logged), qPrintable(lastLines(log)));
+        testsupport::Probe probe(*simulator.parameters());
+        QCOMPARE(probe.read(), testsupport::Probe::texts(e2e::ownSettings));
+    }
+
+    // The other signal of the end of a session (SIGTERM and at once SIGHUP) may come once the
+    // program has closed its window and is ending: it is part of the request there too, and the
+    // program ends as it does, with exit code 0. The program stops itself there until the test
+    // has sent the signal.
+    void signalAsTheProgramEnds()
+    {
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+        e2e::UserProgram program(simulator);
+        QProcessEnvironment road;
+        road.insert(QString::fromLatin1(roadSteps), QStringLiteral("connected held"));
+        program.runInstead(road);
+        QVERIFY(program.start());
+        QVERIFY(QTest::qWaitFor([&program] { return program.log().contains(roadTaken); }, comesWithinMs));
+        const pid_t pid = pid_t(program.process.processId());
+        ::kill(pid, SIGTERM);
+        const auto stopped = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+            return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
+        };
+        QVERIFY2(QTest::qWaitFor(stopped, restoreLimitMs + comesWithinMs), qPrintable(lastLines(program.log())));
+        ::kill(pid, SIGHUP);
+        ::kill(pid, SIGCONT);
+        QVERIFY(program.process.waitForFinished(comesWithinMs));
+        const QString log = program.log();
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QVERIFY2(log.contains(QStringLiteral("] [Info] SIGHUP taken as part of the termination request"))
+                     && log.contains(QStringLiteral("] [Info] shutdown application")),
+                 qPrintable(lastLines(log)));
+    }
+
+    // A second request, a SIGTERM once the moment of the first has passed, ends the program at
+    // once while the window's thread writes a long export beside the operator's file. Each request
+    // is in the log as it comes, though that thread is busy; the temporary file goes with the
+    // program, and the operator's file is not made. The program is held (SIGSTOP) while the first
+    // request's moment passes, so that the export is still under way when the second comes.
+    void endedAtOnceWhileExporting()
+    {
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7", "--speed", "600", "--rate", "1"}));
+        e2e::UserProgram program(simulator);
+        const QDir folder(program.recordingsFolder());
+        const auto walk = [&program](const QString& steps, const QString& answers) {
+            QProcessEnvironment road;
+            road.insert(QString::fromLatin1(roadSteps), steps);
+            road.insert(QString::fromLatin1(roadAnswers), answers);
+            road.insert(QStringLiteral("QVN_SERIAL_PORTS"), QString());
+            program.runInstead(road);
+            return program.start()
+                && QTest::qWaitFor([&program] { return program.log().contains(roadTaken); }, 3 * comesWithinMs);
+        };
+        // A recording of the program's own, lengthened to 400,000 records.
+        QVERIFY(walk(QStringLiteral("connected details test stop"), QString()));
+        ::kill(pid_t(program.process.processId()), SIGTERM);
+        QVERIFY(program.process.waitForFinished(restoreLimitMs + comesWithinMs));
+        const QStringList recorded = e2e::recordingsIn(folder.path());
+        QCOMPARE(recorded.size(), 1);
+        QVERIFY(lengthen(folder.filePath(recorded.first()), folder.filePath(QStringLiteral("long.tvr")), 400000));
+
+        QVERIFY2(walk(QStringLiteral("connected load actionExport"),
+                      QStringLiteral("Select file to load={data}/long.tvr;Select/input file to export to={data}/values.csv")),
+                 qPrintable(lastLines(program.log())));
+        const auto temporaries = [&folder] {
+            return folder.entryList({QStringLiteral(".values.csv.*.tmp")}, QDir::Files | QDir::Hidden);
+        };
+        QVERIFY(QTest::qWaitFor([&temporaries] { return !temporaries().isEmpty(); }, comesWithinMs));
+        const pid_t pid = pid_t(program.process.processId());
+        ::kill(pid, SIGSTOP);
+        const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        QVERIFY2(!folder.exists(QStringLiteral("values.csv")), "exported before it was held");
+        ::kill(pid, SIGTERM);
+        ::kill(pid, SIGCONT);
+        QVERIFY(QTest::qWaitFor([&program] { return program.log().contains(QStringLiteral("] [Info] termination requested (SIGTERM)")); },
+                                comesWithinMs));
+        ::kill(pid, SIGSTOP);
+        QVERIFY2(!folder.exists(QStringLiteral("values.csv")), "the request was logged once the export had ended");
+        // The moment is a span of time; the program, held, stays in its export meanwhile.
+        QTest::qWait(didarad::requestsTogetherMs + 1);
+        ::kill(pid, SIGTERM);
+        ::kill(pid, SIGCONT);
+        QVERIFY(program.process.waitForFinished(comesWithinMs));
+        const QString log = program.log();
+        QCOMPARE(program.process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(program.process.exitCode(), SIGTERM);
+        QVERIFY2(log.contains(QStringLiteral("] [Warning] termination requested again (SIGTERM): the program ends at once")),
+                 qPrintable(lastLines(log)));
+        QCOMPARE(temporaries(), QStringList());
+        QVERIFY(!folder.exists(QStringLiteral("values.csv")));
     }
 
     // Programs the window starts (pdflatex, the PDF viewer, which may outlive it) are started as
@@ -296,12 +760,10 @@ private slots:
                     sockets << name;
             return sockets;
         };
-        const QStringList before = socketsOf(::getpid());
         didarad::closeOnTerminationRequests(*window);
-        QStringList sockets;
-        for (const QString& socket : socketsOf(::getpid()))
-            if (!before.contains(socket))
-                sockets << socket;
+        // The pair is made once per process, perhaps by an earlier test: no socket of this one
+        // may reach the child.
+        const QStringList sockets = socketsOf(::getpid());
         QProcess child;
         child.start(QStringLiteral("cat"), {});
         const bool started = child.waitForStarted();
@@ -310,11 +772,85 @@ private slots:
         child.waitForFinished();
         didarad::endTerminationRequests();
         QVERIFY(started);
-        QCOMPARE(sockets.size(), 2);
+        QVERIFY(sockets.size() >= 2);
         for (const QString& socket : std::as_const(sockets))
             QVERIFY2(!inherited.contains(socket), qPrintable(inherited.join(QLatin1Char(' '))));
     }
+
+    // Windows one after another in one process, as the explorer starts the program again: the
+    // requests reach each through the same handler. A signal that comes after the first window's
+    // end is part of its request when that window took one, and is not lost when it took none:
+    // the next window takes it. Either way a later request of the next window is one of its own,
+    // not a second one that ends the program at once.
+    void windowsOneAfterAnother_data()
+    {
+        QTest::addColumn<bool>("firstRequested");
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("nextTakesIt");
+        QTest::newRow("none, then TERM") << false << "SIGTERM" << true;
+        QTest::newRow("none, then HUP") << false << "SIGHUP" << true;
+        QTest::newRow("TERM, then HUP") << true << "SIGHUP" << false;
+        QTest::newRow("TERM, then none") << true << "" << false;
+    }
+
+    void windowsOneAfterAnother()
+    {
+        QFETCH(bool, firstRequested);
+        QFETCH(QString, between);
+        QFETCH(bool, nextTakesIt);
+        const auto endRequests = qScopeGuard([] { didarad::endTerminationRequests(); });
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
+        const auto heard = [&log](const QString& part) {
+            int found = 0;
+            for (const QList<QVariant>& line : std::as_const(log))
+                found += line.first().toString().contains(part) ? 1 : 0;
+            return found;
+        };
+        const auto written = [](const QString& part) {
+            return gui::common::Logger::logFileLines().filter(part).size();
+        };
+        const QString requested = QStringLiteral("] [Info] termination requested (");
+        const QString part = QStringLiteral(" taken as part of the termination request");
+        // The handler's line for the signal between the windows.
+        const QString line = firstRequested ? between + part : requested + between;
+        const int writtenBefore = written(line);
+        {
+            testsupport::ShownWindow first;
+            didarad::closeOnTerminationRequests(*first);
+            if (firstRequested) {
+                ::kill(::getpid(), SIGTERM);
+                QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible(), comesWithinMs);
+                // Past the moment of the request: a TERM now would ask again.
+                QTRY_COMPARE_WITH_TIMEOUT(heard(momentPassed), 1, comesWithinMs);
+            }
+        }
+        if (!between.isEmpty()) {
+            ::kill(::getpid(), between == QLatin1String("SIGHUP") ? SIGHUP : SIGTERM);
+            // Logged as it comes, by whichever thread took it; no window reads it meanwhile.
+            QTRY_COMPARE_WITH_TIMEOUT(written(line), writtenBefore + 1, comesWithinMs);
+        }
+        testsupport::ShownWindow next;
+        didarad::closeOnTerminationRequests(*next);
+        if (nextTakesIt) {
+            QTRY_VERIFY_WITH_TIMEOUT(!next->isVisible(), comesWithinMs);
+            QCOMPARE(heard(requested + between), 1);
+            return;
+        }
+        // What came after the first window's request was told as part of it.
+        QCOMPARE(heard(part), between.isEmpty() ? 0 : 1);
+        QCoreApplication::processEvents();
+        QVERIFY(next->isVisible());
+        ::kill(::getpid(), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!next->isVisible(), comesWithinMs);
+        QCOMPARE(heard(requested + QStringLiteral("SIGTERM")), 2);
+    }
 };
 
-QVN_GUITEST_MAIN_AS(TestEndOfSession, didarad::applicationInfo())
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(roadSteps))
+        return runRoad(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return testsupport::runGuiTest<TestEndOfSession>(argc, argv, didarad::applicationInfo());
+}
 #include "test_endofsession.moc"

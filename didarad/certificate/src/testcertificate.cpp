@@ -83,6 +83,9 @@ TestCertificate::TestCertificate(const QString& resourceDirectory, const didarad
 
 TestCertificate::~TestCertificate()
 {
+    // The window goes (the program ends) while pdflatex runs.
+    if (m_folder)
+        log(gui::common::Warning, QStringLiteral("certificate: creating '%1' was given up").arg(m_pdfFile.absoluteFilePath()));
     endProduction();
 }
 

@@ -34,7 +34,7 @@ public:
     TestCertificate(const QString& resourceDirectory, const didarad::model::TestDetails& testDetails,
                     QSharedPointer<didarad::common::ICompositeTest> test, const QFileInfo& pdfFile,
                     QObject* parent = nullptr);
-    // Kills a pdflatex still running.
+    // Kills a pdflatex still running: the production is given up, which the log says.
     ~TestCertificate() override;
 
     QString resourcePath(const QString& relativePath) const;

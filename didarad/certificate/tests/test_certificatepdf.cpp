@@ -892,10 +892,12 @@ private slots:
         QCOMPARE(fake.runs().size(), 1);
     }
 
-    // Closing the window mid-run ends pdflatex and removes the folder.
+    // Closing the window mid-run ends pdflatex and removes the folder; the log says that the
+    // certificate was given up.
     void destroyedWhileRunning()
     {
         FakePdflatex fake(QStringLiteral("exec sleep 60"));
+        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
         auto* certificate = new TestCertificate(appDirPath(QStringLiteral("dist")), testsupport::fullDetails(),
                                                 testsupport::fullTree(), QFileInfo(target()));
         QSignalSpy created(certificate, &TestCertificate::pdfCreated);
@@ -908,6 +910,8 @@ private slots:
         delete certificate;
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(created.size() + failed.size(), 0);
+        QCOMPARE(testsupport::loggedMessages(log, QStringLiteral("Warning")),
+                 QStringList{QStringLiteral("certificate: creating '%1' was given up").arg(QFileInfo(target()).absoluteFilePath())});
     }
 };
 

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -47,6 +49,56 @@ bool isTemporaryOf(const QString& entry, const QString& name)
     return true;
 }
 
+// The temporary files being written, for removeTemporariesBeingWritten(), which may run in a
+// signal handler at any moment: it neither allocates nor locks, and takes a path only when the
+// slot's version is even and the same before and after reading it.
+struct TemporarySlot
+{
+    std::atomic<bool> taken{false};
+    // Odd while the path changes.
+    std::atomic<unsigned> version{0};
+    std::atomic<char> path[PATH_MAX];
+};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free
+                  && std::atomic<char>::is_always_lock_free,
+              "read in a signal handler");
+
+// As many as replacements may run at once in all threads; one more is not removed at an end at
+// once, as before.
+TemporarySlot temporarySlots[16];
+
+void setSlotPath(TemporarySlot& slot, const char* path)
+{
+    slot.version.fetch_add(1);
+    size_t i = 0;
+    for (; path[i] != 0; ++i)
+        slot.path[i].store(path[i], std::memory_order_relaxed);
+    slot.path[i].store(0, std::memory_order_relaxed);
+    slot.version.fetch_add(1);
+}
+
+TemporarySlot* claimSlot(const QByteArray& path)
+{
+    if (path.size() >= PATH_MAX)
+        return nullptr;
+    for (TemporarySlot& slot : temporarySlots) {
+        bool taken = false;
+        if (slot.taken.compare_exchange_strong(taken, true)) {
+            setSlotPath(slot, path.constData());
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+void releaseSlot(TemporarySlot* slot)
+{
+    if (!slot)
+        return;
+    setSlotPath(*slot, "");
+    slot->taken.store(false);
+}
+
 bool sameFile(int fd, const QByteArray& path)
 {
     struct stat held, named;
@@ -56,6 +108,7 @@ bool sameFile(int fd, const QByteArray& path)
 
 // A new, empty temporary file beside the target, locked for as long as the object lives: a
 // cleanup takes a temporary file whose lock it gets for the leftover of a killed replacement.
+// While it lives, a program that ends at once removes it.
 class HeldTemporary
 {
 public:
@@ -84,11 +137,13 @@ public:
             }
             m_fd = fd;
             m_path = path;
+            m_slot = claimSlot(encoded);
             return;
         }
     }
     ~HeldTemporary()
     {
+        releaseSlot(m_slot);
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -104,6 +159,7 @@ private:
     int m_fd = -1;
     int m_error = 0;
     QString m_path;
+    TemporarySlot* m_slot = nullptr;
 };
 
 void removeIfStale(const QString& path)
@@ -133,6 +189,25 @@ void removeStaleTemporaries(const QString& target)
     for (const QString& entry : candidates) {
         if (isTemporaryOf(entry, name))
             removeIfStale(folder.filePath(entry));
+    }
+}
+
+void removeTemporariesBeingWritten() noexcept
+{
+    for (TemporarySlot& slot : temporarySlots) {
+        const unsigned version = slot.version.load();
+        if (version % 2 != 0)
+            continue;
+        char path[PATH_MAX];
+        for (size_t i = 0; i < PATH_MAX; ++i) {
+            path[i] = slot.path[i].load(std::memory_order_relaxed);
+            if (path[i] == 0)
+                break;
+        }
+        path[PATH_MAX - 1] = 0;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (slot.version.load() == version && path[0] != 0)
+            ::unlink(path);
     }
 }
 

@@ -21,4 +21,9 @@ void replaceFile(const QString& target, const std::function<void(const QString& 
 // and nothing else. Quiet: what cannot be removed stays.
 void removeStaleTemporaries(const QString& target);
 
+// Removes the temporary files that replacements of this process are writing now, for a program
+// that ends at once: what it ends does not stay behind half written. Safe in a signal handler;
+// the replacements fail if they go on.
+void removeTemporariesBeingWritten() noexcept;
+
 } // namespace gui::common

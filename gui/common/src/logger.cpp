@@ -9,6 +9,8 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <cstdio>
+#include <ctime>
+#include <unistd.h>
 
 namespace gui::common {
 
@@ -73,6 +75,79 @@ void reportFailure(const char* what)
     std::fprintf(stderr, "logger: %s", what);
 }
 
+// What a signal handler needs to write a line as log() does: the open log file and the local
+// time's offset from UTC.
+std::atomic<int> logDescriptor{-1};
+std::atomic<int> utcOffsetSeconds{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+
+const char* levelText(LogLevel level) noexcept
+{
+    switch (level) {
+    case Fatal:
+        return "Fatal";
+    case Error:
+        return "Error";
+    case Warning:
+        return "Warning";
+    case Info:
+        return "Info";
+    case Debug:
+        return "Debug";
+    default:
+        return "Invalid";
+    }
+}
+
+// Appends to a buffer of fixed size, dropping what does not fit.
+class LineBuffer
+{
+public:
+    LineBuffer(char* buffer, std::size_t size) noexcept : m_buffer(buffer), m_size(size) {}
+
+    void text(const char* text) noexcept
+    {
+        for (; *text != 0; ++text)
+            character(*text);
+    }
+    void number(long long value, int digits) noexcept
+    {
+        char reversed[24];
+        int count = 0;
+        do {
+            reversed[count++] = char('0' + value % 10);
+            value /= 10;
+        } while ((value > 0 || count < digits) && count < int(sizeof reversed));
+        while (count > 0)
+            character(reversed[--count]);
+    }
+    void character(char c) noexcept
+    {
+        if (m_length < m_size)
+            m_buffer[m_length++] = c;
+    }
+    std::size_t length() const noexcept { return m_length; }
+
+private:
+    char* m_buffer;
+    std::size_t m_size;
+    std::size_t m_length = 0;
+};
+
+// The civil date of a day counted from 1970-01-01 (proleptic Gregorian calendar).
+void civilDate(long long days, long long& year, int& month, int& day) noexcept
+{
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long shiftedMonth = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
 } // namespace
 
 // ---- Logger ----
@@ -83,6 +158,7 @@ Logger::Logger()
     // thread even when a worker thread happens to log first.
     if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() != thread())
         moveToThread(app->thread());
+    utcOffsetSeconds.store(QDateTime::currentDateTime().offsetFromUtc(), std::memory_order_relaxed);
 }
 
 Logger* Logger::instance()
@@ -115,7 +191,9 @@ int Logger::logLevel() const
 
 void Logger::log(int level, QString message)
 {
-    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    const QDateTime now = QDateTime::currentDateTime();
+    utcOffsetSeconds.store(now.offsetFromUtc(), std::memory_order_relaxed);
+    const QString time = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     QString levelText;
     try {
         levelText = logLevelToString(static_cast<LogLevel>(level));
@@ -137,6 +215,57 @@ void Logger::log(int level, QString message)
         return;
     }
     writeFailing.store(false);
+    emit logMessageAdded(line);
+}
+
+std::size_t Logger::formatInSignalHandler(char* buffer, std::size_t size, LogLevel level, const char* message) noexcept
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long local = (long long)now.tv_sec + utcOffsetSeconds.load(std::memory_order_relaxed);
+    long long days = local / 86400;
+    long long seconds = local % 86400;
+    if (seconds < 0) {
+        seconds += 86400;
+        --days;
+    }
+    long long year = 0;
+    int month = 0;
+    int day = 0;
+    civilDate(days, year, month, day);
+    LineBuffer line(buffer, size);
+    line.character('[');
+    line.number(year, 4);
+    line.character('-');
+    line.number(month, 2);
+    line.character('-');
+    line.number(day, 2);
+    line.character(' ');
+    line.number(seconds / 3600, 2);
+    line.character(':');
+    line.number(seconds / 60 % 60, 2);
+    line.character(':');
+    line.number(seconds % 60, 2);
+    line.character('.');
+    line.number(now.tv_nsec / 1000000, 3);
+    line.text("] [");
+    line.text(levelText(level));
+    line.text("] ");
+    line.text(message);
+    line.character('\n');
+    return line.length();
+}
+
+void Logger::writeInSignalHandler(const char* line, std::size_t length) noexcept
+{
+    const int descriptor = logDescriptor.load();
+    if (descriptor < 0)
+        return;
+    [[maybe_unused]] const ssize_t written = ::write(descriptor, line, length);
+}
+
+void Logger::announce(const QString& line)
+{
     emit logMessageAdded(line);
 }
 
@@ -195,9 +324,12 @@ FileLogger* FileLogger::instance()
 
 void FileLogger::open()
 {
+    logDescriptor.store(-1);
     file.setFileName(logFilePath());
-    // Unbuffered, so the count a write returns is what reached the system.
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    // Unbuffered, so the count a write returns is what reached the system, and a line that a
+    // signal handler writes comes after the lines before it.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        logDescriptor.store(file.handle());
 }
 
 void FileLogger::write(const QString& line)

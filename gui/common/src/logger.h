@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cstddef>
 
 namespace gui::common {
 
@@ -54,6 +55,15 @@ public:
     // The lines of the current log file on disk (the last element of a non-empty log is empty).
     static QStringList logFileLines();
     static QString logFilePath();
+
+    // For a signal handler, which may neither allocate nor lock: the line that log() would write
+    // now, with its line feed, into the buffer (cut to its size); its length. The local time is
+    // taken with the offset from UTC that the last logged line had.
+    static std::size_t formatInSignalHandler(char* buffer, std::size_t size, LogLevel level, const char* message) noexcept;
+    // Appends such a line to the log file as it is open now, if it is. Listeners are not told.
+    static void writeInSignalHandler(const char* line, std::size_t length) noexcept;
+    // Tells the listeners of a line that writeInSignalHandler() wrote (without its line feed).
+    void announce(const QString& line);
 
 signals:
     // The whole line without the line feed; emitted in the logging thread, so listeners in

@@ -1,3 +1,4 @@
+#include "gui/common/src/atomicfile.h"
 #include "gui/common/src/filepath.h"
 #include "gui/common/tests/errorcheck.h"
 #include "gui/common/tests/filetestsupport.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 using namespace gui::common;
 using testsupport::errorOf;
@@ -106,6 +108,57 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("temp/data.cls"));
         QCOMPARE(errorOf([&] { copyToTempFile(sourcePath, QString(), dir.filePath(QStringLiteral("temp"))); }),
                  QStringLiteral("could not delete temp file '%1'").arg(target));
+    }
+
+    // A program that ends at once removes the temporary files of the replacements under way, and
+    // nothing else: neither their targets nor a file that a finished replacement put in place.
+    void temporariesBeingWrittenRemoved_data()
+    {
+        QTest::addColumn<int>("underWay");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("one inside another") << 2;
+    }
+
+    void temporariesBeingWrittenRemoved()
+    {
+        QFETCH(int, underWay);
+        QTemporaryDir dir;
+        const QString done = dir.filePath(QStringLiteral("done.txt"));
+        replaceFile(done, [](const QString& temporary) { QVERIFY(writeFileContents(temporary, "new")); }, QStringLiteral("done"));
+        QStringList temporaries;
+        QStringList failures;
+        std::function<void(int)> replace = [&](int depth) {
+            if (depth == 0) {
+                removeTemporariesBeingWritten();
+                return;
+            }
+            const QString target = dir.filePath(QStringLiteral("file%1.txt").arg(depth));
+            QVERIFY(writeFileContents(target, "old"));
+            failures << errorOf([&] {
+                replaceFile(
+                    target,
+                    [&](const QString& temporary) {
+                        temporaries << temporary;
+                        replace(depth - 1);
+                    },
+                    QStringLiteral("file"));
+            });
+        };
+        replace(underWay);
+        QCOMPARE(temporaries.size(), underWay);
+        for (const QString& temporary : std::as_const(temporaries))
+            QVERIFY2(!QFileInfo::exists(temporary), qPrintable(temporary));
+        // Each replacement finds its file gone and fails; its target is as it was.
+        for (const QString& failure : std::as_const(failures))
+            QVERIFY2(failure.startsWith(QLatin1String("error renaming temporary file")), qPrintable(failure));
+        QStringList expected{QStringLiteral("done.txt")};
+        for (int depth = 1; depth <= underWay; ++depth)
+            expected << QStringLiteral("file%1.txt").arg(depth);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        QCOMPARE(fileContents(done), QByteArray("new"));
+        for (int depth = 1; depth <= underWay; ++depth)
+            QCOMPARE(fileContents(dir.filePath(QStringLiteral("file%1.txt").arg(depth))), QByteArray("old"));
     }
 };
 

@@ -166,6 +166,59 @@ private slots:
         QVERIFY(!raw.contains('\r'));
     }
 
+    // A signal handler's line reads as log() writes it, at the time it is made, and never runs
+    // past its buffer.
+    void signalHandlerLine_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("info") << int(Info) << 256 << "] [Info] termination requested (SIGTERM)\n";
+        QTest::newRow("warning") << int(Warning) << 256 << "] [Warning] termination requested (SIGTERM)\n";
+        QTest::newRow("cut to the buffer") << int(Info) << 35 << "] [Info] te";
+    }
+
+    void signalHandlerLine()
+    {
+        QFETCH(int, level);
+        QFETCH(int, size);
+        QFETCH(QString, ending);
+        QSignalSpy spy(Logger::instance(), &Logger::logMessageAdded);
+        Logger::instance()->log(Info, QStringLiteral("before"));
+        QByteArray buffer(size + 8, '#');
+        const std::size_t length = Logger::formatInSignalHandler(buffer.data(), std::size_t(size), LogLevel(level),
+                                                                 "termination requested (SIGTERM)");
+        Logger::instance()->log(Info, QStringLiteral("after"));
+        QCOMPARE(int(length), ending.endsWith(QLatin1Char('\n')) ? 24 + ending.size() : size);
+        QCOMPARE(buffer.mid(size), QByteArray(8, '#'));
+        const QString line = QString::fromLatin1(buffer.left(qsizetype(length)));
+        QVERIFY2(line.contains(linePattern), qPrintable(line));
+        QVERIFY2(line.endsWith(ending), qPrintable(line));
+        const auto time = [](const QString& text) {
+            return QDateTime::fromString(text.mid(1, 23), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        };
+        const QDateTime stamp = time(line);
+        QVERIFY(stamp.isValid());
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(time(spy.at(0).at(0).toString()).msecsTo(stamp) >= 0 && stamp.msecsTo(time(spy.at(1).at(0).toString())) >= 0);
+    }
+
+    // Written to the file as it is made; the listeners hear of it when it is announced.
+    void signalHandlerLineWrittenThenAnnounced()
+    {
+        QSignalSpy spy(Logger::instance(), &Logger::logMessageAdded);
+        char buffer[256];
+        const std::size_t length = Logger::formatInSignalHandler(buffer, sizeof buffer, Info, "SIGHUP taken as part");
+        Logger::writeInSignalHandler(buffer, length);
+        const QString line = QString::fromLatin1(buffer, qsizetype(length) - 1);
+        QCOMPARE(lastFileLine(), line);
+        QCOMPARE(spy.count(), 0);
+        Logger::instance()->announce(line);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), line);
+        QCOMPARE(lastFileLine(), line);
+    }
+
     void threshold_data()
     {
         QTest::addColumn<int>("threshold");
