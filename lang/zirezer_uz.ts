@@ -2069,6 +2069,16 @@ Please shorten the longest texts in the test information.</source>
         <translation>Die Prüfinformationen sind zu lang für eine Aufzeichnung: Ihre Texte belegen %1 MB, eine Aufzeichnung fasst davon höchstens %2 MB.
 Bitte kürzen Sie die längsten Texte in den Prüfinformationen.</translation>
     </message>
+    <message>
+        <source>Text too long for the field</source>
+        <translation>Text zu lang für das Feld</translation>
+    </message>
+    <message>
+        <source>The field holds at most %1 characters; with what was put in, it would hold %2.
+Nothing was put in. Please put longer texts into a field of several lines.</source>
+        <translation>Das Feld fasst höchstens %1 Zeichen; mit dem Eingefügten wären es %2.
+Es wurde nichts eingefügt. Bitte geben Sie längere Texte in ein mehrzeiliges Feld ein.</translation>
+    </message>
 </context>
 <context>
     <name>gui::common::SignalWait</name>

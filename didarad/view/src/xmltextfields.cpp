@@ -315,19 +315,30 @@ bool TextFieldGuard::fits(QWidget* field, const QString& text, bool tellLater)
         after = now.left(cursor.selectionStart()) + text + now.mid(cursor.selectionEnd());
     }
     const qint64 size = m_storedSize(field, after);
-    if (size <= didarad::model::TestDetails::maxStoredTextSize)
+    auto* line = qobject_cast<QLineEdit*>(field);
+    // A line edit would cut a longer text at its length without a word.
+    const bool tooLong = size > didarad::model::TestDetails::maxStoredTextSize;
+    if (!tooLong && (!line || after.size() <= line->maxLength()))
         return true;
     gui::common::Logger::instance()->log(
         gui::common::Warning,
         QStringLiteral("%1 characters put into '%2' were refused").arg(text.size()).arg(field->objectName()));
-    if (!tellLater) {
-        tellTestInformationTooLong(field->window(), size);
-    } else {
-        QTimer::singleShot(0, this, [window = QPointer<QWidget>(field->window()), size] {
-            if (window)
-                tellTestInformationTooLong(window, size);
-        });
-    }
+    const auto tell = [window = QPointer<QWidget>(field->window()), tooLong, size, most = line ? line->maxLength() : 0,
+                       length = after.size()] {
+        if (!window)
+            return;
+        if (tooLong)
+            tellTestInformationTooLong(window, size);
+        else
+            QMessageBox::critical(window, tr("Text too long for the field"),
+                                  tr("The field holds at most %1 characters; with what was put in, it would hold "
+                                     "%2.\nNothing was put in. Please put longer texts into a field of several lines.")
+                                      .arg(QLocale().toString(most), QLocale().toString(length)));
+    };
+    if (tellLater)
+        QTimer::singleShot(0, this, tell);
+    else
+        tell();
     return false;
 }
 

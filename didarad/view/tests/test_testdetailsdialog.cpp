@@ -541,6 +541,53 @@ private slots:
         QCOMPARE_FIELDS(fieldsOf(read), fieldsOf(details));
     }
 
+    // A one-line field holds 32,767 characters: more would be cut without a word, so it is
+    // refused whole, by every road, while what fits goes in.
+    void longerThanTheFieldHolds_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("length");
+        for (const char* road : {"paste", "menu", "drop", "input method"})
+            QTest::addRow("one over, %s", road) << "brandEdit" << road << 32768;
+        QTest::newRow("shunt manufacturer, paste") << "shuntManufacturerComboBox" << "paste" << 40000;
+        QTest::newRow("as long as it holds") << "brandEdit" << "paste" << 32767;
+    }
+
+    void longerThanTheFieldHolds()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, road);
+        QFETCH(int, length);
+        const TestDetails details = testsupport::realisticDetails();
+        TestDetailsDialogFixture f;
+        f.open(details);
+        QWidget* widget = f.widget<QWidget>(field);
+        focusField(f, widget);
+        auto* line = qobject_cast<QLineEdit*>(widget);
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            line = box->lineEdit();
+        QVERIFY(line);
+        line->clear();
+        const QString text(length, QLatin1Char('x'));
+        if (length <= line->maxLength()) {
+            putText(widget, road, text);
+            QCOMPARE(line->text(), text);
+            return;
+        }
+        {
+            ModalAnswer box(QMessageBox::Ok);
+            putText(widget, road, text);
+            QVERIFY(box.wait());
+            QCOMPARE(box.title(), QStringLiteral("Text too long for the field"));
+            QCOMPARE(box.text(), QStringLiteral("The field holds at most %1 characters; with what was put in, it would "
+                                                "hold %2.\nNothing was put in. Please put longer texts into a field of "
+                                                "several lines.")
+                                     .arg(QLocale().toString(32767), QLocale().toString(length)));
+        }
+        QCOMPARE(line->text(), QString());
+    }
+
     // What fits goes in by every road, without what XML cannot hold and with every other
     // character, a combining mark after such a character among them, where the operator put it.
     void whatFitsGoesIn_data()
