@@ -88,6 +88,8 @@ if [ -n "${DIDARAD_DEMO_SECONDS:-}" ]; then
     # Counted from the connection, which a busy machine may take long to reach (at most ten
     # minutes); an end that does not come within a minute of the request is forced.
     log="$demo/data/QVN Orvalen/Kalmet Duvurid/qvn.log"
+    # The program begins its log anew; the former start's must not be taken for this one's.
+    rm -f "$log"
     "$bin/didarad" "$@" &
     program=$!
     for _ in $(seq 6000); do
