@@ -427,6 +427,13 @@ void Explorer::endSession(const Step& step)
 {
     m_sessionEnd.arm(step);
     const bool blocked = QApplication::activeModalWidget() != nullptr;
+    if (m_sessionEnd.endsTheProgram(step, [this, &step, blocked] { askToEnd(step, blocked); }))
+        startAgain();
+}
+
+// Where the step finds the program, or takes it, the session's end is asked for.
+void Explorer::askToEnd(const Step& step, bool blocked)
+{
     switch (SessionMoment(step.option)) {
     case SessionMoment::Now:
         m_sessionEnd.requestIn(0);
@@ -457,8 +464,11 @@ void Explorer::endSession(const Step& step)
         }
         break;
     }
-    if (!m_sessionEnd.closes(step))
-        return;
+}
+
+// The program as it starts again after the end of the session.
+void Explorer::startAgain()
+{
     m_judge.checkRecordings();
     m_judge.observeInstruments();
     programEnded();

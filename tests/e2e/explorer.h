@@ -48,6 +48,8 @@ private:
     void followLabelLink(const Step& step);
     void closeProgram();
     void endSession(const Step& step);
+    void askToEnd(const Step& step, bool blocked);
+    void startAgain();
     bool connectAtTheEnd();
     void finish();
 
