@@ -49,6 +49,7 @@ private:
     void closeProgram();
     void endSession(const Step& step);
     void askToEnd(const Step& step, bool blocked);
+    void endSessionInRanges(const Step& step);
     void startAgain();
     bool connectAtTheEnd();
     void finish();

@@ -86,6 +86,9 @@ void SessionEnd::arm(const Step& step)
 
 void SessionEnd::requestIn(int delayMs)
 {
+    if (m_state.sent)
+        return;
+    m_state.sent = true;
     QTimer::singleShot(delayMs, this, [this] { sendRequests(m_state.requests); });
 }
 

@@ -28,8 +28,9 @@ public:
 
     // The step ends the session, with its signals; nothing is sent yet.
     void arm(const Step& step);
-    // The step's signals go to the program (this process) in `delayMs`.
+    // The step's signals go to the program (this process) in `delayMs`, once a step.
     void requestIn(int delayMs);
+    bool requestSent() const { return m_state.sent; }
     // Walks the road of the armed step, which ends the session, as the program runs: in the
     // application's event loop, which it must leave once its window has closed. False when the
     // walk cannot go on with a program started again; the reason has been told.
@@ -58,6 +59,7 @@ private:
         // This step ends the session, with these signals.
         bool armed = false;
         Requests requests = Requests::Term;
+        bool sent = false;
         // The program has taken the request; signals it took as part of it; the moment in which
         // they are has passed.
         bool requested = false;
