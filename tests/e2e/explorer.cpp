@@ -225,7 +225,10 @@ void Explorer::perform(const Step& step)
         doubleClick(step);
         break;
     case Kind::Ranges:
-        m_lab.trigger("actionConfigure");
+        if (LeftOpen(step.leftOpen) == LeftOpen::None)
+            m_lab.trigger("actionConfigure");
+        else
+            endSessionInRanges(step);
         break;
     case Kind::TestInformation:
         m_lab.trigger("actionEnterTestInformation");
@@ -427,6 +430,13 @@ void Explorer::endSession(const Step& step)
 {
     m_sessionEnd.arm(step);
     const bool blocked = QApplication::activeModalWidget() != nullptr;
+    if (m_sessionEnd.endsTheProgram(step, [this, &step, blocked] { askToEnd(step, blocked); }))
+        startAgain();
+}
+
+// Where the step finds the program, or takes it, the session's end is asked for.
+void Explorer::askToEnd(const Step& step, bool blocked)
+{
     switch (SessionMoment(step.option)) {
     case SessionMoment::Now:
         m_sessionEnd.requestIn(0);
@@ -457,8 +467,31 @@ void Explorer::endSession(const Step& step)
         }
         break;
     }
-    if (!m_sessionEnd.closes(step))
-        return;
+}
+
+// The operator opens the measuring ranges; the answers leave the step's window open and end the
+// session there. Without an instrument, or where its configuration fails, that window does not
+// come: the session ends as the step's last window closes.
+void Explorer::endSessionInRanges(const Step& step)
+{
+    m_sessionEnd.arm(step);
+    if (m_sessionEnd.endsTheProgram(step, [this] {
+            QSignalSpy finished(m_lab.window(), &didarad::MainWindow::rangeConfigurationFinished);
+            const bool connected = m_lab.window()->isConnected();
+            m_lab.trigger("actionConfigure");
+            if (connected)
+                (void)QTest::qWaitFor([&] { return m_sessionEnd.requestSent() || !finished.isEmpty(); }, e2e::comesWithinMs);
+            if (!m_sessionEnd.requestSent()) {
+                qInfo().noquote() << QStringLiteral("  no window of the measuring ranges was left open; the session ends now");
+                m_sessionEnd.requestIn(0);
+            }
+        }))
+        startAgain();
+}
+
+// The program as it starts again after the end of the session.
+void Explorer::startAgain()
+{
     m_judge.checkRecordings();
     m_judge.observeInstruments();
     programEnded();

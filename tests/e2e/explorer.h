@@ -48,6 +48,9 @@ private:
     void followLabelLink(const Step& step);
     void closeProgram();
     void endSession(const Step& step);
+    void askToEnd(const Step& step, bool blocked);
+    void endSessionInRanges(const Step& step);
+    void startAgain();
     bool connectAtTheEnd();
     void finish();
 

@@ -70,6 +70,13 @@ void Answers::answer(QWidget* box)
     ++m_windowsAnswered;
     const QString title = box->windowTitle();
     m_sessionEnd.boxShown(box);
+    if (leavesOpen(box)) {
+        qInfo().noquote() << QStringLiteral("  left open: '%1'").arg(title);
+        m_sessionEnd.requestIn(m_lab.step().durationMs);
+        // The ranges may still be changed meanwhile.
+        if (!box->findChild<QWidget*>(QStringLiteral("rangesForm")))
+            return;
+    }
     if (auto* message = qobject_cast<QMessageBox*>(box)) {
         answerMessage(message);
         return;
@@ -92,6 +99,25 @@ void Answers::answer(QWidget* box)
         dialog->reject();
     else
         box->close();
+}
+
+// The window of the measuring ranges that the step leaves open until the session ends.
+bool Answers::leavesOpen(const QWidget* window) const
+{
+    const Step& step = m_lab.step();
+    if (step.kind != Kind::Ranges)
+        return false;
+    switch (LeftOpen(step.leftOpen)) {
+    case LeftOpen::None:
+        break;
+    case LeftOpen::ShuntQuestion:
+        return qobject_cast<const QMessageBox*>(window) && window->windowTitle() == windowText("Please configure shunt");
+    case LeftOpen::ShuntTestInformation:
+        return window->findChild<QTabWidget*>(QStringLiteral("testDetailsTabs")) != nullptr;
+    case LeftOpen::RangesDialog:
+        return window->findChild<QWidget*>(QStringLiteral("rangesForm")) != nullptr;
+    }
+    return false;
 }
 
 void Answers::answerMessage(QMessageBox* box)
@@ -157,6 +183,8 @@ void Answers::answerMessage(QMessageBox* box)
             choice = box->button(QMessageBox::Retry);
         else
             choice = box->button(QMessageBox::Abort) ? box->button(QMessageBox::Abort) : box->button(QMessageBox::Close);
+    } else if (title == windowText("Please configure shunt") && LeftOpen(step.leftOpen) == LeftOpen::ShuntTestInformation) {
+        choice = box->button(QMessageBox::Yes);
     } else if (box->button(QMessageBox::Yes) && box->button(QMessageBox::No)) {
         // A file dialog asks whether to replace the file the operator chose: mostly meant.
         const int yes = qobject_cast<QFileDialog*>(box->parentWidget()) ? 70 : 30;
@@ -226,6 +254,9 @@ void Answers::answerRanges(QDialog* dialog)
         QTimer::singleShot(firstMs, dialog, [this, dialog, variant] { changeRange(dialog, variant); });
     if (changes >= 2)
         QTimer::singleShot(firstMs + step.delayMs, dialog, [this, dialog, variant] { changeRange(dialog, variant / 7); });
+    // One the step leaves open goes with the end of the session.
+    if (LeftOpen(step.leftOpen) == LeftOpen::RangesDialog)
+        return;
     const int lastChangeMs = changes == 0 ? 0 : changes == 1 ? firstMs : firstMs + step.delayMs;
     QTimer::singleShot(qMax(openMs, lastChangeMs + 600), dialog, [dialog] { dialog->reject(); });
 }

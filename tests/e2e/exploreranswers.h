@@ -45,6 +45,7 @@ public:
     const QStringList& boxes() const { return m_boxes; }
 
 private:
+    bool leavesOpen(const QWidget* window) const;
     void answer(QWidget* box);
     void answerMessage(QMessageBox* box);
     void answerTestInformation(QDialog* dialog);

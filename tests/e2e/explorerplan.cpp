@@ -9,9 +9,10 @@ const char* const requestsNames[4] = {"SIGTERM", "SIGTERM and SIGHUP at once", "
 const char* const doubleClickActions[7] = {"actionTest", "actionTest", "actionTest", "actionDisconnect",
                                            "actionReconnect", "actionConfigure", "actionGenerateProtocol"};
 const char* const fileActions[5] = {"actionNew", "actionLoad", "actionSave", "actionSaveAs", "actionExport"};
-const char* const roadNames[11] = {"test",       "double click", "range change", "test information",
+const char* const roadNames[12] = {"test",       "double click", "range change", "test information",
                                    "connection", "files",        "close",        "end of session",
-                                   "certificate", "instrument hangs or goes", "lost link"};
+                                   "certificate", "instrument hangs or goes", "lost link",
+                                   "measuring ranges left open at the end of a session"};
 
 Plan plan(quint64 seed, int count)
 {
@@ -37,6 +38,7 @@ Plan plan(quint64 seed, int count)
     walk.german = Random(seed ^ 0x6C616E67).chance(30);
     // Drawn apart, so that the other choices of a seed stay as they were.
     Random asking(seed ^ 0x5349474E414Cull);
+    Random leaving(seed ^ 0x52414E474553ull);
     Random random(seed);
     for (int i = 0; i < count; ++i) {
         Step step;
@@ -73,6 +75,12 @@ Plan plan(quint64 seed, int count)
             step.option = random.pick(std::array<int, 5>{0, 1, 1, 2, 2});
             step.delayMs = random.pick(std::array<int, 3>{150, 1500, 11000});
             step.durationMs = random.pick(std::array<int, 3>{300, 1500, 4000});
+            // A third of them leave a window open until the session ends, drawn apart too.
+            if (leaving.below(3) == 0) {
+                step.leftOpen = leaving.pick(std::array<int, 4>{int(LeftOpen::ShuntQuestion), int(LeftOpen::ShuntTestInformation),
+                                                                int(LeftOpen::RangesDialog), int(LeftOpen::RangesDialog)});
+                step.requests = leaving.pick(std::array<int, 10>{0, 0, 0, 1, 1, 1, 2, 2, 3, 3});
+            }
             break;
         case Kind::Files:
             step.option = random.below(int(std::size(fileActions)));
@@ -97,6 +105,11 @@ Plan plan(quint64 seed, int count)
     return walk;
 }
 
+bool endsSession(const Step& step)
+{
+    return step.kind == Kind::SessionEnd || (step.kind == Kind::Ranges && LeftOpen(step.leftOpen) != LeftOpen::None);
+}
+
 XmlCharacters xmlCharacters(const Step& step)
 {
     return XmlCharacters(step.variant / 3 % 3);
@@ -111,6 +124,8 @@ int roadOf(const Step& step)
     case Kind::DoubleClick:
         return int(Road::DoubleClick);
     case Kind::Ranges:
+        if (LeftOpen(step.leftOpen) != LeftOpen::None)
+            return int(Road::RangesLeftOpen);
         return step.option > 0 ? int(Road::RangeChange) : -1;
     case Kind::TestInformation:
         return int(Road::TestInformation);
@@ -156,13 +171,30 @@ QString describe(const Step& step)
                    .arg(QLatin1String(doubleClickActions[step.option]))
                    .arg(step.delayMs);
         break;
-    case Kind::Ranges:
-        text = QStringLiteral("measuring ranges, %1, dialog open %2 ms")
-                   .arg(step.option == 0   ? QStringLiteral("no change")
-                        : step.option == 1 ? QStringLiteral("one change")
-                                           : QStringLiteral("two changes %1 ms apart").arg(step.delayMs))
-                   .arg(step.durationMs);
+    case Kind::Ranges: {
+        const QString changes = step.option == 0 ? QStringLiteral("no change")
+            : step.option == 1                   ? QStringLiteral("one change")
+                                                 : QStringLiteral("two changes %1 ms apart").arg(step.delayMs);
+        switch (LeftOpen(step.leftOpen)) {
+        case LeftOpen::None:
+            text = QStringLiteral("measuring ranges, %1, dialog open %2 ms").arg(changes).arg(step.durationMs);
+            break;
+        case LeftOpen::ShuntQuestion:
+            text = QStringLiteral("measuring ranges, the shunt question left open");
+            break;
+        case LeftOpen::ShuntTestInformation:
+            text = QStringLiteral("measuring ranges, Yes to the shunt question, the test information left open");
+            break;
+        case LeftOpen::RangesDialog:
+            text = QStringLiteral("measuring ranges, %1, the dialog left open").arg(changes);
+            break;
+        }
+        if (LeftOpen(step.leftOpen) != LeftOpen::None)
+            text += QStringLiteral("; end of session (%1) %2 ms after it shows; start it again")
+                        .arg(QLatin1String(requestsNames[step.requests]))
+                        .arg(step.durationMs);
         break;
+    }
     case Kind::TestInformation:
         text = QStringLiteral("test information: %1").arg(
             QStringList{"power limit changed", "appliance model changed", "cancelled"}.value(step.variant % 3));

@@ -70,6 +70,9 @@ enum class AfterLoss { Retry, Reconnect, Nothing };
 // Where the end of the session finds the program.
 enum class SessionMoment { Now, Later, WhileHung, DuringDisconnect, DuringReplacement };
 enum class FileAction { New, Open, Save, SaveAs, Export };
+// The window of the measuring ranges that the operator leaves open until the session ends: the
+// shunt question, the test information that Yes to it opens, or the ranges dialog.
+enum class LeftOpen { None, ShuntQuestion, ShuntTestInformation, RangesDialog };
 
 // Double clicks land on the test button more often than elsewhere.
 extern const char* const doubleClickActions[7];
@@ -85,6 +88,7 @@ struct Step
     int variant = 0;     // what is chosen in the step's dialogs
     int pauseMs = 0;     // before the checks
     int requests = 0;    // Requests: the signals of an end of session
+    int leftOpen = 0;    // LeftOpen: of the measuring ranges, until the session ends
 };
 
 // What a seed decides before the first step.
@@ -97,6 +101,9 @@ struct Plan
 
 // The walk a seed gives.
 Plan plan(quint64 seed, int count);
+
+// The step ends the session, and the program with it.
+bool endsSession(const Step& step);
 
 // How the appliance model of changed test information comes into the dialog: typed, or typed or
 // pasted with characters XML cannot hold among its own, which the dialog drops.
@@ -117,8 +124,9 @@ enum class Road {
     Certificate,
     InstrumentHangsOrGoes,
     LinkLost,
+    RangesLeftOpen,
 };
-extern const char* const roadNames[11];
+extern const char* const roadNames[12];
 
 // The road a step takes; -1 for a plain wait.
 int roadOf(const Step& step);

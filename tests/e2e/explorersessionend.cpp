@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -26,6 +28,53 @@ const QString requestTaken = QStringLiteral("] [Info] termination requested (");
 const QString requestPart = QStringLiteral(" taken as part of the termination request");
 const QString momentPassed = QStringLiteral("a further SIGTERM or SIGINT ends the program at once");
 
+// The walk leaves the event loop with this where the program did not.
+constexpr int notEnded = 77;
+
+QString described(const QWidget* window)
+{
+    return QStringLiteral("'%1' (%2)").arg(window->windowTitle(), QString::fromLatin1(window->metaObject()->className()));
+}
+
+QStringList onScreen()
+{
+    QStringList windows;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            windows << described(widget);
+    return windows;
+}
+
+// What the application's event loop shows of the program's end: its last window closed, the quit
+// that follows at once, and windows shown once the main window had closed, which take that quit
+// back.
+class EndWatch : public QObject
+{
+public:
+    explicit EndWatch(QWidget* window) : m_window(window)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] { lastWindowClosed = true; });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Quit && watched == qApp)
+            quitAsked = true;
+        else if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()
+                 && m_window && !m_window->isVisible())
+            shownAfter << described(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+    bool lastWindowClosed = false;
+    bool quitAsked = false;
+    QStringList shownAfter;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 } // namespace
 
 void SessionEnd::arm(const Step& step)
@@ -37,7 +86,75 @@ void SessionEnd::arm(const Step& step)
 
 void SessionEnd::requestIn(int delayMs)
 {
+    if (m_state.sent)
+        return;
+    m_state.sent = true;
     QTimer::singleShot(delayMs, this, [this] { sendRequests(m_state.requests); });
+}
+
+// A window that closes is not yet a program that ends: one left on screen keeps it running, and so
+// does one shown once the last had closed, which takes the quit back. Qt quits on the last window
+// only inside QApplication::exec(), so the road runs there, as main() runs the window.
+bool SessionEnd::endsTheProgram(const Step& step, const std::function<void()>& road)
+{
+    if (QThread::currentThread()->loopLevel() > 0) {
+        m_lab.fail(QStringLiteral("the end of a session was walked inside an event loop"));
+        return false;
+    }
+    const QPointer<didarad::MainWindow> window = m_lab.window();
+    const QString asked = QLatin1String(requestsNames[step.requests]);
+    EndWatch watch(window);
+    bool walked = false;
+    bool closed = false;
+    bool gaveUp = false;
+    qint64 hiddenAt = -1;
+    QTimer look;
+    look.setInterval(20);
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (hiddenAt < 0 && m_state.requested && window && !window->isVisible())
+            hiddenAt = m_lab.now();
+        // The quit follows the last window at once; the walk's own checks may take a while after.
+        if (gaveUp || hiddenAt < 0 || m_lab.now() - hiddenAt < sessionEndSlackMs() || (watch.quitAsked && !walked))
+            return;
+        gaveUp = true;
+        QStringList why;
+        if (const QStringList left = onScreen(); !left.isEmpty())
+            why << QStringLiteral("on screen: %1").arg(left.join(QStringLiteral(", ")));
+        if (!watch.shownAfter.isEmpty())
+            why << QStringLiteral("shown after its window had closed: %1").arg(watch.shownAfter.join(QStringLiteral(", ")));
+        why << (!watch.lastWindowClosed ? QStringLiteral("Qt never saw its last window close")
+                : !watch.quitAsked      ? QStringLiteral("its last window closed, but the quit that follows was taken back")
+                                        : QStringLiteral("it was asked to quit, but did not"));
+        m_lab.fail(QStringLiteral("the program did not end after the end of the session (%1): its window closed %2 ms before; %3")
+                       .arg(asked)
+                       .arg(m_lab.now() - hiddenAt)
+                       .arg(why.join(QStringLiteral("; "))));
+        // Every event loop of the program ends with this one.
+        QCoreApplication::exit(notEnded);
+    });
+    look.start();
+    QObject walking;
+    QTimer::singleShot(0, &walking, [&] {
+        road();
+        closed = closes(step);
+        walked = true;
+        if (!closed)
+            QCoreApplication::exit(notEnded);
+    });
+    const int code = QApplication::exec();
+    look.stop();
+    if (!closed || gaveUp)
+        return false;
+    if (code != 0) {
+        m_lab.fail(QStringLiteral("the program left its event loop with %1 after the end of the session (%2)").arg(code).arg(asked));
+        return false;
+    }
+    if (const QStringList left = onScreen(); !left.isEmpty()) {
+        m_lab.fail(QStringLiteral("the program ended after the end of the session (%1) with windows on screen: %2")
+                       .arg(asked, left.join(QStringLiteral(", "))));
+        return false;
+    }
+    return true;
 }
 
 // The program's handler has taken the request and closes the window unattended.

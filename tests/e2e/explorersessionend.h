@@ -2,14 +2,17 @@
 
 // The end of a session, through the program's own handling of the requests: the signals as a
 // stopping session or a closed terminal sends them, and what must hold then: the window closes
-// within the restore's own limit and a few seconds and shows no box; signals that come with the
-// request are taken as part of it; asked again once the window still closes past that moment,
-// the program ends at once.
+// within the restore's own limit and a few seconds and shows no box; the program ends, as it
+// leaves the application's event loop once its last window has closed, with none left on screen;
+// signals that come with the request are taken as part of it; asked again once the window still
+// closes past that moment, the program ends at once.
 #include "tests/e2e/explorerlab.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QWidget;
 
@@ -25,12 +28,13 @@ public:
 
     // The step ends the session, with its signals; nothing is sent yet.
     void arm(const Step& step);
-    // The step's signals go to the program (this process) in `delayMs`.
+    // The step's signals go to the program (this process) in `delayMs`, once a step.
     void requestIn(int delayMs);
-    // Waits for the window to close and judges how it closed. False when the walk cannot go on
-    // with a program started again: the window stayed, or asked again, the program did not end at
-    // once; either has been told.
-    bool closes(const Step& step);
+    bool requestSent() const { return m_state.sent; }
+    // Walks the road of the armed step, which ends the session, as the program runs: in the
+    // application's event loop, which it must leave once its window has closed. False when the
+    // walk cannot go on with a program started again; the reason has been told.
+    bool endsTheProgram(const Step& step, const std::function<void()>& road);
 
     // The program has taken the request and its window closes, unattended.
     bool closingUnattended() const { return m_state.requested && !m_state.closed; }
@@ -41,6 +45,10 @@ public:
     void onLog(const QString& line);
 
 private:
+    // Waits for the window to close and judges how it closed. False when the walk cannot go on
+    // with a program started again: the window stayed, or asked again, the program did not end at
+    // once; either has been told.
+    bool closes(const Step& step);
     void requestHeard();
     void sendRequests(Requests requests);
     void momentHasPassed();
@@ -51,6 +59,7 @@ private:
         // This step ends the session, with these signals.
         bool armed = false;
         Requests requests = Requests::Term;
+        bool sent = false;
         // The program has taken the request; signals it took as part of it; the moment in which
         // they are has passed.
         bool requested = false;

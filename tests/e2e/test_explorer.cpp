@@ -1,19 +1,22 @@
-// The road explorer: random sequences of what an operator does in the real main window and of
-// what two instruments do meanwhile, seeded so that a sequence can be walked again. The operator
-// starts and stops tests (also with double clicks), tests again, opens the measuring ranges and
-// changes them, edits the test information, connects the other instrument (search list,
-// connection label, reconnection), disconnects, works with files (new, open, save, save as,
-// export), closes the program (and starts it again) and asks for certificates; it types and pastes
-// characters XML cannot hold into the test information. The session ends at any moment, through
-// the program's own handling of the requests: SIGTERM; SIGTERM and SIGHUP at once, as a stopping
-// session sends them; SIGHUP twice, as a closed terminal may; or SIGTERM and, once the window has
-// taken it and still closes, SIGTERM again, which ends the program at once (its walk then goes on
-// in a new process, as a program started again). An instrument hangs for a while (shorter and
-// longer than every time limit of the program), goes away and comes back, breaks its link while
-// it keeps power and settings, or answers slowly. Some walks run in German. After every step and
-// at the end the explorer checks what must hold on every road: the program is alive, and what
-// the judge (explorerjudge.h), the answers to its boxes (exploreranswers.h) and the end of a
-// session (explorersessionend.h) look for; at the end, with the instruments answering again, a
+// The road explorer: random sequences of what an operator does in the real main window and of what
+// two instruments do meanwhile, seeded so that a sequence can be walked again. The operator starts
+// and stops tests (also with double clicks), tests again, opens the measuring ranges, answers the
+// shunt question Yes or No and changes the ranges, edits the test information, connects the other
+// instrument (search list, connection label, reconnection), disconnects, works with files (new,
+// open, save, save as, export), closes the program (and starts it again) and asks for certificates;
+// it types and pastes characters XML cannot hold into the test information. The session ends at any
+// moment, through the program's own handling of the requests: SIGTERM; SIGTERM and SIGHUP at once,
+// as a stopping session sends them; SIGHUP twice, as a closed terminal may; or SIGTERM and, once
+// the window has taken it and still closes, SIGTERM again, which ends the program at once (its walk
+// then goes on in a new process, as a program started again); also with a window of the measuring
+// ranges left open: the shunt question, the test information its Yes opens, or the ranges dialog.
+// Once its window has closed, the program must end: it leaves the application's event loop, as it
+// does when its last window has closed, with no window left on screen. An instrument hangs for a
+// while (shorter and longer than every time limit of the program), goes away and comes back, breaks
+// its link while it keeps power and settings, or answers slowly. Some walks run in German. After
+// every step and at the end the explorer checks what must hold on every road: the program is alive,
+// and what the judge (explorerjudge.h), the answers to its boxes (exploreranswers.h) and the end of
+// a session (explorersessionend.h) look for; at the end, with the instruments answering again, a
 // test runs. The plan of a walk is in explorerplan.h, the walk itself in explorer.h.
 //
 // Each walk runs in a child process of this test, so that a program that ends on the way is seen
@@ -59,7 +62,11 @@ const char* const walkVariable = "DIDARAD_EXPLORER_WALK";
 // SIGHUP) at step 2 while the instrument hangs for 12 s, so that the restore gives up without a
 // box, connects the other instrument after a search and tests, and at step 9 ends the session
 // during a Disconnect whose instrument hangs, asks again a second later and goes on in a new
-// program, which must have ended at once.
+// program, which must have ended at once. Seed 177769 types characters XML cannot hold into the
+// test information, then ends the session three times with a window of the measuring ranges left
+// open: the shunt question (SIGTERM, step 2), the ranges dialog (SIGTERM and SIGHUP, step 3) and,
+// after a certificate, the test information that Yes to the question opened (SIGTERM and SIGHUP,
+// step 5).
 struct Walk
 {
     quint64 seed;
@@ -67,7 +74,7 @@ struct Walk
     // A walk goes on from here in a new process after its program ended at once.
     int from = 0;
 };
-const Walk ciWalks[] = {{1221, 16}, {5689, 15}, {12049, 16}, {1525, 10}};
+const Walk ciWalks[] = {{1221, 16}, {5689, 15}, {12049, 16}, {1525, 10}, {177769, 5}};
 // Of a seed given by hand.
 constexpr int defaultSteps = 50;
 
@@ -126,7 +133,7 @@ void allowWalksTheirTime()
     for (const Walk& walk : walksOfThisRun()) {
         const Plan planned = plan(walk.seed, walk.steps);
         const auto restarts = std::count_if(planned.steps.begin() + walk.from, planned.steps.end(), [](const Step& step) {
-            return step.kind == Kind::SessionEnd && Requests(step.requests) == Requests::AgainLater;
+            return endsSession(step) && Requests(step.requests) == Requests::AgainLater;
         });
         wanted += walkLimitMs(walk.steps - walk.from, int(restarts));
     }
