@@ -59,6 +59,10 @@ private slots:
         QFile reversed(m_profiles.filePath(QStringLiteral("reversed.csv")));
         QVERIFY(reversed.open(QIODevice::WriteOnly));
         QVERIFY(reversed.write("ts,p\n1700000000000,-0.3\n") > 0);
+        // Each continuous query plays it from its first timestamp: a record shows which test it was measured for.
+        QFile steady(m_profiles.filePath(QStringLiteral("steady.csv")));
+        QVERIFY(steady.open(QIODevice::WriteOnly));
+        QVERIFY(steady.write("ts,p\n1700000000000,0.3\n") > 0);
     }
 
     void init() { e2e::resetSettings(); }
@@ -242,6 +246,39 @@ private slots:
         QVERIFY2(taken.contains(QString(added.first()).replace(QStringLiteral("_2.tvr"), QStringLiteral(".tvr"))),
                  qPrintable(added.first()));
         QCOMPARE(QFileInfo(QDir(folder).filePath(first.first())).size(), firstSize);
+    }
+
+    // An instrument whose records trail its answers: the first test's last records still come
+    // after the instrument confirmed their stop, while the second test is being configured. The
+    // second test is configured all the same and records only its own, from its first on.
+    void twoTestsWithLateRecords()
+    {
+        Lab lab;
+        QVERIFY(lab.open({"--profile", m_profiles.filePath(QStringLiteral("steady.csv")), "--stream-delay", "1000"}));
+        QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
+        ModalAnswer fresh(QStringLiteral("New recording"));
+        lab.trigger("actionTest");
+        const auto ended = [&lab] {
+            return lab.verdicts().size() >= 2 || lab.logged(QStringLiteral("instrument configuration failed")) > 0
+                || lab.logged(QStringLiteral("Connection to the instrument lost")) > 0;
+        };
+        QVERIFY(QTest::qWaitFor(ended, testWithinMs));
+        QCOMPARE(lab.loggedLine(QStringLiteral("instrument configuration failed")), QString());
+        QCOMPARE(lab.loggedLine(QStringLiteral("Connection to the instrument lost")), QString());
+        QCOMPARE(lab.verdicts(), (QStringList{"Ok", "Ok"}));
+        QVERIFY(lab->comController()->isConnected());
+
+        const QStringList files = recordingsIn(lab.dataFolder());
+        QCOMPARE(files.size(), 2);
+        for (const QString& name : files) {
+            const gui::file::RecordFile file(lab.dataFile(name));
+            QVERIFY(file.numRows() > 1);
+            QCOMPARE(file.timestamp(0), qint64(1700000000000));
+            for (uint row = 1; row < file.numRows(); ++row)
+                QCOMPARE(file.timestamp(row) - file.timestamp(row - 1), qint64(1000));
+        }
+        // The fault was there to meet.
+        QVERIFY(lab.logged(QStringLiteral("still sends on stream 0")) > 0);
     }
 
     // A test that cannot start says why in the operator's words, logs the reason and leaves the

@@ -6,14 +6,28 @@
 #include "gui/common/src/tarvodatatypes.h"
 #include "gui/model/src/comadapter.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QPointer>
 
-#include <climits>
 #include <exception>
 
 namespace gui::controller {
+
+namespace {
+
+// A thread that still runs may not be destroyed: it goes once it has finished.
+void releaseThread(QThread* thread)
+{
+    if (!thread->isRunning()) {
+        delete thread;
+        return;
+    }
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+}
+
+} // namespace
 
 ComController::ComController()
 {
@@ -35,10 +49,30 @@ void ComController::releaseFailedAttempt()
 {
     if (m_idn.isValid() || !m_comThread)
         return;
-    // The worker of a failed attempt never entered its loop; its thread only runs an event loop.
+    // Its thread mostly runs an idle event loop, but an attempt whose wait was cut short may still
+    // be opening the link or have entered its loop since.
+    endWorker(QStringLiteral("of a failed connection attempt"));
+}
+
+void ComController::endWorker(const QString& what)
+{
+    QPointer<com::ComObject> worker(m_comObject);
+    if (worker) {
+        connect(m_comObject, &com::ComObject::stopped, m_comObject, &QObject::deleteLater);
+        m_comObject->stop();
+    }
     m_comThread->quit();
-    m_comThread->wait();
-    delete m_comObject;
+    if (m_comThread->wait(QDeadlineTimer(threadEndLimitMs))) {
+        // A worker that had already ended on its own emitted stopped() before the connection above.
+        if (worker)
+            delete worker.data();
+    } else {
+        gui::common::Logger::instance()->log(gui::common::Error,
+                                             QStringLiteral("the communication thread %1 did not end within %2 ms; it is "
+                                                            "left to end on its own")
+                                                 .arg(what)
+                                                 .arg(threadEndLimitMs));
+    }
     m_comObject = nullptr;
     m_comThread.reset();
 }
@@ -55,7 +89,7 @@ void ComController::setupCommunication(const com::IConnectionParameters& connPar
     }
     releaseFailedAttempt();
 
-    m_comThread = QSharedPointer<QThread>(new QThread);
+    m_comThread = QSharedPointer<QThread>(new QThread, releaseThread);
     m_comObject = new com::ComObject;
     m_comObject->moveToThread(m_comThread.data());
     const quint64 attempt = ++m_attempt;
@@ -71,19 +105,32 @@ void ComController::setupCommunication(const com::IConnectionParameters& connPar
     m_comObject->setConnectionParameters(connParams);
     connect(m_comThread.data(), &QThread::started, m_comObject, &com::ComObject::run, Qt::QueuedConnection);
 
+    bool reported = false;
     {
         m_connecting = true;
         const auto attempted = qScopeGuard([this] { m_connecting = false; });
         QEventLoop loop;
-        connect(m_comObject, &com::ComObject::finishedConnectionAttempt, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        connect(m_comObject, &com::ComObject::finishedConnectionAttempt, &loop, [&reported, &loop] {
+            reported = true;
+            loop.quit();
+        }, Qt::QueuedConnection);
         // A thread that ends without reporting must not leave the window waiting.
         connect(m_comThread.data(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         m_comThread->start();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
-    if (!m_comObject->isConnected())
+    if (!m_comObject->isConnected()) {
+        // The wait may have been ended from outside (the program quits) while the worker still
+        // opens the link: whatever the instrument answers then, the worker ends at once.
+        if (!reported && !m_comThread->isFinished())
+            gui::common::Logger::instance()->log(gui::common::Warning,
+                                                 QStringLiteral("connection attempt to %1 given up before it ended; its "
+                                                                "worker is stopped")
+                                                     .arg(connParams.describe()));
+        m_comObject->stop();
         THROW_ERROR(QStringLiteral("Error opening device %1.").arg(connParams.describe()));
+    }
 
     m_comAdapter = QSharedPointer<model::ComAdapter>(new model::ComAdapter(m_comObject->streamIdManager()),
                                                      [](model::ComAdapter* adapter) { adapter->deleteLater(); });
@@ -128,17 +175,7 @@ void ComController::dropConnection()
 {
     if (!m_comThread)
         return;
-    QPointer<com::ComObject> worker(m_comObject);
-    connect(m_comObject, &com::ComObject::stopped, m_comObject, &QObject::deleteLater);
-    m_comObject->stop();
-    m_comThread->quit();
-    m_comThread->wait(ULONG_MAX);
-    // A worker that had already ended on its own emitted stopped() before the connection above.
-    if (worker)
-        delete worker.data();
-
-    m_comObject = nullptr;
-    m_comThread.reset();
+    endWorker(QStringLiteral("of the connection"));
     m_comAdapter.reset();
     m_idn = gui::common::ScpiIdn();
 }

@@ -27,6 +27,10 @@ class ComController : public QObject
     Q_OBJECT
 
 public:
+    // How long the program waits for a communication thread to end once its worker was told to
+    // stop: beyond the longest open attempt and link close, each bounded by the link.
+    static constexpr int threadEndLimitMs = 30000;
+
     ComController();
     ~ComController() override;
 
@@ -65,6 +69,9 @@ private:
 
     // Ends the thread of a failed attempt and deletes its worker.
     void releaseFailedAttempt();
+    // Stops the worker, waits within threadEndLimitMs for its thread to end and forgets both; a
+    // thread that does not end in time is logged and left to end on its own.
+    void endWorker(const QString& what);
 
     QSharedPointer<QThread> m_comThread;
     com::ComObject* m_comObject = nullptr;

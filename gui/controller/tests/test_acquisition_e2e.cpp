@@ -45,6 +45,8 @@ private slots:
     void readBackMismatchReported_data();
     void readBackMismatchReported();
     void copyAndReadQueriesInOrder();
+    void recordsAfterTheStop_data();
+    void recordsAfterTheStop();
 };
 
 void TestAcquisitionEndToEnd::initTestCase()
@@ -222,6 +224,64 @@ void TestAcquisitionEndToEnd::copyAndReadQueriesInOrder()
         QTest::qWait(50);
         QCOMPARE(counters.size(), 21);
     }
+}
+
+// An instrument whose records trail its answers by 300 ms: a test stops and gives its stream back,
+// and the configuration that follows gets its own answers, however often it asks, and none of the
+// test's last records.
+void TestAcquisitionEndToEnd::recordsAfterTheStop_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::newRow("P7: one stream for both") << QStringLiteral("TarvoP7");
+    QTest::newRow("P9") << QStringLiteral("TarvoP9");
+}
+
+void TestAcquisitionEndToEnd::recordsAfterTheStop()
+{
+    QFETCH(QString, model);
+    const gui::common::TarvoType type = typeOf(model);
+    SimulatorProcess simulator;
+    QVERIFY(simulator.start(QStringLiteral("local"), {"--model", model, "--rate", QString::number(rate), "--stream-delay", "300"}));
+    ComController controller;
+    controller.setupCommunication(*simulator.parameters());
+    auto test = QSharedPointer<LineModel>::create(testsupport::handlerFor(type));
+    test->setMeasurands(QList{testsupport::simulatorRecordCounter(type)} + testsupport::measurandsOf(type, {"p"}));
+    controller.addModel(QStringLiteral("didaradTest"), test);
+    auto config = QSharedPointer<ConfigurationModel>::create(testsupport::handlerFor(type));
+    config->setMeasurands(testsupport::measurandsOf(type, {"urng", "p", "irng"}));
+    controller.addModel(QStringLiteral("didaradConfig"), config);
+
+    QSignalSpy streamed(test.data(), &IModel::dataArrived);
+    test->startFetching();
+    QTRY_VERIFY_WITH_TIMEOUT(streamed.size() >= 20, 60000);
+    test->releaseStream();
+    const qsizetype kept = streamed.size();
+
+    QStringList failures;
+    connect(config.data(), &ConfigurationModel::configFailed, this, [&](const QString& message) { failures << message; });
+    QList<qsizetype> sizes;
+    QList<int64_t> timestamps;
+    connect(config.data(), &IModel::dataArrived, this, [&](int64_t timestamp, const QByteArray& data) {
+        sizes << data.size();
+        timestamps << timestamp;
+    });
+    QSignalSpy configured(config.data(), &ConfigurationModel::configComplete);
+    config->configureDevice({ConfigVariant(60.0f), ConfigVariant(0.5f)});
+    QVERIFY(configured.wait(60000));
+    QCOMPARE(failures, QStringList());
+    QVERIFY(!timestamps.isEmpty());
+    // Asked again until an answer was measured after every record of the test had left the
+    // instrument, so that any of them would have come by then.
+    QSignalSpy saved(config.data(), &ConfigurationModel::saveComplete);
+    while (timestamps.last() < timestamps.first() + 400) {
+        config->saveConfiguration();
+        QVERIFY(saved.wait(60000));
+    }
+    QCOMPARE(failures, QStringList());
+    QCOMPARE(sizes, QList<qsizetype>(sizes.size(), 12));
+    QCOMPARE(config->savedValues(), (QList<ConfigVariant>{ConfigVariant(60.0f), ConfigVariant(0.5f)}));
+    QCOMPARE(streamed.size(), kept);
+    QVERIFY(controller.isConnected());
 }
 
 QTEST_GUILESS_MAIN(TestAcquisitionEndToEnd)

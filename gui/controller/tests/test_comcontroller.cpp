@@ -8,7 +8,10 @@
 
 #include <QDomDocument>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 using namespace gui::model;
 using gui::controller::ComController;
@@ -43,6 +46,8 @@ private slots:
     void failedAttemptThenConnect();
     void otherParametersReconnect();
     void lostInstrumentEndsOnlyTheConnection();
+    void attemptCutShort_data();
+    void attemptCutShort();
 };
 
 void TestComController::registry()
@@ -187,6 +192,62 @@ void TestComController::lostInstrumentEndsOnlyTheConnection()
     controller.setupCommunication(*simulator.parameters());
     QVERIFY(controller.isConnected());
     QCOMPARE(line->comAdapter(), controller.comAdapter().data());
+}
+
+// The program quits while a connection attempt waits for the instrument (an end of session during
+// the start's reconnection): the attempt's wait ends at once, and whatever the instrument does then,
+// neither the controller's end nor the next attempt may wait for good.
+void TestComController::attemptCutShort_data()
+{
+    QTest::addColumn<bool>("answers"); // the instrument answers once the attempt was given up
+    QTest::addColumn<QString>("then");
+    QTest::newRow("answers late, controller goes") << true << "controller goes";
+    QTest::newRow("answers late, next attempt") << true << "next attempt";
+    // The given-up attempt has left the instrument to whoever comes next.
+    QTest::newRow("answers late, another controller connects") << true << "another controller";
+    QTest::newRow("never answers, controller goes") << false << "controller goes";
+}
+
+void TestComController::attemptCutShort()
+{
+    QFETCH(bool, answers);
+    QFETCH(QString, then);
+    if (!SimulatorProcess::available())
+        QSKIP("the simulator is not built");
+    SimulatorProcess simulator;
+    QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+    const auto parameters = simulator.parameters();
+    testsupport::LogLines logged;
+    auto controller = std::make_unique<ComController>();
+    QVERIFY(simulator.freeze());
+
+    // The program quits as soon as the worker opens the link; exec() runs the attempt's wait.
+    const QMetaObject::Connection quit = connect(
+        gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded, qApp,
+        [](const QString& line) {
+            if (line.contains(QLatin1String("comthread opening")))
+                QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
+    QString error;
+    QTimer::singleShot(0, qApp, [&] { error = testsupport::errorOf([&] { controller->setupCommunication(*parameters); }); });
+    QCoreApplication::exec();
+    disconnect(quit);
+    QCOMPARE(error, QStringLiteral("Error opening device %1.").arg(parameters->describe()));
+    QCOMPARE(logged.count(QStringLiteral("connection attempt to %1 given up before it ended").arg(parameters->describe())), 1);
+
+    if (answers)
+        QVERIFY(simulator.thaw());
+    if (then == QLatin1String("next attempt")) {
+        controller->setupCommunication(*parameters);
+        QVERIFY(controller->isConnected());
+    } else if (then == QLatin1String("another controller")) {
+        ComController other;
+        other.setupCommunication(*parameters);
+        QVERIFY(other.isConnected());
+    }
+    controller.reset();
+    QCOMPARE(logged.count(QStringLiteral("did not end within")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestComController)

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace gui::model {
@@ -215,8 +216,74 @@ uint16_t ComAdapter::acquireStreamId()
     THROW_INSTRUMENT_UNAVAILABLE("could not retrieve unused stream id");
 }
 
+// The instrument confirmed the last request on the stream. Records of a continuous query may
+// trail that confirmation; the id goes back only once they have stopped coming, so that the next
+// model's answer cannot be one of them.
 void ComAdapter::release(uint16_t streamId)
 {
+    const auto flow = m_flows.find(streamId);
+    if (flow == m_flows.end()) {
+        giveBack(streamId);
+        return;
+    }
+    const int quietMs = int(std::clamp<qint64>(2 * flow->longestPauseMs, minimumQuietMs, maximumQuietMs));
+    flow->quiet = new QTimer(this);
+    flow->quiet->setSingleShot(true);
+    flow->quiet->setInterval(quietMs);
+    connect(flow->quiet, &QTimer::timeout, this, [this, streamId] {
+        // Queued behind the replies already delivered to this thread: one of them may be late.
+        QMetaObject::invokeMethod(
+            this,
+            [this, streamId] {
+                const auto waiting = m_flows.constFind(streamId);
+                if (waiting != m_flows.constEnd() && waiting->quiet && !waiting->quiet->isActive())
+                    giveBack(streamId);
+            },
+            Qt::QueuedConnection);
+    });
+    flow->quiet->start();
+}
+
+bool ComAdapter::heard(uint16_t streamId)
+{
+    const auto flow = m_flows.find(streamId);
+    if (flow == m_flows.end())
+        return true;
+    if (flow->quiet) {
+        if (!flow->lateLogged) {
+            flow->lateLogged = true;
+            gui::common::Logger::instance()->log(
+                gui::common::Warning,
+                QStringLiteral("the instrument still sends on stream %1 after it confirmed the stop; the stream is given "
+                               "back once it has been quiet for %2 ms")
+                    .arg(streamId)
+                    .arg(flow->quiet->interval()));
+        }
+        flow->quiet->start();
+        return false;
+    }
+    if (!flow->streaming)
+        return true;
+    if (flow->lastReply.isValid())
+        flow->longestPauseMs = std::max(flow->longestPauseMs, flow->lastReply.restart());
+    else
+        flow->lastReply.start();
+    return true;
+}
+
+// Only the pauses between records count: a stream may idle for minutes between its stop and its
+// release, which says nothing about how long its last records may trail.
+void ComAdapter::startFlow(uint16_t streamId)
+{
+    Flow& flow = m_flows[streamId];
+    flow.streaming = true;
+    flow.lastReply.invalidate();
+}
+
+void ComAdapter::giveBack(uint16_t streamId)
+{
+    if (QTimer* quiet = m_flows.take(streamId).quiet)
+        quiet->deleteLater();
     m_streamModels.unbind(streamId);
     m_releasePending.remove(streamId);
     m_idManager->recycle(streamId);
@@ -268,10 +335,13 @@ void ComAdapter::writeQuery(uint16_t streamId, const Query& query)
             logError(QStringLiteral("not sending startFetching with stream %1: waiting for deregister").arg(streamId));
             break;
         }
+        startFlow(streamId);
         for (const QByteArray& line : query.lines)
             sendLine(line, streamId);
         break;
     case Query::StopFetching:
+        if (const auto flow = m_flows.find(streamId); flow != m_flows.end())
+            flow->streaming = false;
         for (const QByteArray& line : query.lines)
             sendLine(line, streamId);
         break;
@@ -323,7 +393,7 @@ bool ComAdapter::checkStream(uint16_t streamId, const char* what) const
 
 void ComAdapter::processLine(uint16_t streamId, QByteArray reply)
 {
-    if (!checkStream(streamId, "reply"))
+    if (!checkStream(streamId, "reply") || !heard(streamId))
         return;
     if (m_queries.isEmpty(streamId)) {
         if (IModel* model = m_streamModels.forward.value(streamId))
@@ -341,7 +411,7 @@ void ComAdapter::processLine(uint16_t streamId, QByteArray reply)
 
 void ComAdapter::processBlock(uint16_t streamId, QByteArray reply)
 {
-    if (!checkStream(streamId, "block"))
+    if (!checkStream(streamId, "block") || !heard(streamId))
         return;
     const QByteArray block = m_blockStates.feed(streamId, reply);
     if (m_queries.isEmpty(streamId)) {
@@ -356,7 +426,7 @@ void ComAdapter::processBlock(uint16_t streamId, QByteArray reply)
 
 void ComAdapter::processBlockLine(uint16_t streamId)
 {
-    if (!checkStream(streamId, "end of a block line"))
+    if (!checkStream(streamId, "end of a block line") || !heard(streamId))
         return;
     m_blockStates.newline(streamId);
     if (m_blockStates.isAccepted(streamId)) {

@@ -6,11 +6,13 @@
 #include "gui/model/src/queryqueue.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QSharedPointer>
+#include <QTimer>
 #include <cstdint>
 
 namespace gui::model {
@@ -40,6 +42,10 @@ class ComAdapter : public QObject
 public:
     // How long a caller waits for a stream of a deregistered model to be given back.
     static constexpr int defaultReleaseTimeoutMs = 5000;
+    // A stream that carried a continuous query is given back only once the instrument has said
+    // nothing on it for twice the longest pause between two of its records, within these bounds.
+    static constexpr int minimumQuietMs = 100;
+    static constexpr int maximumQuietMs = 2000;
 
     explicit ComAdapter(QSharedPointer<gui::com::IStreamIdManager> idManager);
     ~ComAdapter() override;
@@ -98,6 +104,11 @@ private:
     void queueDeregistrationOpc(IModel* model, uint16_t streamId);
     void completeOpc(uint16_t streamId);
     void release(uint16_t streamId);
+    void startFlow(uint16_t streamId);
+    void giveBack(uint16_t streamId);
+    // Notes a reply of a stream that streams; false when the stream waits to fall quiet and the
+    // reply is to be dropped.
+    bool heard(uint16_t streamId);
     // False when the reply is to be dropped: a late one for a stream already given back, or one on
     // a stream that was never set up (logged as an error of the instrument).
     bool checkStream(uint16_t streamId, const char* what) const;
@@ -109,6 +120,19 @@ private:
     QueryQueue m_queries;
     // Streams given back and not handed out again; their late replies are dropped.
     QSet<uint16_t> m_givenBack;
+    // Streams that carried a continuous query since they were handed out: the instrument may
+    // still send its records after it confirmed their stop.
+    struct Flow
+    {
+        QElapsedTimer lastReply;
+        qint64 longestPauseMs = 0;
+        // Between a start and a stop of the continuous query.
+        bool streaming = false;
+        // Set while the stream waits to fall quiet before it is given back.
+        QTimer* quiet = nullptr;
+        bool lateLogged = false;
+    };
+    QHash<uint16_t, Flow> m_flows;
     int m_releaseTimeoutMs = defaultReleaseTimeoutMs;
 };
 

@@ -38,6 +38,8 @@ private slots:
     void deregisterReleasesStream();
     void startQueuedBeforeDeregistrationIsDropped();
     void lateLineAfterReleaseIsDropped();
+    void recordsAfterTheStop_data();
+    void recordsAfterTheStop();
     void unknownStreamIsDropped();
     void waitsForPendingRelease();
     void pendingReleaseWaitIsLimited();
@@ -229,6 +231,49 @@ void TestComAdapter::lateLineAfterReleaseIsDropped()
     QCOMPARE(logged.size(), 3);
     QVERIFY(logged.first().first().toString().contains(QLatin1String("[Warning]")));
     QVERIFY(model.replies.isEmpty());
+}
+
+// The instrument confirms the stop of a continuous query, and its last records still come: the
+// stream is held until they stop coming, so that none of them is taken for the answer of the next
+// model on it (the P7's one stream) and none reaches a model at all.
+void TestComAdapter::recordsAfterTheStop_data()
+{
+    QTest::addColumn<bool>("p9");
+    QTest::addColumn<int>("stream");     // of the streaming model
+    QTest::addColumn<int>("nextStream"); // of the model asking next
+    QTest::newRow("P7: one stream, the next model waits for it") << false << 0 << 0;
+    QTest::newRow("P9: the next model gets a stream of its own") << true << 3 << 4;
+}
+
+void TestComAdapter::recordsAfterTheStop()
+{
+    QFETCH(bool, p9);
+    QFETCH(int, stream);
+    QFETCH(int, nextStream);
+    TestAdapter adapter(manager(p9));
+    RecordingModel streaming;
+    RecordingModel next;
+    QSignalSpy freed(&adapter, &ComAdapter::streamFreed);
+    adapter.startFetching(&streaming, "actn;p?");
+    adapter.processLine(uint16_t(stream), "record 1");
+    adapter.processLine(uint16_t(stream), "record 2");
+    adapter.stopFetching(&streaming);
+    adapter.deregisterModel(&streaming);
+    adapter.processLine(uint16_t(stream), "1"); // the stop
+    adapter.processLine(uint16_t(stream), "1"); // the deregistration
+
+    adapter.processLine(uint16_t(stream), "late 1");
+    QVERIFY(adapter.isReleasePending(uint16_t(stream)));
+    QVERIFY(freed.isEmpty());
+    // Another comes while the next model asks.
+    QTimer::singleShot(0, &adapter, [&] { adapter.processLine(uint16_t(stream), "late 2"); });
+    adapter.sendReadQuery(&next, "q?");
+    QCOMPARE(adapter.streamOf(&next), uint16_t(nextStream));
+    QVERIFY(freed.size() == 1 || freed.wait());
+    QVERIFY(!adapter.isReleasePending(uint16_t(stream)));
+    adapter.processLine(uint16_t(nextStream), "answer");
+    QCOMPARE(next.replies, QList<QByteArray>{"answer"});
+    QCOMPARE(streaming.replies, (QList<QByteArray>{"record 1", "record 2"}));
 }
 
 // A stream that was never set up: what the instrument says on it reaches nobody, and is no

@@ -196,8 +196,11 @@ void TestIModel::destructionGivesStreamBack()
     }
     QCOMPARE(sentLines(sent).mid(2), (QList<QByteArray>{"cont off\n", "*opc?\n"}));
     QVERIFY(adapter.isReleasePending(0));
+    QSignalSpy freed(&adapter, &ComAdapter::streamFreed);
     adapter.processLine(0, "1");
     adapter.processLine(0, "1");
+    // A stream that streamed goes back once the instrument has been quiet on it for a while.
+    QVERIFY(freed.wait());
     QVERIFY(!adapter.isReleasePending(0));
 
     // Fetching with no adapter left: the stop cannot go out, and nothing escapes.

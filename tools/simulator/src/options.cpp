@@ -130,6 +130,11 @@ Faults:
                                             own
                         duplicate-record    record N is sent twice, same timestamp and values
   --fault-after N     the default N of the faults that count records (default 3).
+  --stream-delay MS   the records of a continuous query leave MS milliseconds (wall clock, 0 to
+                      60000; default 0) after they were measured, as from an instrument whose
+                      measuring output lags behind its answers: answers, "*opc?" among them,
+                      leave at once, so the answer to an "*opc?" behind a stop comes before the
+                      query's last records, which still come, in their order.
   -h, --help          this text.
 
 Signals: SIGUSR1 closes the connection being served as the disconnect fault does, whenever it
@@ -297,9 +302,10 @@ ParseResult parseOptions(const QStringList& arguments, Options& options, QString
     const QCommandLineOption profileEnd("profile-end", "profile-end", "MODE", "repeat");
     const QCommandLineOption fault("fault", "fault", "NAME[:N]");
     const QCommandLineOption faultAfter("fault-after", "fault-after", "N", "3");
+    const QCommandLineOption streamDelay("stream-delay", "stream-delay", "MS", "0");
     parser.addOptions({help, model, idn, tcp, local, pty, speed, clockZero, rate, scenario, power, voltage, frequency, crestFactor,
                        thd, drift, noise, seed, cycle, limitedDuration, voltageRange, currentRange, rangeChange, profile,
-                       profileEnd, fault, faultAfter});
+                       profileEnd, fault, faultAfter, streamDelay});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return ParseResult::Error;
@@ -410,6 +416,10 @@ ParseResult parseOptions(const QStringList& arguments, Options& options, QString
     if (end != QLatin1String("repeat") && end != QLatin1String("stop"))
         return bad(profileEnd);
     options.profileStops = end == QLatin1String("stop");
+
+    options.streamDelayMs = parser.value(streamDelay).toInt(&ok);
+    if (!ok || options.streamDelayMs < 0 || options.streamDelayMs > kMaxStreamDelayMs)
+        return bad(streamDelay);
 
     options.faultAfter = parser.value(faultAfter).toInt(&ok);
     if (!ok || options.faultAfter < 0)

@@ -23,6 +23,8 @@ bool faultCountsRecords(Fault fault);
 
 // Wall-clock delay of the identification reply under the slow-idn fault, in milliseconds.
 constexpr int kSlowIdnDelayMs = 2500;
+// The longest lag of streamed records behind the instrument's answers, in milliseconds.
+constexpr int kMaxStreamDelayMs = 60000;
 // How much earlier the record of the backward-timestamp fault is stamped.
 constexpr int64_t kBackwardTimestampUs = 5000000;
 
@@ -41,6 +43,8 @@ struct Options {
     bool profileStops = false;              // at its end; otherwise the last row goes on
     Fault fault = Fault::None;
     int faultAfter = 3;
+    // Wall-clock milliseconds by which the records of a continuous query trail its answers.
+    int streamDelayMs = 0;
 };
 
 // The identification reply without its line feed.

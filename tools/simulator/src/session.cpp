@@ -68,6 +68,10 @@ Session::Session(Instrument& instrument, const Clock& clock, const Options& opti
     // Clamped as a double: a slow rate or clock makes an interval no int holds.
     m_timer.setInterval(int(std::clamp(intervalMs, 1.0, 50.0)));
     connect(&m_timer, &QTimer::timeout, this, &Session::tick);
+    m_heldTimer.setSingleShot(true);
+    m_heldTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_heldTimer, &QTimer::timeout, this, &Session::sendHeld);
+    m_wall.start();
 }
 
 void Session::complain(const QString& text) const
@@ -488,7 +492,7 @@ void Session::tick()
                 m_playedTimestampUs = timestampUs;
             }
             ++action.sent;
-            emitRecord(action.queries, action.stream, clockUs, timestampUs, row);
+            emitRecord(action.queries, action.stream, clockUs, timestampUs, row, true);
         }
     }
     if (!running)
@@ -511,12 +515,13 @@ void Session::emitQueried(const QList<Query>& queries, uint16_t stream)
 {
     const int64_t now = m_clock.nowUs();
     if (m_options.profile)
-        emitRecord(queries, stream, now, m_playedTimestampUs, m_playedRow);
+        emitRecord(queries, stream, now, m_playedTimestampUs, m_playedRow, false);
     else
-        emitRecord(queries, stream, now, now, -1);
+        emitRecord(queries, stream, now, now, -1, false);
 }
 
-void Session::emitRecord(const QList<Query>& queries, uint16_t stream, int64_t clockUs, int64_t timestampUs, int profileRow)
+void Session::emitRecord(const QList<Query>& queries, uint16_t stream, int64_t clockUs, int64_t timestampUs, int profileRow,
+                         bool streamed)
 {
     RecordContext context;
     context.timestampUs = timestampUs;
@@ -542,13 +547,13 @@ void Session::emitRecord(const QList<Query>& queries, uint16_t stream, int64_t c
     const bool corrupt = packetFault && !m_faultDone && m_records == uint64_t(m_options.faultAfter) + 1;
     if (corrupt)
         m_faultDone = true;
-    reply(stream, line, corrupt);
+    sendRecord(stream, line, corrupt, streamed);
 
     if (!faultRecord || m_faultDone)
         return;
     if (m_options.fault == Fault::DuplicateRecord) {
         m_faultDone = true;
-        reply(stream, line);
+        sendRecord(stream, line, false, streamed);
     } else if (m_options.fault == Fault::Garbage) {
         m_faultDone = true;
         QByteArray garbage(48, '\0');
@@ -560,6 +565,27 @@ void Session::emitRecord(const QList<Query>& queries, uint16_t stream, int64_t c
         m_faultDone = true;
         drop();
     }
+}
+
+void Session::sendRecord(uint16_t stream, const QByteArray& bytes, bool corrupt, bool streamed)
+{
+    if (!streamed || m_options.streamDelayMs <= 0) {
+        reply(stream, bytes, corrupt);
+        return;
+    }
+    m_held.append(Held{m_wall.elapsed() + m_options.streamDelayMs, stream, bytes, corrupt});
+    if (!m_heldTimer.isActive())
+        m_heldTimer.start(m_options.streamDelayMs);
+}
+
+void Session::sendHeld()
+{
+    while (!m_dead && !m_held.isEmpty() && m_held.first().dueMs <= m_wall.elapsed()) {
+        const Held held = m_held.takeFirst();
+        reply(held.stream, held.bytes, held.corrupt);
+    }
+    if (!m_dead && !m_held.isEmpty())
+        m_heldTimer.start(int(std::max<qint64>(0, m_held.first().dueMs - m_wall.elapsed())));
 }
 
 void Session::reply(uint16_t stream, const QByteArray& bytes, bool corrupt)

@@ -5,6 +5,7 @@
 #include "tools/simulator/src/options.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -63,9 +64,14 @@ private:
     // The timestamp of a record `intervals` measuring intervals after the profile row; false when
     // it would pass the largest timestamp.
     bool profileTimestamp(int row, uint64_t intervals, int64_t& timestampUs) const;
-    // A record of the queries at the instrument time clockUs, stamped timestampUs.
-    void emitRecord(const QList<Query>& queries, uint16_t stream, int64_t clockUs, int64_t timestampUs, int profileRow);
+    // A record of the queries at the instrument time clockUs, stamped timestampUs; one of a
+    // continuous query is `streamed`.
+    void emitRecord(const QList<Query>& queries, uint16_t stream, int64_t clockUs, int64_t timestampUs, int profileRow,
+                    bool streamed);
     void emitQueried(const QList<Query>& queries, uint16_t stream);
+    // A streamed record leaves after the stream delay; anything else at once.
+    void sendRecord(uint16_t stream, const QByteArray& bytes, bool corrupt, bool streamed);
+    void sendHeld();
     void reply(uint16_t stream, const QByteArray& bytes, bool corrupt = false);
     void complain(const QString& text) const;
     bool p9() const { return m_instrument.generation() == Generation::P9; }
@@ -105,6 +111,18 @@ private:
     bool m_faultDone = false;
     bool m_settingAltered = false;
     bool m_dead = false;
+
+    // Streamed records on their way out, oldest first, each with the wall-clock time it leaves.
+    struct Held
+    {
+        qint64 dueMs = 0;
+        uint16_t stream = 0;
+        QByteArray bytes;
+        bool corrupt = false;
+    };
+    QList<Held> m_held;
+    QTimer m_heldTimer;
+    QElapsedTimer m_wall;
 };
 
 } // namespace tarvosim

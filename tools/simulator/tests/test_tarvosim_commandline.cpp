@@ -32,7 +32,7 @@ void TestTarvosimCommandline::helpListsTheCommandLine()
                                "--cycle", "--limited-duration", "--voltage-range", "--current-range", "--range-change",
                                "--profile", "--profile-end", "repeat", "stop", "idn-no-newline", "backward-timestamp",
                                "duplicate-record", "NAME[:N]", "simcount", "Profile format", "\"ts\"", "huam13",
-                               "--clock-zero", "1 MiB", "simstart", "SIGUSR1"};
+                               "--clock-zero", "1 MiB", "simstart", "SIGUSR1", "--stream-delay"};
     for (const QString& word : expected)
         QVERIFY2(help.contains(word), qPrintable(word));
 }
@@ -58,6 +58,8 @@ void TestTarvosimCommandline::badCommandLines_data()
     QTest::newRow("count on a fault without") << QStringList{"--tcp", "0", "--fault", "silent:3"};
     QTest::newRow("count not a number") << QStringList{"--tcp", "0", "--fault", "disconnect:x"};
     QTest::newRow("rate of 1e-9: a record every 31 years") << QStringList{"--tcp", "0", "--rate", "1e-9"};
+    QTest::newRow("negative stream delay") << QStringList{"--tcp", "0", "--stream-delay", "-1"};
+    QTest::newRow("stream delay over a minute") << QStringList{"--tcp", "0", "--stream-delay", "60001"};
 }
 
 void TestTarvosimCommandline::badCommandLines()

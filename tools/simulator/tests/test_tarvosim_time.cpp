@@ -18,6 +18,8 @@ private slots:
     void clockStartsAtTheWallClock();
     void profileRepeatsUpToTheLargestTimestamp();
     void profileAfterByteOrderMark();
+    void streamDelay_data();
+    void streamDelay();
 };
 
 void TestTarvosimTime::timePatterns_data()
@@ -307,6 +309,50 @@ void TestTarvosimTime::profileAfterByteOrderMark()
 
 // Ended after a connection, the program closes its links and removes the pty's link; in a sanitizer
 // build nothing it allocated is left unreleased.
+
+// Records of a continuous query that trail the instrument's answers: the answer to the "*opc?"
+// behind a stop comes first, then the query's last records, none lost, in their order.
+void TestTarvosimTime::streamDelay_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("trailing"); // records come after the answer to the stop
+    QTest::newRow("no delay") << 0 << false;
+    QTest::newRow("300 ms") << 300 << true;
+}
+
+void TestTarvosimTime::streamDelay()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, trailing);
+    QTemporaryDir folder;
+    Simulator simulator;
+    QVERIFY(simulator.start(linkArguments("local", folder)
+                            + QStringList{"--model", "TarvoP7", "--rate", "20", "--stream-delay", QString::number(delayMs)}));
+    auto client = connectTo("local", simulator);
+    QVERIFY(client);
+    QVERIFY(client->open());
+    QVERIFY(client->write("actn;*tst? 21;*tst? 20;p?\ncont on\n"));
+    QList<QByteArray> record;
+    for (int count = 0; count < 3; ++count) {
+        record = client->blocks();
+        QCOMPARE(record.size(), 3);
+    }
+    QVERIFY(client->write("cont off\n*opc?\n"));
+    // Records measured before the stop may still be on their way to the answer.
+    for (QList<QByteArray> reply = client->blocks(); reply != QList<QByteArray>{"1"}; reply = client->blocks()) {
+        QCOMPARE(reply.size(), 3);
+        QCOMPARE(p7Timestamp(reply) - p7Timestamp(record), int64_t(50000));
+        record = reply;
+    }
+    if (!trailing) {
+        QVERIFY(client->write("*opc?\n"));
+        QCOMPARE(client->blocks(), QList<QByteArray>{"1"});
+        return;
+    }
+    const QList<QByteArray> late = client->blocks();
+    QCOMPARE(late.size(), 3);
+    QCOMPARE(p7Timestamp(late) - p7Timestamp(record), int64_t(50000));
+}
 
 QTEST_GUILESS_MAIN(TestTarvosimTime)
 #include "test_tarvosim_time.moc"
