@@ -223,14 +223,15 @@ void TestComController::attemptCutShort()
 
     // The program quits as soon as the worker opens the link; exec() runs the attempt's wait.
     const QMetaObject::Connection quit = connect(
-        gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded, qApp,
+        gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded, QCoreApplication::instance(),
         [](const QString& line) {
             if (line.contains(QLatin1String("comthread opening")))
                 QCoreApplication::exit(0);
         },
         Qt::QueuedConnection);
     QString error;
-    QTimer::singleShot(0, qApp, [&] { error = testsupport::errorOf([&] { controller->setupCommunication(*parameters); }); });
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [&] { error = testsupport::errorOf([&] { controller->setupCommunication(*parameters); }); });
     QCoreApplication::exec();
     disconnect(quit);
     QCOMPARE(error, QStringLiteral("Error opening device %1.").arg(parameters->describe()));
