@@ -7,6 +7,7 @@
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "tests/e2e/lab.h"
 #include "gui/com/tests/simulatorprocess.h"
+#include "gui/common/tests/filetestsupport.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include "didarad/src/buildinfo.h"
@@ -17,7 +18,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <csignal>
@@ -58,21 +58,6 @@ QStringList heldBy(const SimulatorProcess& simulator)
     return probe.read();
 }
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray randomBytes(int count, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QByteArray bytes(count, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
 // The settings file spoilt as the row says; the settings a user program starts with are its last
 // lines, "user\saveandrestoreconfig=true" the very last.
 QByteArray spoilt(const QString& how, const QByteArray& good)
@@ -80,9 +65,9 @@ QByteArray spoilt(const QString& how, const QByteArray& good)
     if (how == QLatin1String("damaged"))
         return good + "[damaged\n";
     if (how == QLatin1String("random bytes"))
-        return randomBytes(4096, 59);
+        return testsupport::randomBytes(4096, 59);
     if (how == QLatin1String("random bytes after it"))
-        return good + randomBytes(64, 4);
+        return good + testsupport::randomBytes(64, 4);
     if (how == QLatin1String("cut in its last key"))
         return good.left(good.lastIndexOf('\n', good.size() - 2) + 10);
     if (how == QLatin1String("cut in its last value"))
@@ -295,11 +280,11 @@ private slots:
             QVERIFY(QFile::remove(path));
             QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         } else if (file == QLatin1String("no read permission")) {
-            before = contents(path);
+            before = testsupport::fileContents(path);
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         } else {
             // Read as far as it goes: the instrument is remembered where that part is whole.
-            before = spoilt(file, contents(path));
+            before = spoilt(file, testsupport::fileContents(path));
             QFile settings(path);
             QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QCOMPARE(settings.write(before), before.size());
@@ -333,15 +318,15 @@ private slots:
             QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode));
         } else if (file == QLatin1String("no read permission")) {
             QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-            QCOMPARE(contents(path), before);
+            QCOMPARE(testsupport::fileContents(path), before);
         } else if (connects) {
             QVERIFY2(log.contains(QStringLiteral("kept the damaged settings file '%1' as '%2'").arg(path, copy)),
                      qPrintable(log));
-            QCOMPARE(contents(copy), before);
-            QVERIFY(contents(path) != before);
+            QCOMPARE(testsupport::fileContents(copy), before);
+            QVERIFY(testsupport::fileContents(path) != before);
         } else {
             // Never written, so never kept aside.
-            QCOMPARE(contents(path), before);
+            QCOMPARE(testsupport::fileContents(path), before);
             QVERIFY(!QFileInfo::exists(copy));
         }
     }
@@ -361,7 +346,7 @@ private slots:
             QSettings settings(path, QSettings::IniFormat);
             settings.setValue(QStringLiteral("padding"), QString(2 * limit, QLatin1Char('x')));
         }
-        const QByteArray before = contents(path);
+        const QByteArray before = testsupport::fileContents(path);
         program.beforeStart = [] {
             const struct rlimit small = {limit, limit};
             ::setrlimit(RLIMIT_FSIZE, &small);
@@ -394,7 +379,7 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("nobody is there to answer the box")), 1);
         QCOMPARE(log.count(QStringLiteral("telling the operator that the settings file")), 1);
         QCOMPARE(log.count(QStringLiteral("why the settings file '%1' cannot be written: File too large").arg(path)), 1);
-        QCOMPARE(contents(path), before);
+        QCOMPARE(testsupport::fileContents(path), before);
     }
 };
 

@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -312,15 +311,6 @@ QByteArray goodSettings(const QString& scratch)
                                  {QStringLiteral("paths/datadir"), QStringLiteral("/data")},
                                  {QStringLiteral("savedConfiguration/instruments/QVN_2CTarvoP7_2C7_2C4.2"), QStringLiteral("0a0b")},
                                  {QStringLiteral("settings/user/stoponfail"), true}});
-}
-
-QByteArray randomBytes(int count, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QByteArray bytes(count, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
 }
 
 // Index of the first log line that contains `text`, -1 if none.
@@ -624,8 +614,8 @@ private slots:
         const qsizetype device = good.indexOf("lastUsedDevice=");
         const QByteArray crlf = QByteArray(good).replace("\n", "\r\n");
         // row                               content                                      damage  remembered
-        QTest::newRow("4 KB of random bytes") << randomBytes(4096, 59) << "" << false;
-        QTest::newRow("random bytes after it") << good + randomBytes(64, 4) << "" << true;
+        QTest::newRow("4 KB of random bytes") << testsupport::randomBytes(4096, 59) << "" << false;
+        QTest::newRow("random bytes after it") << good + testsupport::randomBytes(64, 4) << "" << true;
         QTest::newRow("a crash's zeros") << QByteArray(good.size(), '\0') << "line 1 holds a control character" << false;
         QTest::newRow("no bytes") << QByteArray() << "it holds no bytes" << false;
         QTest::newRow("cut in its last key")
