@@ -687,6 +687,8 @@ private slots:
                                              << "Ok slope 0.00 mW/h < 30.00 mW/h";
         QTest::newRow("average, 3 W at the end") << "average" << "step 0.5 60 3" << true
                                                 << "Ok slope 0.00 mW/h < 30.00 mW/h";
+        QTest::newRow("average, 0.5 W at the end") << "average" << "step 0.5 61 3" << true
+                                                  << "Warning slope 24.94 mW/h > 10.00 mW/h";
         QTest::newRow("average, end unusable") << "average" << "step 0.5 61 3" << false
                                               << "Ok slope 0.00 mW/h < 30.00 mW/h";
     }

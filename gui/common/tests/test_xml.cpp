@@ -7,6 +7,7 @@
 
 #include <QDomDocument>
 #include <QtTest>
+#include <charconv>
 
 using namespace gui::common;
 using testsupport::errorOf;
@@ -48,6 +49,42 @@ const TPolymorphFactory<Shape>& Shape::factory()
         return f;
     }();
     return factory;
+}
+
+// `levels` elements <a>, one inside the other, around `inner`.
+QByteArray nested(int levels, const QByteArray& inner = QByteArray())
+{
+    return QByteArray("<a>").repeated(levels) + inner + QByteArray("</a>").repeated(levels);
+}
+
+// An element <a v0="1" v1="1" ...>, written into one buffer: a string for each of a million
+// attributes would keep the sanitizers' allocator busy for seconds and hundreds of megabytes.
+QByteArray attributes(int count)
+{
+    QByteArray text;
+    text.reserve(qsizetype(count) * 14 + 4);
+    text.append("<a");
+    char number[16];
+    for (int i = 0; i < count; ++i) {
+        const char* end = std::to_chars(number, number + sizeof number, i).ptr;
+        text.append(" v").append(number, end - number).append("=\"1\"");
+    }
+    return text.append("/>");
+}
+
+// Children <c i="..."/> of a held out element, child `bad` with `badAttributes` besides. Each value
+// is padded to 120 digits, so that a few hundred children fill more than one 64 KiB batch of the
+// held out text: reading and comparing them costs by the node, not by the byte.
+QByteArray paddedChildren(int count, const char* separator, int bad = -1, const char* badAttributes = "")
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        text.append("<c i=\"").append(QByteArray::number(i).rightJustified(120, '0')).append('"');
+        if (i == bad)
+            text.append(badAttributes);
+        text.append("/>").append(separator);
+    }
+    return text;
 }
 
 // What a text reads as, "root:<tag>" or why it is refused, on each road a text is read: as UTF-8,
@@ -272,15 +309,6 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<QString>("outcome");
 
-        const auto nested = [](int levels, const QByteArray& inner = QByteArray()) {
-            return QByteArray("<a>").repeated(levels) + inner + QByteArray("</a>").repeated(levels);
-        };
-        const auto attributes = [](int count) {
-            QByteArray text = "<a";
-            for (int i = 0; i < count; ++i)
-                text += " v" + QByteArray::number(i) + "=\"1\"";
-            return text + "/>";
-        };
         const QString tooDeep = QStringLiteral("elements nested deeper than 64 levels");
         QTest::newRow("declaration and root")
             << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<recordHeader idn=\"x\"/>\n") << "root:recordHeader";
@@ -358,13 +386,6 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<QString>("outcome");
 
-        const auto nested = [](int levels) { return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels); };
-        const auto attributes = [](int count) {
-            QByteArray text = "<a";
-            for (int i = 0; i < count; ++i)
-                text += " v" + QByteArray::number(i) + "=\"1\"";
-            return text + "/>";
-        };
         const QString tooDeep = QStringLiteral("elements nested deeper than 64 levels");
         const QString tooMany = QStringLiteral("more than 64 attributes in one element");
         for (const char* opener : {"<!-->", "<!--->"}) {
@@ -433,41 +454,35 @@ private slots:
         QTest::addColumn<QStringList>("path");
         QTest::addColumn<int>("batches"); // at least
 
-        const auto children = [](int count, const char* separator, int bad = -1, const char* badAttributes = "") {
-            QByteArray text;
-            for (int i = 0; i < count; ++i)
-                text += "<c i=\"" + QByteArray::number(i) + "\"" + (i == bad ? QByteArray(badAttributes) : QByteArray()) + "/>" + separator;
-            return text;
-        };
         const QStringList path{"r", "h"};
         QTest::newRow("one child") << QByteArray("<r><a/><h><c i=\"1\"/></h><z/></r>") << path << 1;
-        QTest::newRow("12,000 children on lines") << "<r>\n<a/>\n<h>\n" + children(12000, "\n") + "</h>\n<z/>\n</r>\n" << path << 2;
-        QTest::newRow("12,000 children on one line") << "<r><a/><h>" + children(12000, "") + "</h><z/></r>" << path << 2;
+        QTest::newRow("1,200 children on lines") << "<r>\n<a/>\n<h>\n" + paddedChildren(1200, "\n") + "</h>\n<z/>\n</r>\n" << path << 2;
+        QTest::newRow("1,200 children on one line") << "<r><a/><h>" + paddedChildren(1200, "") + "</h><z/></r>" << path << 2;
         QTest::newRow("text and comments among them")
-            << "<r><h>t<!-- x -->" + children(6000, "\n<!-- x -->t") + "</h></r>" << path << 2;
+            << "<r><h>t<!-- x -->" + paddedChildren(600, "\n<!-- x -->t") + "</h></r>" << path << 2;
         QTest::newRow("text sections, instructions and references among them")
-            << "<r><h>" + children(6000, "<![CDATA[ ]]><?p q?>&lt;&#x41; <![CDATA[<c/>]]>") + "</h></r>" << path << 2;
+            << "<r><h>" + paddedChildren(600, "<![CDATA[ ]]><?p q?>&lt;&#x41; <![CDATA[<c/>]]>") + "</h></r>" << path << 2;
         QTest::newRow("references an external type leaves open")
-            << "<!DOCTYPE r SYSTEM \"r.dtd\"><r><h>" + children(6000, "&e;x&f;") + "<c a=\"&e;\"/></h></r>" << path << 2;
+            << "<!DOCTYPE r SYSTEM \"r.dtd\"><r><h>" + paddedChildren(600, "&e;x&f;") + "<c a=\"&e;\"/></h></r>" << path << 2;
         QTest::newRow("empty, then another") << QByteArray("<r><h/><h><c/></h></r>") << path << 0;
-        QTest::newRow("only the first held out") << "<r><h>" + children(3, "") + "</h><h>" + children(3, "") + "</h></r>" << path << 1;
-        QTest::newRow("not on the path") << "<r><x><h>" + children(3, "") + "</h></x></r>" << path << 0;
-        QTest::newRow("path of another root") << "<q><h>" + children(3, "") + "</h></q>" << path << 0;
+        QTest::newRow("only the first held out") << "<r><h>" + paddedChildren(3, "") + "</h><h>" + paddedChildren(3, "") + "</h></r>" << path << 1;
+        QTest::newRow("not on the path") << "<r><x><h>" + paddedChildren(3, "") + "</h></x></r>" << path << 0;
+        QTest::newRow("path of another root") << "<q><h>" + paddedChildren(3, "") + "</h></q>" << path << 0;
         // Refused where the whole text is refused.
         QTest::newRow("attribute twice in a late child, on lines")
-            << "<r>\n<h>\n" + children(12000, "\n", 9000, " i=\"2\"") + "</h>\n</r>" << path << -1;
+            << "<r>\n<h>\n" + paddedChildren(1200, "\n", 900, " i=\"2\"") + "</h>\n</r>" << path << -1;
         QTest::newRow("attribute twice in a late child, on one line")
-            << "<r><h>" + children(12000, "", 9000, " i=\"2\"") + "</h></r>" << path << -1;
-        QTest::newRow("unknown entity in a late child") << "<r><h>\n" + children(12000, "\n", 10345, " e=\"&x;\"") + "</h></r>" << path << -1;
+            << "<r><h>" + paddedChildren(1200, "", 900, " i=\"2\"") + "</h></r>" << path << -1;
+        QTest::newRow("unknown entity in a late child") << "<r><h>\n" + paddedChildren(1200, "\n", 1034, " e=\"&x;\"") + "</h></r>" << path << -1;
         QTest::newRow("unknown entity behind")
-            << "<r><h>\n" + children(12000, "\n") + "</h>\n<z e=\"&x;\"/></r>" << path << -1;
-        QTest::newRow("tag mismatch in a late child") << "<r><h>" + children(12000, "\n") + "<c></d></h></r>" << path << -1;
+            << "<r><h>\n" + paddedChildren(1200, "\n") + "</h>\n<z e=\"&x;\"/></r>" << path << -1;
+        QTest::newRow("tag mismatch in a late child") << "<r><h>" + paddedChildren(1200, "\n") + "<c></d></h></r>" << path << -1;
         QTest::newRow("document type among late children")
-            << "<r><h>\n" + children(12000, "\n") + "<!DOCTYPE c>\n" + children(10, "\n") + "</h></r>" << path << -1;
+            << "<r><h>\n" + paddedChildren(1200, "\n") + "<!DOCTYPE c>\n" + paddedChildren(10, "\n") + "</h></r>" << path << -1;
         QTest::newRow("document type, then references among late children")
-            << "<r><h>\n" + children(12000, "\n") + "<!DOCTYPE c SYSTEM \"c.dtd\">\n" + children(10, "&e;\n") + "</h></r>" << path << -1;
+            << "<r><h>\n" + paddedChildren(1200, "\n") + "<!DOCTYPE c SYSTEM \"c.dtd\">\n" + paddedChildren(10, "&e;\n") + "</h></r>" << path << -1;
         QTest::newRow("nested too deep in a child")
-            << "<r><h>" + children(100, "\n") + QByteArray("<c>").repeated(70) + QByteArray("</c>").repeated(70) + "</h></r>" << path << -1;
+            << "<r><h>" + paddedChildren(100, "\n") + QByteArray("<c>").repeated(70) + QByteArray("</c>").repeated(70) + "</h></r>" << path << -1;
     }
 
     void readDocumentInParts()
@@ -525,8 +540,8 @@ private slots:
         QTest::newRow("CDATA section of a space") << QByteArray("<r><h><c/> <![CDATA[ ]]></h></r>") << refused(1, 12, "a CDATA section");
         QTest::newRow("reference an external type leaves open")
             << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\"><r><h><c/>&e;</h></r>") << refused(1, 38, "an entity reference");
-        QTest::newRow("comment behind 12,000 children")
-            << "<r>\n<h>\n" + QByteArray("<c/>\n").repeated(12000) + "<!-- x --></h></r>" << refused(12003, 1, "a comment");
+        QTest::newRow("comment behind 600 children")
+            << "<r>\n<h>\n" + paddedChildren(600, "\n") + "<!-- x --></h></r>" << refused(603, 1, "a comment");
         QTest::newRow("inside a child") << QByteArray("<r><h><c><!-- x -->t<?p?></c></h></r>") << QString();
         QTest::newRow("beside the element") << QByteArray("<r><!-- x -->t<h><c/></h><?p?></r>") << QString();
     }
