@@ -604,14 +604,17 @@ void CheckedReading::keep(QXmlStreamReader::TokenType type)
     const qsizetype first = held.strings.size();
     XmlTokens::Kind kind;
     switch (type) {
-    case QXmlStreamReader::StartElement:
+    case QXmlStreamReader::StartElement: {
         kind = XmlTokens::Start;
         held.strings.append(keptName(m_reader.qualifiedName()));
-        for (const QXmlStreamAttribute& attribute : m_reader.attributes()) {
+        // Const, so that the loop does not detach the reader's list into a copy per element.
+        const QXmlStreamAttributes attributes = m_reader.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes) {
             held.strings.append(keptName(attribute.qualifiedName()));
             held.strings.append(attribute.value().toString());
         }
         break;
+    }
     case QXmlStreamReader::EndElement:
         kind = XmlTokens::End;
         break;
