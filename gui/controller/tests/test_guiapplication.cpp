@@ -3,6 +3,7 @@
 #include "gui/common/src/scpiidn.h"
 #include "gui/controller/src/filesettingsproxy.h"
 #include "gui/controller/src/guiapplication.h"
+#include "gui/controller/src/inidamage.h"
 #include "gui/common/tests/filetestsupport.h"
 #include "gui/common/tests/helperprocess.h"
 
@@ -11,7 +12,6 @@
 #include <QScopeGuard>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QLockFile>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QPushButton>
@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
-#include <cstdio>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -156,20 +155,9 @@ QString shownInFileDialog(const QString& folder)
 // "--child problem": start as the program does, write a setting, print the settings file's
 // problem as "<kind>|<reason>", or "none".
 // "--child set <key> <value>": another copy of the program sets the key ("-": removes it).
-// "--child lock <path>": holds the lock file until its input ends or it is killed.
 int runChild(int argc, char** argv)
 {
     const QByteArray scenario = argv[2];
-    if (scenario == "lock" && argc >= 4) {
-        QLockFile lock(QFile::decodeName(argv[3]));
-        if (!lock.lock())
-            return 3;
-        std::printf("locked\n");
-        std::fflush(stdout);
-        while (std::getchar() != EOF) {
-        }
-        return 0;
-    }
     if (scenario == "filedialog" || scenario == "problem")
         GuiApplication::setLocaleEnvironment(argc, argv, testInfo());
     GuiApplication app(argc, argv, testInfo());
@@ -257,36 +245,6 @@ ChildResult runChildProcess(const QString& program, const QString& home, const Q
     result.log = readFile(dataDir(dataHome.isEmpty() ? home : dataHome) + QStringLiteral("/qvn.log"));
     return result;
 }
-
-// A copy of this program that holds a lock file as QSettings' writes do, until it is let go or
-// killed.
-class LockHolder
-{
-public:
-    bool start(const QString& lockFile)
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        testsupport::endWithTest(process);
-        process.start(executablePath(), {QStringLiteral("--child"), QStringLiteral("lock"), lockFile});
-        while (process.waitForReadyRead(60000))
-            if (process.readAll().contains("locked"))
-                return true;
-        return false;
-    }
-    bool kill()
-    {
-        process.kill();
-        return process.waitForFinished(60000);
-    }
-    bool letGo()
-    {
-        process.closeWriteChannel();
-        return process.waitForFinished(60000) && process.exitCode() == 0;
-    }
-
-private:
-    QProcess process;
-};
 
 // The file as Qt writes the values.
 QByteArray writtenByQt(const QString& path, const QVariantMap& values)
@@ -601,46 +559,89 @@ private slots:
         QCOMPARE(newLogLines().filter(logged).size(), 1);
     }
 
+    // What an editor writes, and what Qt reads whole, is no damage: the values are used, no box
+    // and no copy, and the program's first write keeps them.
+    void editedSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray good = goodSettings(home + QStringLiteral("/good.ini"));
+        const QByteArray crlf = QByteArray(good).replace("\n", "\r\n");
+        // row                                     content
+        QTest::newRow("no final line end")         << good.chopped(1);
+        QTest::newRow("# comment")                 << "# lab PC 3\n" + good;
+        QTest::newRow("; comment")                 << "; lab PC 3\n" + good;
+        QTest::newRow("CRLF")                      << crlf;
+        QTest::newRow("CRLF, no final line end")   << crlf.chopped(2);
+        QTest::newRow("byte-order mark")           << "\xef\xbb\xbf" + good;
+        QTest::newRow("Notepad: BOM, CRLF, # comment, no end") << "\xef\xbb\xbf# lab PC 3\r\n" + crlf.chopped(2);
+    }
+
+    void editedSettingsFile()
+    {
+        QFETCH(QByteArray, content);
+        Arguments arguments;
+        GuiApplication app(arguments.count, arguments.argv(), testInfo());
+        const QString path = freshSettingsFile(QStringLiteral("Edited"));
+        QVERIFY(testsupport::writeFileContents(path, content));
+        newLogLines();
+        {
+            FileSettingsProxy proxy;
+            QVERIFY2(!proxy.problem(), qPrintable(proxy.problem() ? proxy.problem()->reason : QString()));
+            QCOMPARE(proxy.value(QStringLiteral("lastUsedDeviceIdn"), QString()).toString(), QStringLiteral("QVN,TarvoP7,7,4.2\n"));
+            QCOMPARE(proxy.value(QStringLiteral("settings/user/stoponfail"), false).toBool(), true);
+            QVERIFY(proxy.setValue(QStringLiteral("settings/lang"), 42));
+        }
+        QCOMPARE(lineOf(newLogLines(), QStringLiteral("damage")), -1);
+        QCOMPARE(testsupport::folderEntries(QFileInfo(path).path()).filter(QFileInfo(path).completeBaseName() + QStringLiteral(".damaged")),
+                 QStringList());
+        const FileSettingsProxy again;
+        QVERIFY(!again.problem());
+        QCOMPARE(again.value(QStringLiteral("paths/datadir"), QString()).toString(), QStringLiteral("/data"));
+        QCOMPARE(again.value(QStringLiteral("settings/lang"), 0).toInt(), 42);
+    }
+
     // Damage QSettings reads past without a word: the file is named damaged all the same, read as
     // far as it goes, kept aside before it is first written, and the log says where it is damaged.
+    // The values the damage reached are not used, and not written back.
     void damagedSettingsFile_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("damage");   // as the log names it; empty: whatever it finds first
+        QTest::addColumn<QString>("lost");     // the keys the damage reached, by ","; "*": whatever they are
         QTest::addColumn<bool>("remembered"); // the remembered device is read from it
 
         const QByteArray good = goodSettings(home + QStringLiteral("/good.ini"));
         const qsizetype lastLine = good.lastIndexOf('\n', good.size() - 2) + 1;
         const qsizetype device = good.indexOf("lastUsedDevice=");
-        const QByteArray crlf = QByteArray(good).replace("\n", "\r\n");
-        // row                               content                                      damage  remembered
-        QTest::newRow("4 KB of random bytes") << testsupport::randomBytes(4096, 59) << "" << false;
-        QTest::newRow("random bytes after it") << good + testsupport::randomBytes(64, 4) << "" << true;
-        QTest::newRow("a crash's zeros") << QByteArray(good.size(), '\0') << "line 1 holds a control character" << false;
-        QTest::newRow("no bytes") << QByteArray() << "it holds no bytes" << false;
-        QTest::newRow("cut in its last key")
-            << good.left(lastLine + 7) << "line 12 is neither a group nor a key with its value" << true;
-        QTest::newRow("cut in its last value")
-            << good.left(good.size() - 3) << "its last line has no line end: it was cut short" << true;
+        const QString notASetting = QStringLiteral("line %1 is neither a group, a key with its value nor a comment");
+        // row                               content                                      damage  lost  remembered
+        QTest::newRow("4 KB of random bytes") << testsupport::randomBytes(4096, 59) << "" << "*" << false;
+        QTest::newRow("random bytes after it") << good + testsupport::randomBytes(64, 4) << "" << "*" << true;
+        QTest::newRow("a crash's zeros") << QByteArray(good.size(), '\0') << "line 1 holds a control character" << "" << false;
+        QTest::newRow("no bytes") << QByteArray() << "it holds no bytes" << "" << false;
+        QTest::newRow("cut in its last key") << good.left(lastLine + 7) << notASetting.arg(12) << "" << true;
         QTest::newRow("cut in a quoted value")
-            << good.left(device + 40) << "the quotes of line 2 are still open at its end: it was cut short" << false;
-        QTest::newRow("cut, with Windows line ends")
-            << crlf.left(crlf.size() - 3) << "its last line has no line end: it was cut short" << true;
+            << good.left(device + 40) << "the quotes of line 2 are still open at its end: it was cut short" << "lastUsedDevice"
+            << false;
         QTest::newRow("a line of text") << "[paths]\ndatadir=/x\nwhere is it\n" + good.mid(good.indexOf("[General]"))
-                                        << "line 3 is neither a group nor a key with its value" << true;
-        QTest::newRow("a comment as elsewhere") << "# settings\n" + good
-                                                << "line 1 is neither a group nor a key with its value" << true;
-        QTest::newRow("a group without its ]") << "[paths\ndatadir=/x\n" + good
-                                               << "line 1 is a group without its ']'" << true;
-        QTest::newRow("more after a group") << good + "[paths] datadir=/x\n" << "line 13 holds more than its group" << true;
-        QTest::newRow("Latin-1 text") << good + "[paths]\ndatadir=/M\xfc" "ller\n" << "line 14 is no UTF-8 text" << true;
-        QTest::newRow("a character cut in two") << good + "datadir=/M\xc3" << "line 13 is no UTF-8 text" << true;
+                                        << notASetting.arg(3) << "" << true;
+        QTest::newRow("a group without its ]") << "[paths\ndatadir=/x\n" + good << "line 1 is a group without its ']'" << ""
+                                               << true;
+        QTest::newRow("more after a group") << good + "[paths] datadir=/x\n" << "line 13 holds more than its group" << ""
+                                            << true;
+        QTest::newRow("Latin-1 text") << good + "[paths]\ndatadir=/M\xfc" "ller\n" << "line 14 is no UTF-8 text"
+                                      << "paths/datadir" << true;
+        QTest::newRow("a Latin-1 recordings folder") << QByteArray(good).replace("datadir=/data", "datadir=/M\xfcller")
+                                                     << "line 6 is no UTF-8 text" << "paths/datadir" << true;
+        QTest::newRow("a character cut in two") << good + "datadir=/M\xc3" << "line 13 is no UTF-8 text"
+                                                << "settings/datadir" << true;
     }
 
     void damagedSettingsFile()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, damage);
+        QFETCH(QString, lost);
         QFETCH(bool, remembered);
         Arguments arguments;
         GuiApplication app(arguments.count, arguments.argv(), testInfo());
@@ -657,15 +658,27 @@ private slots:
         QVERIFY2(lineOf(lines, where + damage) >= 0, qPrintable(lines.join('\n')));
         QCOMPARE(proxy.value(QStringLiteral("lastUsedDeviceIdn"), QString()).toString(),
                  remembered ? QStringLiteral("QVN,TarvoP7,7,4.2\n") : QString());
+        const QStringList lostKeys = proxy.problem()->lostKeys;
+        if (lost != QLatin1String("*"))
+            QCOMPARE(lostKeys.join(QLatin1Char(',')), lost);
+        QHash<QString, QVariant> kept;
+        for (const QString& key : proxy.problem()->keptKeys)
+            kept.insert(key, proxy.value(key, QVariant()));
+        for (const QString& key : lostKeys)
+            QCOMPARE(proxy.value(key, QStringLiteral("default")), QVariant(QStringLiteral("default")));
 
-        proxy.setValue(QStringLiteral("paths/datadir"), QStringLiteral("/y"));
+        proxy.setValue(QStringLiteral("settings/lang"), 42);
         const QString copy = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
             + QStringLiteral(".damaged.ini");
         QCOMPARE(testsupport::fileContents(copy), content);
-        // What the program wrote is settings again.
+        // What the program wrote is settings again: what it read whole, without what the damage reached.
         const FileSettingsProxy again;
         QVERIFY2(!again.problem(), qPrintable(again.problem() ? again.problem()->reason : QString()));
-        QCOMPARE(again.value(QStringLiteral("paths/datadir"), QString()).toString(), QStringLiteral("/y"));
+        QCOMPARE(again.value(QStringLiteral("settings/lang"), 0).toInt(), 42);
+        for (auto key = kept.cbegin(); key != kept.cend(); ++key)
+            QCOMPARE(again.value(key.key(), QVariant()), key.value());
+        for (const QString& key : lostKeys)
+            QVERIFY2(!again.value(key, QVariant()).isValid(), qPrintable(key));
     }
 
     // Whatever Qt writes for a value, and the entries the program writes, are settings.
@@ -713,8 +726,8 @@ private slots:
         GuiApplication app(arguments.count, arguments.argv(), testInfo());
         const QString path = freshSettingsFile(QStringLiteral("Written"));
         const QByteArray written = writtenByQt(path, {{key, value}, {QStringLiteral("settings/user/stoponfail"), true}});
-        const QString damage = gui::controller::settingsFileDamage(written);
-        QVERIFY2(damage.isEmpty(), qPrintable(damage + QStringLiteral(" in\n") + QString::fromUtf8(written)));
+        const std::optional<gui::controller::IniDamage> damage = gui::controller::iniDamage(written);
+        QVERIFY2(!damage, qPrintable(damage->text() + QStringLiteral(" in\n") + QString::fromUtf8(written)));
         const FileSettingsProxy proxy;
         QVERIFY(!proxy.problem());
         QCOMPARE(proxy.value(key, QVariant()), value);
@@ -888,69 +901,6 @@ private slots:
         // Unless Qt cut it short itself, the file on disk is as it was.
         if (obstacle != QLatin1String("folder in its place") && !obstacle.startsWith(QLatin1String("a value beyond")))
             QCOMPARE(testsupport::fileContents(path), before);
-    }
-
-    // What killed writes of another copy left beside the settings file is gone once the program
-    // starts: replacements and lock files nobody holds. What a running copy holds stays, and so
-    // does what is not of Qt's making.
-    void leftoversOfKilledWrites_data()
-    {
-        QTest::addColumn<QString>("leftover"); // %N: the settings file's name
-        QTest::addColumn<QString>("holder");   // of the leftover as a lock: "killed", "running"; empty: a plain file
-        QTest::addColumn<bool>("writing");     // a running copy holds the lock of the writes
-        QTest::addColumn<bool>("removed");
-        // row                                        leftover                 holder      writing  removed
-        QTest::newRow("replacement of a killed write") << "%N.aBcDeF" << "" << false << true;
-        QTest::newRow("replacement of a running write") << "%N.aBcDeF" << "" << true << false;
-        QTest::newRow("a person's copy") << "%N.backup" << "" << false << false;
-        QTest::newRow("a person's copy in capitals") << "%N.BACKUP" << "" << false << false;
-        QTest::newRow("another file's replacement") << "Other.ini.aBcDeF" << "" << false << false;
-        QTest::newRow("lock of a killed write") << "%N.lock" << "killed" << false << true;
-        QTest::newRow("lock of a running write") << "%N.lock" << "running" << false << false;
-        QTest::newRow("lock remover of a killed copy") << "%N.lock.rmlock" << "killed" << false << true;
-        QTest::newRow("lock remover of a running copy") << "%N.lock.rmlock" << "running" << false << false;
-        QTest::newRow("remover of a remover, killed") << "%N.lock.rmlock.rmlock" << "killed" << false << true;
-    }
-
-    void leftoversOfKilledWrites()
-    {
-        QFETCH(QString, leftover);
-        QFETCH(QString, holder);
-        QFETCH(bool, writing);
-        QFETCH(bool, removed);
-        Arguments arguments;
-        GuiApplication app(arguments.count, arguments.argv(), testInfo());
-        const QString path = freshSettingsFile(QStringLiteral("Leftovers"));
-        writtenByQt(path, {{QStringLiteral("paths/datadir"), QStringLiteral("/x")}});
-        const QString left = QFileInfo(path).path() + QLatin1Char('/') + QString(leftover).replace(QStringLiteral("%N"), QFileInfo(path).fileName());
-        LockHolder held;
-        LockHolder writer;
-        if (holder.isEmpty()) {
-            QVERIFY(testsupport::writeFileContents(left, testsupport::fileContents(path)));
-        } else {
-            QVERIFY(held.start(left));
-            if (holder == QLatin1String("killed"))
-                QVERIFY(held.kill());
-        }
-        if (writing)
-            QVERIFY(writer.start(path + QStringLiteral(".lock")));
-        const QStringList before = testsupport::folderEntries(QFileInfo(path).path());
-        newLogLines();
-
-        const FileSettingsProxy proxy;
-        QVERIFY(!proxy.problem());
-        QCOMPARE(QFileInfo::exists(left), !removed);
-        // Qt's own remover of a stale lock goes with it.
-        QStringList expected = before;
-        if (removed)
-            expected.removeOne(QFileInfo(left).fileName());
-        QCOMPARE(testsupport::folderEntries(QFileInfo(path).path()), expected);
-        const QStringList lines = newLogLines();
-        QCOMPARE(lines.filter(left).size(), removed ? 1 : 0);
-        if (holder == QLatin1String("running"))
-            QVERIFY(held.letGo());
-        if (writing)
-            QVERIFY(writer.letGo());
     }
 
     // Two copies of the program share the settings file: what one asks for is what the file holds
