@@ -616,6 +616,8 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
     if (!saveAndRestoreConfiguration())
         return true;
     const bool saved = takeOwnSettings(model);
+    if (instrumentLetGo())
+        return false;
     try {
         // A save that got no answer is given up: an answer that comes late must not be taken
         // for the next operation's.
@@ -646,11 +648,13 @@ bool MainWindow::takeOwnSettings(gui::model::ConfigurationModel* model)
                    "still hold the settings of a test; please check them before it is used again. It gets "
                    "them back when it is connected to this program again.")
                     .arg(instrumentName(former)));
+        if (instrumentLetGo())
+            return false;
     }
     if (const ownsettings::Entry owed = ownsettings::entryOf(identification); owed.exists) {
         // It comes back holding what it held when it went, perhaps a test's settings: its own are
         // those saved before, given back now and again when it goes.
-        if (owed.record && model->takeSavedRecord(*owed.record)) {
+        if (owed.record && model->takeSavedRecord(*owed.record, instrumentSettingRanges())) {
             m_owedInstrument = identification;
             log(gui::common::Info, QStringLiteral("giving the instrument back the settings saved at an earlier connection"));
             restoreInstrumentConfiguration();
@@ -665,12 +669,19 @@ bool MainWindow::takeOwnSettings(gui::model::ConfigurationModel* model)
                 tr("The former settings of %1 could not be read from this program's settings file, so "
                    "they were not restored.\nPlease check the settings of %1 before it is used for a test.")
                     .arg(instrumentName(identification)));
+        if (instrumentLetGo())
+            return false;
     }
     if (!saveInstrumentConfiguration())
         return false;
     ownsettings::keep(identification, model->savedRecord());
     m_owedInstrument = identification;
     return true;
+}
+
+bool MainWindow::instrumentLetGo() const
+{
+    return m_closingUnattended || !m_comController->isConnected();
 }
 
 bool MainWindow::saveInstrumentConfiguration()
@@ -892,6 +903,13 @@ QString MainWindow::logHint() const
 QString MainWindow::setByHandText() const
 {
     return tr("Please check its settings on the instrument and set them by hand where needed.");
+}
+
+QList<gui::common::ConfigRange> MainWindow::instrumentSettingRanges() const
+{
+    const std::unique_ptr<didarad::hal::ITarvoConfigurator> configurator(didarad::hal::TarvoConfiguratorFactory::create(
+        m_comController->deviceType(), m_testDetails.instrumentationDetails.testEquipmentDetails.shunt));
+    return configurator->ranges();
 }
 
 void MainWindow::prepareConfiguration(bool setMeasurands)
