@@ -224,6 +224,7 @@ MainWindow::MainWindow(QWidget* parent)
     // Once a start: a former version running beside this one may write its keys meanwhile, for an
     // instrument of its own.
     ownsettings::adoptFormerEntry();
+    lastsession::adoptFormerList();
     QTimer::singleShot(100, this, &MainWindow::tryReconnectDevice);
     QTimer::singleShot(0, this, &MainWindow::tellKeptTestInformation);
 }
