@@ -1445,10 +1445,6 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
 %1 hat womöglich noch die Einstellungen einer Prüfung; bitte prüfen Sie sie, bevor es wieder verwendet wird. Es erhält sie zurück, sobald es wieder mit diesem Programm verbunden wird.</translation>
     </message>
     <message>
-        <source>The program was ended with the last session (a logout or a shutdown).</source>
-        <translation>Das Programm wurde mit der letzten Sitzung (Abmelden oder Herunterfahren) beendet.</translation>
-    </message>
-    <message>
         <source>The last session ended</source>
         <translation>Letzte Sitzung beendet</translation>
     </message>
@@ -1563,6 +1559,14 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
     <message>
         <source>The program&apos;s settings file &apos;%1&apos; cannot be read: a device is in its place.</source>
         <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht gelesen werden: An ihrer Stelle steht ein Gerät.</translation>
+    </message>
+    <message>
+        <source>The program was ended from outside the last time it ran (a logout, a shutdown or Ctrl+C in a terminal).</source>
+        <translation>Das Programm wurde bei seinem letzten Lauf von außen beendet (Abmelden, Herunterfahren oder Strg+C in einem Terminal).</translation>
+    </message>
+    <message>
+        <source>A button below opens the recording in this window.</source>
+        <translation>Eine Schaltfläche unten öffnet die Aufzeichnung in diesem Fenster.</translation>
     </message>
     <message>
         <source>The program&apos;s settings file &apos;%1&apos; is damaged: it holds no bytes at all, as a crash or a full disk may leave it.</source>

@@ -281,7 +281,14 @@ private:
     bool testInformationFits();
     void retestRange(size_t first, size_t last, QProgressDialog* progress);
     QString dataDirectory() const;
+    // The file's folder becomes the recordings folder, unless it is one of programFolders().
     void setDataDirectory(const QString& fileName);
+    // The folders the program keeps its own files in: its data folder, the folder of its settings.
+    static QStringList programFolders();
+    // Whether opening a recording makes its folder the recordings folder.
+    enum class DataFolder { Follows, Stays };
+    // loadFile for a file chosen, or named.
+    void openRecording(const QString& filename, DataFolder dataFolder);
 
     bool connected = false;
     QSharedPointer<gui::controller::ComController> m_comController;
