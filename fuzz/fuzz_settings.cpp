@@ -16,6 +16,7 @@
 #include "gui/controller/src/comcontroller.h"
 #include "gui/controller/src/filesettingsproxy.h"
 #include "gui/controller/src/guiapplication.h"
+#include "gui/controller/src/inidamage.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -65,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString device = QString::fromUtf8(zero < 0 ? input : input.left(zero));
     application->setSettingValues({{deviceKey, device}, {idnKey, QString::fromUtf8(zero < 0 ? QByteArray() : input.mid(zero + 1))}});
     QFile written(settingsFile);
-    const QString damage = written.open(QIODevice::ReadOnly) ? gui::controller::settingsFileDamage(written.readAll())
-                                                              : QStringLiteral("it cannot be read");
-    FUZZ_CHECK(damage.isEmpty(), QStringLiteral("the settings file the program wrote is taken for damaged: ") + damage);
+    FUZZ_CHECK(written.open(QIODevice::ReadOnly), QStringLiteral("the settings file the program wrote cannot be read"));
+    const std::optional<gui::controller::IniDamage> damage = gui::controller::iniDamage(written.readAll());
+    FUZZ_CHECK(!damage, QStringLiteral("the settings file the program wrote is taken for damaged: ") + (damage ? damage->text() : QString()));
     const std::optional<gui::controller::SettingsFileProblem> problem = application->takeSettingsFileProblem();
     FUZZ_CHECK(!problem, QStringLiteral("a write the program made is taken for failed: ") + (problem ? problem->reason : QString()));
 

@@ -1407,12 +1407,6 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
         <translation>Einstellungsdatei beschädigt</translation>
     </message>
     <message>
-        <source>The program&apos;s settings file &apos;%1&apos; is damaged. The settings that could be read from it are used; the others have their default values.
-Before the program saves settings, it keeps a copy of the damaged file beside it; the log (Extras &gt; Show log) names the copy.</source>
-        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt. Die Einstellungen, die sich aus ihr lesen ließen, werden verwendet; die übrigen haben ihre Standardwerte.
-Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten Datei neben ihr ab; das Protokoll (Extras &gt; Protokoll anzeigen) nennt die Kopie.</translation>
-    </message>
-    <message>
         <source>The program&apos;s settings file &apos;%1&apos; cannot be read: a folder of that name is in its place.</source>
         <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht gelesen werden: An ihrer Stelle steht ein Ordner dieses Namens.</translation>
     </message>
@@ -1449,10 +1443,6 @@ Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten
 %1 may still hold the settings of a test; please check them before it is used again. It gets them back when it is connected to this program again.</source>
         <translation>Die Einstellungen von %1 wurden nicht wiederhergestellt: Jetzt ist ein anderes Messgerät angeschlossen.
 %1 hat womöglich noch die Einstellungen einer Prüfung; bitte prüfen Sie sie, bevor es wieder verwendet wird. Es erhält sie zurück, sobald es wieder mit diesem Programm verbunden wird.</translation>
-    </message>
-    <message>
-        <source>The program was ended with the last session (a logout or a shutdown).</source>
-        <translation>Das Programm wurde mit der letzten Sitzung (Abmelden oder Herunterfahren) beendet.</translation>
     </message>
     <message>
         <source>The last session ended</source>
@@ -1569,6 +1559,62 @@ Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten
     <message>
         <source>The program&apos;s settings file &apos;%1&apos; cannot be read: a device is in its place.</source>
         <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht gelesen werden: An ihrer Stelle steht ein Gerät.</translation>
+    </message>
+    <message>
+        <source>The program was ended from outside the last time it ran (a logout, a shutdown or Ctrl+C in a terminal).</source>
+        <translation>Das Programm wurde bei seinem letzten Lauf von außen beendet (Abmelden, Herunterfahren oder Strg+C in einem Terminal).</translation>
+    </message>
+    <message>
+        <source>A button below opens the recording in this window.</source>
+        <translation>Eine Schaltfläche unten öffnet die Aufzeichnung in diesem Fenster.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; is damaged: it holds no bytes at all, as a crash or a full disk may leave it.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt: Sie enthält kein einziges Byte, wie es ein Absturz oder eine volle Festplatte hinterlassen kann.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; is damaged: line %2 holds a control character, which no setting holds.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt: Zeile %2 enthält ein Steuerzeichen, das in keiner Einstellung vorkommt.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; is damaged: line %2 is not UTF-8 text; an editor may have saved it in another encoding.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt: Zeile %2 ist kein UTF-8-Text; womöglich hat ein Editor sie in einer anderen Kodierung gespeichert.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; is damaged: line %2 is neither a group, a setting nor a comment.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt: Zeile %2 ist weder eine Gruppe noch eine Einstellung noch ein Kommentar.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; is damaged: the quotes of line %2 are not closed, as in a file cut short.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt: Die Anführungszeichen in Zeile %2 werden nicht geschlossen, wie in einer abgeschnittenen Datei.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; is damaged: the group of line %2 lacks its &apos;]&apos;.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt: Der Gruppe in Zeile %2 fehlt ihre &apos;]&apos;.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; is damaged: line %2 holds more than the name of its group.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt: Zeile %2 enthält mehr als den Namen ihrer Gruppe.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; is damaged.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>No setting could be read from it: the program starts with its default settings.</source>
+        <translation>Aus ihr ließ sich keine Einstellung lesen: Das Programm startet mit seinen Standardeinstellungen.</translation>
+    </message>
+    <message>
+        <source>These settings were read from it and are used: %1.</source>
+        <translation>Diese Einstellungen wurden aus ihr gelesen und werden verwendet: %1.</translation>
+    </message>
+    <message>
+        <source>These were not read, as the damage reached them; they have their default values and are not saved again: %1.</source>
+        <translation>Diese wurden nicht gelesen, weil die Beschädigung sie betrifft; sie haben ihre Standardwerte und werden nicht wieder gespeichert: %1.</translation>
+    </message>
+    <message>
+        <source>Before the program saves settings, it keeps a copy of the damaged file beside it; the log (Extras &gt; Show log) names the copy.</source>
+        <translation>Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten Datei neben ihr ab; das Protokoll (Extras &gt; Protokoll anzeigen) nennt die Kopie.</translation>
     </message>
 </context>
 <context>

@@ -4,8 +4,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
-
 namespace didarad::lastsession {
 
 using mainwindow::application;
@@ -52,6 +50,18 @@ bool note(Kind kind, const QString& file, const QString& recording)
     return false;
 }
 
+void adoptFormerList()
+{
+    gui::controller::GuiApplication& app = application();
+    const QVariant former = app.settingValue(formerListKey);
+    if (!former.isValid())
+        return;
+    for (const QString& file : former.toStringList())
+        if (!file.isEmpty() && !app.settingValue(keyOf(Kind::TestInformationKept, file)).isValid())
+            note(Kind::TestInformationKept, file, QString());
+    app.removeSetting(formerListKey);
+}
+
 QList<Item> items()
 {
     gui::controller::GuiApplication& app = application();
@@ -65,15 +75,6 @@ QList<Item> items()
                 found.append(Item{kindGroup.kind, value.value(0), value.value(1), key});
         }
     }
-    const QStringList former = app.settingValue(formerListKey).toStringList();
-    for (const QString& file : former) {
-        const QString key = keyOf(Kind::TestInformationKept, file);
-        const bool known = std::any_of(found.cbegin(), found.cend(), [&key](const Item& item) { return item.key == key; });
-        if (!file.isEmpty() && !known && note(Kind::TestInformationKept, file, QString()))
-            found.append(Item{Kind::TestInformationKept, file, QString(), key});
-    }
-    if (app.settingValue(formerListKey).isValid())
-        app.removeSetting(formerListKey);
     return found;
 }
 

@@ -31,8 +31,10 @@ struct Item
 
 // False, after a log line, when the settings file cannot be written: the next start cannot name it.
 bool note(Kind kind, const QString& file, const QString& recording);
-// The items as the settings file holds them now. A former version's list of kept files is taken
-// over first, once.
+// Once a start, before the items are read: a former version's list of kept files becomes an item
+// for each, and goes.
+void adoptFormerList();
+// The items as the settings file holds them now.
 QList<Item> items();
 // They have been named.
 void forget(const QList<Item>& named);

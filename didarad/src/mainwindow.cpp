@@ -3,6 +3,7 @@
 #include "didarad/src/lastsession.h"
 #include "didarad/src/mainwindowsupport.h"
 #include "didarad/src/ownsettings.h"
+#include "didarad/src/settingsfileboxes.h"
 
 #include "didarad/common/src/icompositetest.h"
 #include "didarad/common/src/standardtypes.h"
@@ -223,6 +224,7 @@ MainWindow::MainWindow(QWidget* parent)
     // Once a start: a former version running beside this one may write its keys meanwhile, for an
     // instrument of its own.
     ownsettings::adoptFormerEntry();
+    lastsession::adoptFormerList();
     QTimer::singleShot(100, this, &MainWindow::tryReconnectDevice);
     QTimer::singleShot(0, this, &MainWindow::tellKeptTestInformation);
 }
@@ -389,100 +391,17 @@ void MainWindow::tellSettingsFileProblem()
     if (!m_shownBefore)
         return;
     while (const std::optional<SettingsFileProblem> problem = application().takeSettingsFileProblem()) {
-        const QString file = QDir::toNativeSeparators(problem->fileName);
         const bool damaged = problem->kind == SettingsFileProblem::Damaged;
         log(gui::common::Info, QStringLiteral("telling the operator that the settings file '%1' %2")
                                    .arg(problem->fileName, damaged           ? QStringLiteral("is damaged")
                                                            : problem->writing ? QStringLiteral("cannot be written")
                                                                               : QStringLiteral("cannot be read")));
-        QString title;
-        QString text;
-        if (damaged) {
-            title = tr("Settings file damaged");
-            text = tr("The program's settings file '%1' is damaged. The settings that could be read from it are used; "
-                      "the others have their default values.\nBefore the program saves settings, it keeps a copy of the "
-                      "damaged file beside it; the log (Extras > Show log) names the copy.")
-                       .arg(file);
-        } else if (problem->writing) {
-            QString cause;
-            QString remedy;
-            switch (problem->kind) {
-            case SettingsFileProblem::Folder:
-                cause = tr("The program's settings file '%1' cannot be written: a folder of that name is in its place.");
-                remedy = tr("Please have that folder moved elsewhere.");
-                break;
-            case SettingsFileProblem::NamedPipe:
-                cause = tr("The program's settings file '%1' cannot be written: a named pipe is in its place.");
-                remedy = tr("Please have it moved elsewhere.");
-                break;
-            case SettingsFileProblem::Socket:
-                cause = tr("The program's settings file '%1' cannot be written: a socket is in its place.");
-                remedy = tr("Please have it moved elsewhere.");
-                break;
-            case SettingsFileProblem::Device:
-                cause = tr("The program's settings file '%1' cannot be written: a device is in its place.");
-                remedy = tr("Please have it moved elsewhere.");
-                break;
-            case SettingsFileProblem::NotPermitted:
-                cause = tr("The program's settings file '%1' cannot be written: your user account is not allowed to "
-                           "write it, or in its folder.");
-                remedy = tr("Please have the file and its folder made writable for your user account.");
-                break;
-            case SettingsFileProblem::NoSpace:
-                cause = tr("The program's settings file '%1' cannot be written: there is no room for it on the disk.");
-                remedy = tr("Please have room made on the disk.");
-                break;
-            default:
-                cause = tr("The program's settings file '%1' cannot be written.");
-                remedy = tr("Please have it checked.") + QLatin1Char(' ') + logHint();
-                break;
-            }
-            title = tr("Settings file not written");
-            text = cause.arg(file) + QLatin1Char('\n')
-                + tr("Settings you change, and the settings saved from the instrument to give back to it when the "
-                     "program lets it go, are kept in memory only: if the program does not end normally, they are "
-                     "lost, and the instrument does not get its own settings back. The program saves them as soon as "
-                     "the file can be written.")
-                + QLatin1Char('\n') + remedy;
-        } else {
-            QString cause;
-            QString remedy;
-            switch (problem->kind) {
-            case SettingsFileProblem::Folder:
-                cause = tr("The program's settings file '%1' cannot be read: a folder of that name is in its place.");
-                remedy = tr("Please have that folder moved elsewhere before the program is started again.");
-                break;
-            case SettingsFileProblem::NamedPipe:
-                cause = tr("The program's settings file '%1' cannot be read: a named pipe is in its place.");
-                remedy = tr("Please have it moved elsewhere before the program is started again.");
-                break;
-            case SettingsFileProblem::Socket:
-                cause = tr("The program's settings file '%1' cannot be read: a socket is in its place.");
-                remedy = tr("Please have it moved elsewhere before the program is started again.");
-                break;
-            case SettingsFileProblem::Device:
-                cause = tr("The program's settings file '%1' cannot be read: a device is in its place.");
-                remedy = tr("Please have it moved elsewhere before the program is started again.");
-                break;
-            case SettingsFileProblem::NotPermitted:
-                cause = tr("The program's settings file '%1' cannot be read: your user account is not allowed to read it.");
-                remedy = tr("Please have it made readable for your user account before the program is started again.");
-                break;
-            default:
-                cause = tr("The program's settings file '%1' cannot be read.");
-                remedy = tr("Please have it checked before the program is started again.") + QLatin1Char(' ') + logHint();
-                break;
-            }
-            title = tr("Settings file not read");
-            text = cause.arg(file) + QLatin1Char('\n')
-                + tr("The program starts with its default settings. Settings you change are kept until it ends, but "
-                     "not saved, so that the file is not written over.")
-                + QLatin1Char('\n') + remedy;
-        }
         // From the event loop, after the write that failed has returned.
         QMetaObject::invokeMethod(
             this,
-            [this, title, text] {
+            [this, told = settingsfile::boxFor(*problem)] {
+                const QString& title = told.title;
+                const QString& text = told.text;
                 // After the window was closed, or once it closes unattended, nobody is there to answer.
                 if (!isVisible() || m_closingUnattended) {
                     log(gui::common::Warning,
@@ -490,10 +409,11 @@ void MainWindow::tellSettingsFileProblem()
                     return;
                 }
                 // Nothing waits for the answer: the work under way (the reconnection at the start, a
-                // connection, the end of a test) goes on.
+                // connection, the end of a test) goes on, and the window takes input meanwhile.
                 auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
                 box->setAttribute(Qt::WA_DeleteOnClose);
-                box->open();
+                box->setWindowModality(Qt::NonModal);
+                box->show();
             },
             Qt::QueuedConnection);
     }
@@ -697,6 +617,8 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
     if (!saveAndRestoreConfiguration())
         return true;
     const bool saved = takeOwnSettings(model);
+    if (instrumentLetGo())
+        return false;
     try {
         // A save that got no answer is given up: an answer that comes late must not be taken
         // for the next operation's.
@@ -727,11 +649,13 @@ bool MainWindow::takeOwnSettings(gui::model::ConfigurationModel* model)
                    "still hold the settings of a test; please check them before it is used again. It gets "
                    "them back when it is connected to this program again.")
                     .arg(instrumentName(former)));
+        if (instrumentLetGo())
+            return false;
     }
     if (const ownsettings::Entry owed = ownsettings::entryOf(identification); owed.exists) {
         // It comes back holding what it held when it went, perhaps a test's settings: its own are
         // those saved before, given back now and again when it goes.
-        if (owed.record && model->takeSavedRecord(*owed.record)) {
+        if (owed.record && model->takeSavedRecord(*owed.record, instrumentSettingRanges())) {
             m_owedInstrument = identification;
             log(gui::common::Info, QStringLiteral("giving the instrument back the settings saved at an earlier connection"));
             restoreInstrumentConfiguration();
@@ -746,12 +670,19 @@ bool MainWindow::takeOwnSettings(gui::model::ConfigurationModel* model)
                 tr("The former settings of %1 could not be read from this program's settings file, so "
                    "they were not restored.\nPlease check the settings of %1 before it is used for a test.")
                     .arg(instrumentName(identification)));
+        if (instrumentLetGo())
+            return false;
     }
     if (!saveInstrumentConfiguration())
         return false;
     ownsettings::keep(identification, model->savedRecord());
     m_owedInstrument = identification;
     return true;
+}
+
+bool MainWindow::instrumentLetGo() const
+{
+    return m_closingUnattended || !m_comController->isConnected();
 }
 
 bool MainWindow::saveInstrumentConfiguration()
@@ -973,6 +904,13 @@ QString MainWindow::logHint() const
 QString MainWindow::setByHandText() const
 {
     return tr("Please check its settings on the instrument and set them by hand where needed.");
+}
+
+QList<gui::common::ConfigRange> MainWindow::instrumentSettingRanges() const
+{
+    const std::unique_ptr<didarad::hal::ITarvoConfigurator> configurator(didarad::hal::TarvoConfiguratorFactory::create(
+        m_comController->deviceType(), m_testDetails.instrumentationDetails.testEquipmentDetails.shunt));
+    return configurator->ranges();
 }
 
 void MainWindow::prepareConfiguration(bool setMeasurands)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "didarad/model/src/testdetails.h"
+#include "gui/common/src/configvariant.h"
 #include "gui/searchcom/src/connectabledevice.h"
 
 #include <QElapsedTimer>
@@ -164,6 +165,9 @@ private:
     // (saved at an earlier connection, not restored since), given back at once and kept, or else
     // those it holds now. False when there are none.
     bool takeOwnSettings(gui::model::ConfigurationModel* model);
+    // While a box was open, the end of the session or a broken link let go of the instrument:
+    // nothing is left to set up.
+    bool instrumentLetGo() const;
     // Asks the instrument for its configuration and waits for it; the connection stays whatever
     // happens.
     bool saveInstrumentConfiguration();
@@ -175,6 +179,8 @@ private:
     // runs, only when the operator agrees to stop it (it is then stopped).
     bool mayReplaceDevice(const gui::com::IConnectionParameters& next);
     void prepareConfiguration(bool setMeasurands);
+    // What the connected instrument's settings that the configuration model sets can hold.
+    QList<gui::common::ConfigRange> instrumentSettingRanges() const;
 
     // A box over the window, as QMessageBox's own functions show it. Once the window closes
     // unattended nobody is there to answer, and a box shown then would keep the program from
@@ -275,7 +281,14 @@ private:
     bool testInformationFits();
     void retestRange(size_t first, size_t last, QProgressDialog* progress);
     QString dataDirectory() const;
+    // The file's folder becomes the recordings folder, unless it is one of programFolders().
     void setDataDirectory(const QString& fileName);
+    // The folders the program keeps its own files in: its data folder, the folder of its settings.
+    static QStringList programFolders();
+    // Whether opening a recording makes its folder the recordings folder.
+    enum class DataFolder { Follows, Stays };
+    // loadFile for a file chosen, or named.
+    void openRecording(const QString& filename, DataFolder dataFolder);
 
     bool connected = false;
     QSharedPointer<gui::controller::ComController> m_comController;

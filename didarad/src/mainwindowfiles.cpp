@@ -21,6 +21,7 @@
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QHash>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -98,7 +99,13 @@ QString MainWindow::dataDirectory() const
 
 void MainWindow::setDataDirectory(const QString& fileName)
 {
-    application().setSettingValue(dataDirKey, QFileInfo(fileName).absolutePath());
+    const QString folder = QFileInfo(fileName).absolutePath();
+    // Where the program keeps copies of its own accord is no folder the operator chose.
+    if (programFolders().contains(folder)) {
+        log(gui::common::Info, QStringLiteral("the recordings folder stays as it was: '%1' is the program's own").arg(folder));
+        return;
+    }
+    application().setSettingValue(dataDirKey, folder);
 }
 
 QString MainWindow::unreadableFileText(const QString& fileName) const
@@ -182,9 +189,11 @@ bool MainWindow::mayLeaveRecording(ChangedInformation afterwards)
                   .arg(m_heldRecording);
     QMessageBox box(QMessageBox::Question, tr("Test information changed"), question,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-    // Nothing is discarded: the window keeps it.
-    if (stays)
+    // Nothing is discarded: the window keeps it, and the button shows no waste bin.
+    if (stays) {
         box.button(QMessageBox::Discard)->setText(tr("Don't save"));
+        box.button(QMessageBox::Discard)->setIcon(QIcon());
+    }
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     if (!showBox(box))
@@ -216,15 +225,19 @@ QString MainWindow::keptTestInformationFile(const QString& recording)
     return name;
 }
 
-QStringList MainWindow::keptTestInformationFolders()
+QStringList MainWindow::programFolders()
 {
     // The program's data folder holds its log; the settings folder its settings file, so it can
-    // be written wherever the next start can be told; the temporary folder may be emptied when
-    // the computer starts again.
+    // be written wherever the next start can be told.
     return {QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
             QStringLiteral("%1/%2").arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                                        QCoreApplication::organizationName()),
-            QDir::tempPath()};
+                                        QCoreApplication::organizationName())};
+}
+
+QStringList MainWindow::keptTestInformationFolders()
+{
+    // The temporary folder may be emptied when the computer starts again.
+    return programFolders() + QStringList{QDir::tempPath()};
 }
 
 void MainWindow::keepChangedTestInformation()
@@ -277,9 +290,11 @@ void MainWindow::tellKeptTestInformation()
     const QList<lastsession::Item> items = lastsession::items();
     if (items.isEmpty())
         return;
-    QStringList lines{tr("The program was ended with the last session (a logout or a shutdown).")};
+    QStringList lines{tr("The program was ended from outside the last time it ran (a logout, a shutdown or Ctrl+C in a "
+                         "terminal).")};
     QMessageBox box(QMessageBox::Information, tr("The last session ended"), QString(), QMessageBox::Close, this);
     QHash<QAbstractButton*, QString> openers;
+    bool keptInformationOpens = false;
     for (const lastsession::Item& item : items) {
         const QString file = QDir::toNativeSeparators(item.file);
         const QString recording = QDir::toNativeSeparators(item.recording);
@@ -307,14 +322,18 @@ void MainWindow::tellKeptTestInformation()
                          .arg(recording);
             break;
         }
-        if (exists && item.kind != lastsession::Kind::TestInformationNotKept
-            && item.kind != lastsession::Kind::TestInformationTooLong)
-            openers.insert(box.addButton(tr("Open %1").arg(QFileInfo(item.file).fileName()), QMessageBox::ActionRole),
-                           item.file);
+        if (!exists || item.kind == lastsession::Kind::TestInformationNotKept
+            || item.kind == lastsession::Kind::TestInformationTooLong)
+            continue;
+        openers.insert(box.addButton(tr("Open %1").arg(QFileInfo(item.file).fileName()), QMessageBox::ActionRole), item.file);
+        keptInformationOpens = keptInformationOpens || item.kind == lastsession::Kind::TestInformationKept;
     }
-    if (!openers.isEmpty())
+    // Only kept test information is to be saved again; a stopped test's recording holds what it recorded.
+    if (keptInformationOpens)
         lines << tr("A button below opens the recording in this window; please save test information where you want "
                     "to keep it (File > Save as).");
+    else if (!openers.isEmpty())
+        lines << tr("A button below opens the recording in this window.");
     box.setText(lines.join(QLatin1Char('\n')));
     box.setDefaultButton(QMessageBox::Close);
     box.setEscapeButton(QMessageBox::Close);
@@ -323,8 +342,9 @@ void MainWindow::tellKeptTestInformation()
     if (!showBox(box) || m_closingUnattended)
         return;
     lastsession::forget(items);
+    // A copy the program kept names no folder the operator chose for recordings.
     if (const QString chosen = openers.value(box.clickedButton()); !chosen.isEmpty())
-        loadFile(chosen);
+        openRecording(chosen, DataFolder::Stays);
 }
 
 bool MainWindow::testInformationFits()
@@ -360,7 +380,11 @@ void MainWindow::loadFile(QString filename)
         if (filename.isEmpty() || !mayLeaveRecording(ChangedInformation::Dropped))
             return;
     }
+    openRecording(filename, DataFolder::Follows);
+}
 
+void MainWindow::openRecording(const QString& filename, DataFolder dataFolder)
+{
     // Read whole before anything shown changes: a file that cannot be read leaves all as it was.
     QSharedPointer<gui::file::RecordFile> file;
     QSharedPointer<gui::record::FileValueSource> source;
@@ -384,7 +408,8 @@ void MainWindow::loadFile(QString filename)
 
     clearViews();
     setCurrentFile(filename);
-    setDataDirectory(filename);
+    if (dataFolder == DataFolder::Follows)
+        setDataDirectory(filename);
     m_valueSource = source;
     m_recordFile = file;
     showValueSource(source.data());

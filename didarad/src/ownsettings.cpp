@@ -41,23 +41,43 @@ std::optional<QByteArray> strictlyFromHex(const QString& text)
     return QByteArray::fromHex(text.toLatin1());
 }
 
+// A record kept in the checked form: the checksum after its digits is its own.
+bool checked(const QByteArray& record, const QString& checksum)
+{
+    return checksum == checksumOf(record);
+}
+
 Entry entryFromText(const QString& text)
 {
     Entry entry;
     entry.exists = true;
     const QStringList parts = text.split(checksumSeparator);
     const std::optional<QByteArray> record = strictlyFromHex(parts.first());
-    if (!record || parts.size() > 2) {
-        entry.damage = QStringLiteral("'%1' is not a record in hexadecimal digits").arg(text);
+    if (!record || parts.size() != 2) {
+        entry.damage = QStringLiteral("'%1' is not a record in hexadecimal digits with its checksum").arg(text);
         return entry;
     }
-    // A former version wrote the record alone.
-    if (parts.size() == 2 && parts.last() != checksumOf(*record)) {
+    if (!checked(*record, parts.last())) {
         entry.damage = QStringLiteral("the checksum of '%1' is not that of its record").arg(text);
         return entry;
     }
     entry.record = record;
     return entry;
+}
+
+// What a former version wrote in the checked form; a text that is not a whole record stays as it
+// is, to be refused when its instrument connects. So does one that ends in the checksum of the
+// digits before it: an entry of this version that lost its separator, not a former one.
+QString checkedFormOf(const QString& former)
+{
+    const std::optional<QByteArray> record = strictlyFromHex(former);
+    if (!record)
+        return former;
+    constexpr qsizetype checksumBytes = 4;
+    if (record->size() > checksumBytes
+        && checked(record->chopped(checksumBytes), QString::fromLatin1(record->right(checksumBytes).toHex())))
+        return former;
+    return recordText(*record);
 }
 
 } // namespace
@@ -93,14 +113,27 @@ void forget(const QString& identification)
 void adoptFormerEntry()
 {
     gui::controller::GuiApplication& app = application();
+    // Entries of the version before, without their checksum.
+    for (const QString& name : app.settingKeys(group)) {
+        const QString entryKey = group + QLatin1Char('/') + name;
+        const QString text = app.settingValue(entryKey, QVariant()).toString();
+        if (text.contains(checksumSeparator))
+            continue;
+        if (const QString checkedText = checkedFormOf(text); checkedText != text) {
+            app.setSettingValue(entryKey, checkedText);
+            mainwindow::log(gui::common::Info, QStringLiteral("the settings a former version kept under '%1' are kept with "
+                                                              "their checksum")
+                                                   .arg(entryKey));
+        }
+    }
+    // The version before it kept one instrument's settings in two keys.
     const QVariant instrument = app.settingValue(formerInstrumentKey, QVariant());
     const QVariant record = app.settingValue(formerRecordKey, QVariant());
     if (!instrument.isValid() && !record.isValid())
         return;
     const QString identification = instrument.toString();
     if (!identification.isEmpty() && !entryOf(identification).exists) {
-        // As the former version wrote it, to be checked as such.
-        app.setSettingValue(key(identification), record.toString());
+        app.setSettingValue(key(identification), checkedFormOf(record.toString()));
         mainwindow::log(gui::common::Info,
                         QStringLiteral("the settings a former version saved from '%1' are kept as its entry").arg(identification));
     }

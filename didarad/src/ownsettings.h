@@ -22,8 +22,7 @@ struct Entry
 {
     bool exists = false;
     // The record as the configuration model read it, when the entry is exactly what the program
-    // wrote: its hexadecimal digits whole, and the checksum (which a former version did not
-    // write) that of the record.
+    // wrote: its hexadecimal digits whole, and after them the checksum of the record.
     std::optional<QByteArray> record;
     // Else why not, for the log.
     QString damage;
@@ -35,8 +34,10 @@ void keep(const QString& identification, const QByteArray& record);
 // The instrument has its settings back.
 void forget(const QString& identification);
 
-// A former version kept one instrument's settings in two keys: they become that instrument's
-// entry, unless it has one, and go.
+// Once a start, before any entry is read: the entries of former versions, which wrote no checksum,
+// are given theirs. One version kept an entry per instrument in hexadecimal digits alone; the one
+// before it kept one instrument's settings in two keys, which become that instrument's entry,
+// unless it has one, and go. What is no whole record is left as it is, to be refused.
 void adoptFormerEntry();
 
 } // namespace didarad::ownsettings

@@ -11,10 +11,15 @@
 #include "gui/record/src/recordfiletools.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTreeView>
@@ -169,6 +174,50 @@ private slots:
         saved.deserializeChecked(file.header()->embeddedElement().firstChildElement(saved.tagName()));
         QCOMPARE(saved.applianceDetails.model, QStringLiteral("Toaster T3"));
         QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), m_folder.path());
+    }
+
+    // "Don't save" keeps the changed test information in the window: its button shows no waste
+    // bin, also where the style gives the buttons of boxes their icons.
+    void dontSaveShowsNoWasteBin()
+    {
+        class ButtonsWithIcons : public QProxyStyle
+        {
+        public:
+            int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                          QStyleHintReturn* returned) const override
+            {
+                return hint == SH_DialogButtonBox_ButtonsHaveIcons ? 1 : QProxyStyle::styleHint(hint, option, widget, returned);
+            }
+        };
+        const QString style = QApplication::style()->name();
+        QApplication::setStyle(new ButtonsWithIcons);
+        const auto restore = qScopeGuard([&style] { QApplication::setStyle(style); });
+        testsupport::rememberDevice(QStringLiteral("<connectionParametersUnix serverName=\"gone\"/>"),
+                                    QStringLiteral("QVN,TarvoP7,000123,4.160"));
+        ShownWindow window;
+        {
+            ModalAnswer choose(chooseFile(m_folder.filePath(QStringLiteral("icons.tvr"))));
+            trigger(window, "actionSave");
+            QVERIFY(choose.answered());
+        }
+        didarad::model::TestDetails details = window->testDetails();
+        details.applianceDetails.model = QStringLiteral("Toaster T4");
+        window->setTestDetails(details);
+        QString dontSave;
+        bool saveHasIcon = false;
+        bool dontSaveHasIcon = true;
+        ModalAnswer asked([&](QWidget* box) {
+            const auto* message = qobject_cast<QMessageBox*>(box);
+            dontSave = message->button(QMessageBox::Discard)->text();
+            dontSaveHasIcon = !message->button(QMessageBox::Discard)->icon().isNull();
+            saveHasIcon = !message->button(QMessageBox::Save)->icon().isNull();
+            testsupport::modaldetail::pressStandardButton(box, QMessageBox::Cancel);
+        });
+        trigger(window, "actionNew");
+        QVERIFY(asked.answered());
+        QCOMPARE(dontSave, QStringLiteral("Don't save"));
+        QVERIFY(saveHasIcon);
+        QVERIFY(!dontSaveHasIcon);
     }
 
     // A save as that fails leaves the window's title and the data folder as they were; the next

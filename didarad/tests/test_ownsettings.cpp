@@ -101,14 +101,15 @@ private slots:
 
     // An entry is the record as the program wrote it, or refused (and said why) once anything of
     // it is lost or changed: "%R" is a record as keep() writes it, "%H" its hexadecimal digits
-    // alone, as the version before this one wrote them.
+    // alone, as the version before this one wrote them, which are read only once taken over.
     void spoiltEntry_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("taken");
         // row                                 entry            taken
         QTest::newRow("as written")            << "%R"          << true;
-        QTest::newRow("digits alone")          << "%H"          << true;
+        QTest::newRow("digits alone")          << "%H"          << false;
+        QTest::newRow("the separator lost")    << "%R:-9"       << false;
         QTest::newRow("a digit lost")          << "%H:1"        << false;
         QTest::newRow("a digit lost, checked") << "%R:1"        << false;
         QTest::newRow("the last digit lost")   << "%R:-1"       << false;
@@ -149,21 +150,26 @@ private slots:
         QCOMPARE(read.damage.isEmpty(), taken);
     }
 
-    // The instrument "A" of the former keys; "-" for a key that is not there. What A's entry holds
-    // afterwards, and that the former keys are gone.
+    // The instrument "A" of the former keys; "-" for a key that is not there. A's entry before:
+    // a record kept by this version, or "digits <hex>" as the version before wrote it. What A's
+    // entry holds afterwards, and that the former keys are gone.
     void formerEntry_data()
     {
         QTest::addColumn<QString>("instrument");
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("entry"); // before
         QTest::addColumn<QString>("kept");
-        // row                                          instrument  record     entry     kept
-        QTest::newRow("no former keys")                 << "-"      << "-"     << "-"    << "-";
-        QTest::newRow("owed by the former version")     << "A"      << "6162"  << "-"    << "ab";
-        QTest::newRow("given back by the former version") << ""     << ""      << "-"    << "-";
-        QTest::newRow("an entry of its own already")    << "A"      << "6162"  << "6364" << "cd";
-        QTest::newRow("killed between the two writes")  << "A"      << "-"     << "-"    << "damaged";
-        QTest::newRow("a digit lost since")             << "A"      << "616"   << "-"    << "damaged";
+        // row                                          instrument  record     entry                     kept
+        QTest::newRow("no former keys")                 << "-"      << "-"     << "-"                    << "-";
+        QTest::newRow("owed by the former version")     << "A"      << "6162"  << "-"                    << "ab";
+        QTest::newRow("given back by the former version") << ""     << ""      << "-"                    << "-";
+        QTest::newRow("an entry of its own already")    << "A"      << "6162"  << "6364"                 << "cd";
+        QTest::newRow("killed between the two writes")  << "A"      << "-"     << "-"                    << "damaged";
+        QTest::newRow("a digit lost since")             << "A"      << "616"   << "-"                    << "damaged";
+        QTest::newRow("digits alone")                   << "-"      << "-"     << "digits 6162"          << "ab";
+        QTest::newRow("digits alone, a digit lost")     << "-"      << "-"     << "digits 616"           << "damaged";
+        QTest::newRow("digits that end in their checksum") << "-"   << "-"     << "digits 61629e83486d"  << "damaged";
+        QTest::newRow("digits alone and the former keys") << "A"    << "6364"  << "digits 6162"          << "ab";
     }
 
     void formerEntry()
@@ -174,7 +180,9 @@ private slots:
         QFETCH(QString, kept);
         setOrRemove(formerInstrumentKey, instrument);
         setOrRemove(formerRecordKey, record);
-        if (entry != QLatin1String("-"))
+        if (entry.startsWith(QLatin1String("digits ")))
+            testsupport::setSetting(ownsettings::key(QStringLiteral("A")), entry.mid(7));
+        else if (entry != QLatin1String("-"))
             ownsettings::keep(QStringLiteral("A"), QByteArray::fromHex(entry.toLatin1()));
 
         ownsettings::adoptFormerEntry();

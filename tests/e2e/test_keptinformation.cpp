@@ -96,7 +96,8 @@ QString settingsFolder()
 
 const QString program = QStringLiteral("Kalmet Duvurid 1.08");
 const QString lastSessionEnded = QStringLiteral("The last session ended");
-const QString sessionEnded = QStringLiteral("The program was ended with the last session (a logout or a shutdown).");
+const QString sessionEnded = QStringLiteral("The program was ended from outside the last time it ran (a logout, a shutdown "
+                                            "or Ctrl+C in a terminal).");
 const QString openHint = QStringLiteral("A button below opens the recording in this window; please save test information "
                                         "where you want to keep it (File > Save as).");
 
@@ -418,18 +419,30 @@ private slots:
         if (!named)
             return;
 
+        // Opened, and saved again, where the program kept it: the recordings folder stays the
+        // operator's.
         for (int start = 0; start < 2; ++start) {
             if (start > 0)
                 QVERIFY(lab->close());
             QVERIFY(lab.simulator().restart());
             std::unique_ptr<ModalAnswer> told;
             if (start == 0)
-                told = std::make_unique<ModalAnswer>(QMessageBox::Close);
+                told = std::make_unique<ModalAnswer>(openButton(kept));
+            const int verdicts = int(lab.verdicts().size());
             QVERIFY(lab.openWindow());
+            const QString recordings = testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString();
+            QCOMPARE(recordings, lab.dataFolder());
             if (told) {
                 QVERIFY(told->wait());
                 QCOMPARE(told->title(), lastSessionEnded);
                 QVERIFY2(told->text().contains(keptLine(path, kept)), qPrintable(told->text()));
+                QVERIFY(lab.waitForVerdicts(verdicts + 1));
+                // Marked changed: the lab gives the window test details of its own.
+                QVERIFY2(shownTitle(*lab).startsWith(QStringLiteral("%1 - %2").arg(program, kept)), qPrintable(shownTitle(*lab)));
+                QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), recordings);
+                lab.trigger("actionSave");
+                QVERIFY(lab.waitForVerdicts(verdicts + 2));
+                QCOMPARE(testsupport::app()->settingValue(QStringLiteral("paths/datadir")).toString(), recordings);
             }
             QCOMPARE(QApplication::activeModalWidget(), nullptr);
         }
@@ -490,11 +503,12 @@ private slots:
             }
             QVERIFY(told->wait());
             QCOMPARE(told->title(), lastSessionEnded);
+            // Nothing is to be saved again: what it recorded is in it.
             QCOMPARE(told->text(), QStringList({sessionEnded,
                                                 QStringLiteral("The test recording to '%1' was stopped; what it recorded "
                                                                "is kept there.")
                                                     .arg(path),
-                                                openHint})
+                                                QStringLiteral("A button below opens the recording in this window.")})
                                        .join(QLatin1Char('\n')));
             QVERIFY(lab.waitForVerdicts(verdicts + 1));
             QCOMPARE(shownTitle(*lab), QStringLiteral("%1 - %2").arg(program, path));

@@ -17,7 +17,10 @@
 #include "gui/controller/src/comcontroller.h"
 
 #include <QScopeGuard>
+#include <QtEndian>
 #include <QtTest>
+
+#include <cstring>
 
 using e2e::Lab;
 using e2e::giveOwnSettings;
@@ -140,16 +143,23 @@ private slots:
     }
 
     // What the program's settings keep for the instrument is not what the program wrote: of other
-    // measurands (from a former version), a digit lost or changed since, a value that is no
-    // number. The operator is told, nothing of it reaches the instrument, and what the instrument
-    // holds now is its own.
+    // measurands (from a former version), a digit lost or changed since, the separator of the
+    // checksum lost, a value that is no number, or one the instrument's setting cannot hold, with
+    // its checksum (the P7's record: mode, edit, iext as 32-bit integers, isca as a float). The
+    // operator is told, nothing of it reaches the instrument, and what the instrument holds now is
+    // its own.
     void damagedSavedSettings_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::newRow("of other measurands, from a former version") << "former 00ff";
         QTest::newRow("a digit lost") << "digit lost";
         QTest::newRow("a digit changed") << "digit changed";
+        QTest::newRow("the separator lost") << "separator lost";
         QTest::newRow("a value that is no number") << "no number";
+        QTest::newRow("mode 99, with its checksum") << "mode 99";
+        QTest::newRow("isca -2.5, with its checksum") << "isca -2.5";
+        QTest::newRow("isca 1e30, with its checksum") << "isca 1e30";
+        QTest::newRow("a former version's digits, one changed") << "former digit changed";
     }
 
     void damagedSavedSettings()
@@ -180,6 +190,21 @@ private slots:
         } else if (entry == QLatin1String("digit changed")) {
             written[5] = written.at(5) == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
             testsupport::setSetting(key, written);
+        } else if (entry == QLatin1String("separator lost")) {
+            testsupport::setSetting(key, written.remove(QLatin1Char('-')));
+        } else if (entry == QLatin1String("former digit changed")) {
+            // The mode's highest digit: 0x10000002.
+            hex[6] = QLatin1Char('1');
+            testsupport::setSetting(key, hex);
+        } else if (entry.startsWith(QLatin1String("mode ")) || entry.startsWith(QLatin1String("isca "))) {
+            QByteArray spoilt = record;
+            if (entry.startsWith(QLatin1String("mode "))) {
+                qToLittleEndian<qint32>(qint32(entry.mid(5).toInt()), spoilt.data());
+            } else {
+                const float scale = entry.mid(5).toFloat();
+                std::memcpy(spoilt.data() + 12, &scale, sizeof scale);
+            }
+            didarad::ownsettings::keep(identification, spoilt);
         } else {
             // The last setting, a float, as a NaN.
             testsupport::setSetting(key, hex.chopped(8) + QStringLiteral("0000c07f"));
@@ -198,6 +223,32 @@ private slots:
         // Closed once the test's stream is back, which the restore awaits for its own 10 s only.
         QVERIFY(testsupport::readThrough(lab->comController()) != QStringList{QStringLiteral("read failed")});
         QVERIFY(lab->close());
+        QCOMPARE(heldByInstrument(lab), own);
+    }
+
+    // The session ends while the operator is told that the saved settings were refused: the window
+    // closes, and nothing more is done with the instrument nor said of it.
+    void sessionEndsWhileAnEntryIsRefused()
+    {
+        Lab lab;
+        QVERIFY(lab.startInstrument({"--power", "0.3"}));
+        const QStringList own = giveOwnSettings(lab);
+        QString identification;
+        {
+            Probe probe(*lab.simulator().parameters());
+            identification = probe.controller.deviceIdn().idn().trimmed();
+        }
+        // Of other measurands.
+        didarad::ownsettings::keep(identification, QByteArray::fromHex("00ff"));
+        testsupport::rememberDevice(lab.simulator().parametersElement());
+        testsupport::setSetting(QStringLiteral("paths/datadir"), lab.dataFolder());
+        ModalAnswer told([&lab](QWidget*) { lab->closeUnattended(); });
+        lab.window = std::make_unique<testsupport::ShownWindow>();
+        QVERIFY(told.wait());
+        QCOMPARE(told.title(), QStringLiteral("Restoring configuration failed"));
+        QTRY_VERIFY_WITH_TIMEOUT(!lab->isVisible(), e2e::comesWithinMs);
+        for (const char* never : {"setting up the instrument failed", "Device set-up error", "no registered com adapter"})
+            QVERIFY2(lab.logged(QLatin1String(never)) == 0, never);
         QCOMPARE(heldByInstrument(lab), own);
     }
 

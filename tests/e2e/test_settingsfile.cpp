@@ -17,6 +17,12 @@
 #include "gui/model/src/configurationmodel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QFile>
 #include <QtTest>
 
@@ -70,9 +76,23 @@ QByteArray spoilt(const QString& how, const QByteArray& good)
         return good + testsupport::randomBytes(64, 4);
     if (how == QLatin1String("cut in its last key"))
         return good.left(good.lastIndexOf('\n', good.size() - 2) + 10);
-    if (how == QLatin1String("cut in its last value"))
-        return good.left(good.size() - 3);
+    if (how == QLatin1String("Latin-1 recordings folder"))
+        return QByteArray(good).replace("datadir=", "datadir=/M\xfcller");
     return QByteArray();
+}
+
+// The settings file as an editor saves it.
+QByteArray edited(const QString& how, const QByteArray& good)
+{
+    if (how == QLatin1String("no final line end"))
+        return good.chopped(1);
+    if (how == QLatin1String("# comment"))
+        return "# the lab's second PC\n" + good;
+    if (how == QLatin1String("; comment"))
+        return "; the lab's second PC\n" + good;
+    if (how == QLatin1String("CRLF"))
+        return QByteArray(good).replace("\n", "\r\n");
+    return "\xef\xbb\xbf" + good;
 }
 
 } // namespace
@@ -213,10 +233,11 @@ private slots:
         const QString notRead = QStringLiteral("Settings file not read");
         const QString inMemory = QStringLiteral(" The program starts with its default settings. Settings you change are "
                                                 "kept until it ends, but not saved, so that the file is not written over. ");
-        const QString damaged = QStringLiteral("The program's settings file '%F' is damaged. The settings that could be "
-                                               "read from it are used; the others have their default values. Before the "
-                                               "program saves settings, it keeps a copy of the damaged file beside it; the "
-                                               "log (Extras > Show log) names the copy.");
+        const QString damaged = QStringLiteral("The program's settings file '%F' is damaged");
+        const QString used = QStringLiteral(" These settings were read from it and are used: lastUsedDevice, ");
+        const QString nothingRead = QStringLiteral(" No setting could be read from it: the program starts with its default "
+                                                   "settings. Before the program saves settings, it keeps a copy of the "
+                                                   "damaged file beside it; the log (Extras > Show log) names the copy.");
         const QString damagedTitle = QStringLiteral("Settings file damaged");
         // row                       file           arguments      cause                        title   text
         QTest::newRow("folder") << "folder" << QStringList{} << "a folder is in its place" << notRead
@@ -244,15 +265,24 @@ private slots:
             << "Die Einstellungsdatei des Programms '%F' kann nicht gelesen werden: An ihrer Stelle steht eine benannte "
                "Pipe."
             << false;
-        QTest::newRow("damaged") << "damaged" << QStringList{} << "corrupt" << damagedTitle << damaged << true;
+        QTest::newRow("damaged") << "damaged" << QStringList{} << "corrupt" << damagedTitle
+                                 << damaged + ": the group of line 9 lacks its ']'." + used + "paths/datadir, "
+                                 << true;
         QTest::newRow("random bytes") << "random bytes" << QStringList{} << "corrupt" << damagedTitle << damaged << false;
         QTest::newRow("random bytes after it")
             << "random bytes after it" << QStringList{} << "corrupt" << damagedTitle << damaged << true;
-        QTest::newRow("cut in its last key") << "cut in its last key" << QStringList{} << "corrupt" << damagedTitle << damaged
-                                             << true;
-        QTest::newRow("cut in its last value") << "cut in its last value" << QStringList{} << "corrupt" << damagedTitle
-                                               << damaged << true;
-        QTest::newRow("no bytes") << "no bytes" << QStringList{} << "corrupt" << damagedTitle << damaged << false;
+        QTest::newRow("cut in its last key")
+            << "cut in its last key" << QStringList{} << "corrupt" << damagedTitle
+            << damaged + ": line 8 is neither a group, a setting nor a comment." + used + "paths/datadir." << true;
+        QTest::newRow("no bytes") << "no bytes" << QStringList{} << "corrupt" << damagedTitle
+                                  << damaged + ": it holds no bytes at all, as a crash or a full disk may leave it." + nothingRead
+                                  << false;
+        QTest::newRow("Latin-1 recordings folder")
+            << "Latin-1 recordings folder" << QStringList{} << "corrupt" << damagedTitle
+            << damaged + ": line 5 is not UTF-8 text; an editor may have saved it in another encoding." + used
+                   + "settings/user/saveandrestoreconfig. These were not read, as the damage reached them; they have "
+                     "their default values and are not saved again: paths/datadir."
+            << true;
     }
 
     void unreadableSettingsFile()
@@ -323,12 +353,73 @@ private slots:
             QVERIFY2(log.contains(QStringLiteral("kept the damaged settings file '%1' as '%2'").arg(path, copy)),
                      qPrintable(log));
             QCOMPARE(testsupport::fileContents(copy), before);
-            QVERIFY(testsupport::fileContents(path) != before);
+            const QByteArray written = testsupport::fileContents(path);
+            QVERIFY(written != before);
+            // What the damage reached is not written back as if it had been read.
+            QVERIFY2(!written.contains("\xef\xbf\xbd") && (file != QLatin1String("Latin-1 recordings folder") || !written.contains("datadir")),
+                     written.constData());
         } else {
             // Never written, so never kept aside.
             QCOMPARE(testsupport::fileContents(path), before);
             QVERIFY(!QFileInfo::exists(copy));
         }
+    }
+
+    // A settings file as an editor saves it is read whole: the program starts with its values (it
+    // connects the instrument they remember), says nothing, and keeps no copy aside.
+    void editedByHand_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"no final line end", "# comment", "; comment", "CRLF", "byte-order mark"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void editedByHand()
+    {
+        QFETCH(QString, how);
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+        UserProgram program(simulator);
+        const QString path = program.settingsFile();
+        QVERIFY(testsupport::writeFileContents(path, edited(how, testsupport::fileContents(path))));
+        QVERIFY2(program.start(), qPrintable(program.log()));
+        QVERIFY2(program.endSession(), qPrintable(program.log()));
+        const QString log = program.log();
+        for (const char* told : {"telling the operator", "damage", "corrupt"})
+            QVERIFY2(!log.contains(QLatin1String(told)), qPrintable(log));
+        QCOMPARE(testsupport::folderEntries(QFileInfo(path).path()).filter(QStringLiteral("damaged")), QStringList());
+    }
+
+    // The box that says the settings file cannot be written waits for its OK and leaves the window
+    // free meanwhile: its buttons work.
+    void notWrittenLeavesTheWindowFree()
+    {
+        testsupport::rememberDevice(QString());
+        testsupport::ShownWindow window;
+        const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                                       QCoreApplication::applicationName())
+                                 .fileName();
+        // A folder in the file's place cannot be written, also not by root.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        const auto writable = qScopeGuard([&path] { QDir().rmdir(path); });
+        QVERIFY(!testsupport::app()->setSettingValue(QStringLiteral("settings/user/stoponfail"), true));
+        QMessageBox* told = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                    if (box->isVisible() && box->windowTitle() == QLatin1String("Settings file not written"))
+                        told = box;
+                return told != nullptr;
+            },
+            comesWithinMs));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        ModalAnswer opened([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("testInformationButton")), Qt::LeftButton);
+        QVERIFY(opened.wait());
+        QCOMPARE(opened.className(), QStringLiteral("QDialog"));
+        QVERIFY(told->isVisible());
+        told->close();
     }
 
     // The settings file cannot be written (a file size limit of the program stands in for a full

@@ -7,6 +7,7 @@
 
 namespace didarad::hal {
 
+using gui::common::ConfigRange;
 using gui::common::ConfigVariant;
 using gui::measurand::ChannelMeasurandRequest;
 
@@ -21,14 +22,20 @@ ITarvoConfigurator::~ITarvoConfigurator() = default;
 
 void ITarvoConfigurator::configure()
 {
-    addConfigValue(new ChannelMeasurandRequest(QStringLiteral("mode"), 0), ConfigVariant(int64_t(1)));
-    addConfigValue(new ChannelMeasurandRequest(QStringLiteral("edit"), 0), ConfigVariant(int64_t(3)));
+    // The measuring mode and the edition of the standard are small numbers of the instrument's
+    // own lists; the current scale is the inverse of a shunt's resistance, from milliohms to
+    // kilohms, or a current clamp's ratio.
+    const ConfigRange listEntry{0, 15};
+    addConfigValue(new ChannelMeasurandRequest(QStringLiteral("mode"), 0), ConfigVariant(int64_t(1)), listEntry);
+    addConfigValue(new ChannelMeasurandRequest(QStringLiteral("edit"), 0), ConfigVariant(int64_t(3)), listEntry);
     // An integer 0/1, as the instrument reads the setting back.
-    addConfigValue(new ChannelMeasurandRequest(QStringLiteral("iext"), 0), ConfigVariant(int64_t(m_shuntEnabled ? 1 : 0)));
-    addConfigValue(new ChannelMeasurandRequest(QStringLiteral("isca"), 0), ConfigVariant(m_shuntScale));
+    addConfigValue(new ChannelMeasurandRequest(QStringLiteral("iext"), 0), ConfigVariant(int64_t(m_shuntEnabled ? 1 : 0)),
+                   ConfigRange{0, 1});
+    addConfigValue(new ChannelMeasurandRequest(QStringLiteral("isca"), 0), ConfigVariant(m_shuntScale), ConfigRange{1e-6, 1e6});
 }
 
-void ITarvoConfigurator::addConfigValue(gui::measurand::IMeasurandRequest* request, const ConfigVariant& value)
+void ITarvoConfigurator::addConfigValue(gui::measurand::IMeasurandRequest* request, const ConfigVariant& value,
+                                        const ConfigRange& range)
 {
     const gui::measurand::PMeasurandRequest shared(request);
     if (!m_validator->knows(shared))
@@ -36,6 +43,7 @@ void ITarvoConfigurator::addConfigValue(gui::measurand::IMeasurandRequest* reque
                         .arg(QString::fromLatin1(shared->queryCommand())));
     m_measurands.append(m_validator->createMeasurand(shared));
     m_configValues.append(value);
+    m_ranges.append(range);
 }
 
 } // namespace didarad::hal

@@ -25,23 +25,28 @@ public:
 
     QList<gui::measurand::Measurand> measurands() const { return m_measurands; }
     QList<gui::common::ConfigVariant> configValues() const { return m_configValues; }
+    // What each of the settings can hold on the instrument, in the same order: a value beyond it
+    // never came from the instrument.
+    QList<gui::common::ConfigRange> ranges() const { return m_ranges; }
     bool shuntEnabled() const { return m_shuntEnabled; }
     float shuntScale() const { return m_shuntScale; }
 
 protected:
     ITarvoConfigurator(int tarvoType, bool shuntEnabled, float shuntScale);
 
-    // Fills both lists; a model's constructor calls it. The body here holds the settings every
+    // Fills the lists; a model's constructor calls it. The body here holds the settings every
     // model gets: "mode" 1, "edit" 3, the external current input on or off, its scale.
     virtual void configure() = 0;
 
     // Takes ownership of the request. Throws "configuration command '%1' could not be validated"
-    // when the model's symbol table lacks it.
-    void addConfigValue(gui::measurand::IMeasurandRequest* request, const gui::common::ConfigVariant& value);
+    // when the model's symbol table lacks it. Without a range, any finite number.
+    void addConfigValue(gui::measurand::IMeasurandRequest* request, const gui::common::ConfigVariant& value,
+                        const gui::common::ConfigRange& range = {});
 
 private:
     QList<gui::measurand::Measurand> m_measurands;
     QList<gui::common::ConfigVariant> m_configValues;
+    QList<gui::common::ConfigRange> m_ranges;
     QSharedPointer<gui::measurand::IMeasurandValidator> m_validator;
     bool m_shuntEnabled;
     float m_shuntScale;

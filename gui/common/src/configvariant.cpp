@@ -5,6 +5,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 namespace gui::common {
 
 namespace {
@@ -67,6 +70,20 @@ const struct MetaTypeRegistrar
 } metaTypeRegistrar;
 
 } // namespace
+
+bool ConfigRange::holds(const ConfigVariant& value) const
+{
+    const auto number = [this](double v) { return std::isfinite(v) && v >= lowest && v <= highest; };
+    if (const auto* single = std::get_if<float>(&value))
+        return number(double(*single));
+    if (const auto* integer = std::get_if<int64_t>(&value))
+        return number(double(*integer));
+    if (const auto* floats = std::get_if<QList<float>>(&value))
+        return std::all_of(floats->cbegin(), floats->cend(), [&number](float v) { return number(double(v)); });
+    if (const auto* integers = std::get_if<QList<int64_t>>(&value))
+        return std::all_of(integers->cbegin(), integers->cend(), [&number](int64_t v) { return number(double(v)); });
+    return true;
+}
 
 QString printConfigVariant(const ConfigVariant& value)
 {

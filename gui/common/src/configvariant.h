@@ -87,6 +87,17 @@ public:
     bool operator<(const ConfigVariant& other) const = delete;
 };
 
+// The values an instrument setting can hold: numbers from `lowest` to `highest`, both included.
+struct ConfigRange
+{
+    double lowest = -std::numeric_limits<double>::infinity();
+    double highest = std::numeric_limits<double>::infinity();
+
+    // The value is a finite number within the range, or a list of such numbers; a value that is
+    // no number (a text, a switch, a bool) is not judged.
+    bool holds(const ConfigVariant& value) const;
+};
+
 // The value as an instrument command parameter; throws "print called on an invalid variant!"
 // for the invalid marker.
 QString printConfigVariant(const ConfigVariant& value);

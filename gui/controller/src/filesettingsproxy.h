@@ -1,8 +1,8 @@
 #pragma once
 
 #include "gui/controller/src/isettingsproxy.h"
+#include "gui/controller/src/settingsfileproblem.h"
 
-#include <QByteArrayView>
 #include <QHash>
 #include <QSettings>
 #include <QStringList>
@@ -12,34 +12,6 @@
 
 namespace gui::controller {
 
-// Why the settings file could not be read when the program started, or written later.
-struct SettingsFileProblem
-{
-    enum Kind {
-        Folder,       // a folder is in its place
-        NamedPipe,    // a named pipe (FIFO) is in its place
-        Socket,       // a socket is in its place
-        Device,       // a device is in its place
-        NotPermitted, // the user may not read it (or its folder); writing: not write it or in its folder
-        NoSpace,      // writing: no room is left on the disk (or for the user, or for a file that large)
-        Other,        // any other reason the system gives
-        Damaged       // read as far as it could be: it holds what is not settings, or no bytes at all
-    };
-    Kind kind = Other;
-    QString fileName;
-    // The system's words, or what is damaged, for the log.
-    QString reason;
-    // Met by a write, not when the file was read at the start.
-    bool writing = false;
-};
-
-// What makes the bytes of a settings file other than the program writes them, for the log: no
-// bytes at all, text that is no UTF-8 or holds control characters, a line that is neither blank, a
-// comment, a "[group]" nor "key=value", quotes still open at the end, a last line without its line
-// end (the file was cut short). Empty for settings. Lines are told apart as QSettings reads them,
-// and what it writes back of what it read passes.
-QString settingsFileDamage(QByteArrayView bytes);
-
 // The settings as a UTF-8 INI file in the user's profile, named after the organization and the
 // application that QCoreApplication holds at construction. Every write is on disk when
 // setValue returns; failures are logged, never thrown. Reads see the file as it is now, with what
@@ -47,7 +19,8 @@ QString settingsFileDamage(QByteArrayView bytes);
 // A file that cannot be read at construction is never written: the settings of the run live in
 // memory only. Nothing but a regular file is opened. A damaged file is copied beside it
 // ("<name>.damaged.ini", "<name>.damaged-2.ini" ...) before it is first written; when that copy
-// cannot be made, it is not written either.
+// cannot be made, it is not written either. The values that damage reached are not read: they
+// have their defaults, and the first write leaves them out.
 // What killed writes of other copies left beside the file is removed at construction.
 class FileSettingsProxy : public ISettingsProxy
 {
@@ -81,13 +54,14 @@ private:
     void refresh() const;
     // Before the first write: false when the settings stay in memory.
     bool mayWrite();
+    // The damage of the file read at the start, if any: named, and what it reached set apart.
+    void findDamage();
     void keepDamagedFileAside();
     void keepInMemory();
     // Writes the changes not written yet; logs a failed write, false after one.
     bool writeChanges();
-    // The file on disk holds the keys of the settings, each on a whole line.
-    bool writtenWhole();
     void writeFailed(qint64 bytes);
+    bool lost(const QString& normalizedKey) const;
 
     QString organizationName;
     QString applicationName;
@@ -105,6 +79,9 @@ private:
     // values, and keys or groups removed.
     QHash<QString, QVariant> m_changed;
     QStringList m_removed;
+    // Keys of the damaged file read at the start whose lines are damaged: read as not there, and
+    // removed by the first write.
+    QStringList m_lost;
 };
 
 } // namespace gui::controller

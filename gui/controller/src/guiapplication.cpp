@@ -322,3 +322,7 @@ GuiApplication* GuiApplication::instance()
 }
 
 } // namespace gui::controller
+
+// Compiled here, not with the module's other meta-objects: a program that uses the application
+// object alone links the connection classes no more.
+#include "moc_guiapplication.cpp"

@@ -1,112 +1,45 @@
-#include "gui/common/src/applicationinfo.h"
+// The application object in processes of its own: its identity, its start and end lines, the
+// language chosen and the catalogues it installs, the exception policy, and what it hands on of
+// its settings file.
+#include "gui/controller/tests/applicationtestsupport.h"
+
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/scpiidn.h"
-#include "gui/controller/src/filesettingsproxy.h"
 #include "gui/controller/src/guiapplication.h"
-#include "gui/common/tests/filetestsupport.h"
-#include "gui/common/tests/helperprocess.h"
 
-#include <QtTest>
 #include <QDialogButtonBox>
-#include <QScopeGuard>
-#include <QFileDialog>
-#include <QFileSystemModel>
-#include <QLockFile>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QPushButton>
-#include <QSettings>
-#include <QSignalSpy>
-#include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QThread>
-#include <csignal>
-#include <cstdio>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
+#include <QtTest>
 #include <unistd.h>
 
-using gui::common::ApplicationInfo;
-using gui::controller::FileSettingsProxy;
+using namespace applicationtest;
 using gui::controller::GuiApplication;
 using gui::controller::SettingsFileProblem;
 
 namespace {
 
-const char* const orgName = "Qvn";
-const char* const appName = "Didarad";
 const QString germanIdn = QStringLiteral("TarvoP9, Seriennr. 7, Firmwareversion 1.2");
 const QString englishIdn = QStringLiteral("TarvoP9, serial no. 7, firmware version 1.2");
-
-ApplicationInfo testInfo()
-{
-    return ApplicationInfo(QString::fromLatin1(orgName), QString::fromLatin1(appName), 1, 8);
-}
 
 QString idnText()
 {
     return gui::common::ScpiIdn(QByteArray("Maker,TarvoP9,7,1.2\n")).toString();
 }
 
-// A text of Qt's own, as a standard button shows it.
 // The type of a PDF file as a file dialog lists it.
 QString pdfTypeText()
 {
     return QMimeDatabase().mimeTypeForName(QStringLiteral("application/pdf")).comment();
 }
 
+// A text of Qt's own, as a standard button shows it.
 QString cancelText()
 {
     QDialogButtonBox buttons(QDialogButtonBox::Cancel);
     return buttons.button(QDialogButtonBox::Cancel)->text();
-}
-
-// argc/argv that outlive the application object, as QApplication requires.
-struct Arguments
-{
-    explicit Arguments(const QStringList& extra = {})
-    {
-        storage.append(QByteArray("test_controller_application"));
-        for (const QString& argument : extra)
-            storage.append(argument.toLocal8Bit());
-        for (QByteArray& argument : storage)
-            pointers.append(argument.data());
-        pointers.append(nullptr);
-        count = int(storage.size());
-    }
-    QList<QByteArray> storage;
-    QList<char*> pointers;
-    int count = 0;
-    char** argv() { return pointers.data(); }
-};
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-QString dataDir(const QString& home)
-{
-    return home + QStringLiteral("/data/%1/%2").arg(QLatin1String(orgName), QLatin1String(appName));
-}
-
-QString settingsPath(const QString& home)
-{
-    return home + QStringLiteral("/config/%1/%2.ini").arg(QLatin1String(orgName), QLatin1String(appName));
-}
-
-// Points every per-user folder of this process or of a child at `home`.
-void setHome(QProcessEnvironment* environment, const QString& home)
-{
-    environment->insert(QStringLiteral("HOME"), home);
-    environment->insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    environment->insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    environment->insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
 }
 
 // ---- child process side -------------------------------------------------------------------
@@ -131,72 +64,15 @@ private:
     QString kind;
 };
 
-// What Qt's own file dialog shows of the one file in the folder: its size and its date.
-QString shownInFileDialog(const QString& folder)
-{
-    QFileDialog dialog(nullptr, QString(), folder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    auto* model = dialog.findChild<QFileSystemModel*>();
-    if (!model)
-        return QStringLiteral("no file system model");
-    const QString file = QDir(folder).filePath(QDir(folder).entryList(QDir::Files).value(0));
-    // The model reads the folder in a thread of its own.
-    QModelIndex index;
-    QTest::qWaitFor([&] {
-        index = model->index(file);
-        return index.isValid() && !model->data(index.siblingAtColumn(3)).toString().isEmpty();
-    }, 60000);
-    return QStringLiteral("%1|%2").arg(model->data(index.siblingAtColumn(1)).toString(), model->data(index.siblingAtColumn(3)).toString());
-}
-
 // "--child start [args]": start, print the identification text, end normally.
 // "--child throw <kind> <main|thread>": an event handler throws.
-// "--child filedialog <folder> [args]": start as the program does, print what the file dialog
-// shows of the folder's file.
-// "--child problem": start as the program does, write a setting, print the settings file's
-// problem as "<kind>|<reason>", or "none".
-// "--child set <key> <value>": another copy of the program sets the key ("-": removes it).
-// "--child lock <path>": holds the lock file until its input ends or it is killed.
 int runChild(int argc, char** argv)
 {
     const QByteArray scenario = argv[2];
-    if (scenario == "lock" && argc >= 4) {
-        QLockFile lock(QFile::decodeName(argv[3]));
-        if (!lock.lock())
-            return 3;
-        std::printf("locked\n");
-        std::fflush(stdout);
-        while (std::getchar() != EOF) {
-        }
-        return 0;
-    }
-    if (scenario == "filedialog" || scenario == "problem")
-        GuiApplication::setLocaleEnvironment(argc, argv, testInfo());
     GuiApplication app(argc, argv, testInfo());
     app.applyLanguageOption(QCoreApplication::arguments());
     if (scenario == "start") {
         QTextStream(stdout) << idnText() << '\n';
-        return 0;
-    }
-    if (scenario == "problem") {
-        const std::optional<SettingsFileProblem> problem = app.takeSettingsFileProblem();
-        app.setSettingValue(QStringLiteral("settings/user/stoponfail"), true);
-        QTextStream(stdout) << (problem ? QStringLiteral("%1|%2").arg(problem->kind).arg(problem->reason)
-                                        : QStringLiteral("none"))
-                            << '\n';
-        return 0;
-    }
-    if (scenario == "set" && argc >= 5) {
-        const QString key = QString::fromLocal8Bit(argv[3]);
-        const QString value = QString::fromLocal8Bit(argv[4]);
-        if (value == QLatin1String("-"))
-            app.removeSetting(key);
-        else
-            app.setSettingValue(key, value);
-        return 0;
-    }
-    if (scenario == "filedialog" && argc >= 4) {
-        QTextStream(stdout) << shownInFileDialog(QString::fromLocal8Bit(argv[3])) << '\n';
         return 0;
     }
     if (scenario == "throw" && argc >= 5) {
@@ -216,160 +92,14 @@ int runChild(int argc, char** argv)
     return 2;
 }
 
-QString executablePath()
-{
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-}
-
-struct ChildResult
-{
-    int exitCode = -1;
-    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
-    QString output;
-    QString log;
-};
-
-// A child with the settings of `home`; its data (the log) lie in `dataHome`, else in `home` too.
-ChildResult runChildProcess(const QString& program, const QString& home, const QStringList& arguments,
-                            const QString& localeName = QStringLiteral("en_US.UTF-8"), const QString& dataHome = QString())
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    setHome(&environment, home);
-    if (!dataHome.isEmpty())
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("LC_ALL"), localeName);
-    environment.insert(QStringLiteral("LANG"), localeName);
-    environment.remove(QStringLiteral("LANGUAGE"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    testsupport::endWithTest(process);
-    process.start(program, QStringList{QStringLiteral("--child")} + arguments);
-    ChildResult result;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.exitStatus = process.exitStatus();
-    result.output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    result.log = readFile(dataDir(dataHome.isEmpty() ? home : dataHome) + QStringLiteral("/qvn.log"));
-    return result;
-}
-
-// A copy of this program that holds a lock file as QSettings' writes do, until it is let go or
-// killed.
-class LockHolder
-{
-public:
-    bool start(const QString& lockFile)
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        testsupport::endWithTest(process);
-        process.start(executablePath(), {QStringLiteral("--child"), QStringLiteral("lock"), lockFile});
-        while (process.waitForReadyRead(60000))
-            if (process.readAll().contains("locked"))
-                return true;
-        return false;
-    }
-    bool kill()
-    {
-        process.kill();
-        return process.waitForFinished(60000);
-    }
-    bool letGo()
-    {
-        process.closeWriteChannel();
-        return process.waitForFinished(60000) && process.exitCode() == 0;
-    }
-
-private:
-    QProcess process;
-};
-
-// The file as Qt writes the values.
-QByteArray writtenByQt(const QString& path, const QVariantMap& values)
-{
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        settings.clear();
-        for (auto value = values.cbegin(); value != values.cend(); ++value)
-            settings.setValue(value.key(), value.value());
-    }
-    return testsupport::fileContents(path);
-}
-
-// What a program of ours keeps: a remembered device, an instrument's saved settings, a few
-// preferences. Its last line is "user\stoponfail=true".
-QByteArray goodSettings(const QString& scratch)
-{
-    return writtenByQt(scratch, {{QStringLiteral("lastUsedDevice"),
-                                  QStringLiteral("<?xml version=\"1.0\"?>\n<connectionParameters>\n <connectionParametersUnix "
-                                                 "serverName=\"tarvosim-7\"/>\n</connectionParameters>\n")},
-                                 {QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("QVN,TarvoP7,7,4.2\n")},
-                                 {QStringLiteral("paths/datadir"), QStringLiteral("/data")},
-                                 {QStringLiteral("savedConfiguration/instruments/QVN_2CTarvoP7_2C7_2C4.2"), QStringLiteral("0a0b")},
-                                 {QStringLiteral("settings/user/stoponfail"), true}});
-}
-
-// Index of the first log line that contains `text`, -1 if none.
-int lineOf(const QStringList& lines, const QString& text)
-{
-    for (int i = 0; i < lines.size(); ++i)
-        if (lines.at(i).contains(text))
-            return i;
-    return -1;
-}
-
 } // namespace
 
-class TestGuiApplication : public QObject
+class TestGuiApplication : public QObject, public TestHome
 {
     Q_OBJECT
 
 public:
-    explicit TestGuiApplication(const QString& home) : home(home) {}
-
-private:
-    // The log lines written since the previous call.
-    QStringList newLogLines()
-    {
-        const QStringList lines = readFile(dataDir(home) + QStringLiteral("/qvn.log")).split(QLatin1Char('\n'));
-        const QStringList fresh = lines.mid(logMark);
-        logMark = int(lines.size()) - 1;
-        return fresh;
-    }
-
-    void writeSetting(const QString& key, const QVariant& value)
-    {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(orgName),
-                           QString::fromLatin1(appName));
-        if (value.isValid())
-            settings.setValue(key, value);
-        else
-            settings.remove(key);
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
-        // Settings without a key are no file, as the program leaves them: a file of no bytes is
-        // what a crash leaves.
-        if (settings.allKeys().isEmpty())
-            QFile::remove(settings.fileName());
-    }
-
-    // A settings file of the test's own, under a new application name: for the proxies made after.
-    QString freshSettingsFile(const QString& stem)
-    {
-        static int number = 0;
-        const QString name = QStringLiteral("%1%2").arg(stem).arg(++number);
-        QCoreApplication::setApplicationName(name);
-        const QString folder = home + QStringLiteral("/config/") + QLatin1String(orgName);
-        QDir().mkpath(folder);
-        return folder + QLatin1Char('/') + name + QStringLiteral(".ini");
-    }
-
-    QString home;
-    int logMark = 0;
+    explicit TestGuiApplication(const QString& home) : TestHome(home) {}
 
 private slots:
     void startAndEnd()
@@ -400,189 +130,6 @@ private slots:
         QVERIFY(!GuiApplication::instance());
     }
 
-    void settingsOnDisk()
-    {
-        const QString path = settingsPath(home);
-        {
-            Arguments arguments;
-            GuiApplication app(arguments.count, arguments.argv(), testInfo());
-            QCOMPARE(app.settingValue(QStringLiteral("settings/user/stoponfail"), QStringLiteral("default")).toString(),
-                     QStringLiteral("default"));
-            app.setSettingValue(QStringLiteral("settings/user/stoponfail"), true);
-            app.setSettingValue(QStringLiteral("paths/datadir"), QStringLiteral("/tmp/M\u00fc\u00dfig \u20ac"));
-            // On disk when the call returns, as UTF-8.
-            const QString content = readFile(path);
-            QVERIFY2(content.contains(QStringLiteral("[settings]")), qPrintable(content));
-            QVERIFY(content.contains(QStringLiteral("user\\stoponfail=true")));
-            QVERIFY(content.contains(QStringLiteral("datadir=/tmp/M\u00fc\u00dfig \u20ac")));
-        }
-        newLogLines();
-        Arguments arguments;
-        GuiApplication app(arguments.count, arguments.argv(), testInfo());
-        QCOMPARE(app.settingValue(QStringLiteral("settings/user/stoponfail"), false).toBool(), true);
-        QCOMPARE(app.settingValue(QStringLiteral("paths/datadir"), QString()).toString(),
-                 QStringLiteral("/tmp/M\u00fc\u00dfig \u20ac"));
-        QCOMPARE(lineOf(newLogLines(), QStringLiteral("[Error]")), -1);
-    }
-
-    void unwritableSettings()
-    {
-        Arguments arguments;
-        GuiApplication app(arguments.count, arguments.argv(), testInfo());
-        newLogLines();
-        const QString path = settingsPath(home);
-        // A folder in the file's place cannot be written, also not by root.
-        QVERIFY(QFile::remove(path));
-        QVERIFY(QDir().mkpath(path));
-        app.setSettingValue(QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("a"));
-        app.setSettingValue(QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("b"));
-        QStringList lines = newLogLines();
-        const QString error = QStringLiteral("] [Error] error: could not write settings file: '%1'").arg(path);
-        QVERIFY2(lineOf(lines, error) >= 0, qPrintable(lines.join('\n')));
-        QCOMPARE(lines.filter(error).size(), 2);
-        // The value stays in memory for this run.
-        QCOMPARE(app.settingValue(QStringLiteral("lastUsedDeviceIdn"), QString()).toString(), QStringLiteral("b"));
-
-        // Once writable again, writes succeed and are no longer reported as failed.
-        QVERIFY(QDir().rmdir(path));
-        app.setSettingValue(QStringLiteral("lastUsedDevice"), QStringLiteral("<device/>"));
-        lines = newLogLines();
-        QCOMPARE(lineOf(lines, QStringLiteral("[Error]")), -1);
-        const QString content = readFile(path);
-        QVERIFY2(content.contains(QStringLiteral("lastUsedDeviceIdn=b")), qPrintable(content));
-        QVERIFY(content.contains(QStringLiteral("lastUsedDevice=<device/>")));
-    }
-
-    // The settings file cannot be read when the program starts: the log names the file and the
-    // cause, the run's settings live in memory, and the file is not written over, not even when
-    // it could be written. A damaged file is read as far as it goes and copied beside it before
-    // it is first written; where no copy can be made, it is not written either. Files are reached
-    // as an ordinary user, so that the rows hold for root too.
-    void unreadableSettingsFile_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("logged"); // %F: the file
-        QTest::addColumn<QString>("copy");   // after the name of the file; empty: none made
-
-        using P = SettingsFileProblem;
-        const QString notRead = QStringLiteral("] [Error] error: could not read settings file: '%F': ");
-        const QString damaged = QStringLiteral("] [Error] error: could not read corrupt settings file: '%F'");
-        // row: the file                            kind                    logged                                  copy
-        QTest::newRow("folder in its place")       << int(P::Folder)       << notRead + "a folder is in its place" << "";
-        QTest::newRow("no read permission")        << int(P::NotPermitted) << notRead + "Permission denied"        << "";
-        QTest::newRow("folder not searchable")     << int(P::NotPermitted) << notRead + "Permission denied"        << "";
-        QTest::newRow("damaged")                   << int(P::Damaged)      << damaged << ".damaged.ini";
-        QTest::newRow("damaged, copy before")      << int(P::Damaged)      << damaged << ".damaged-2.ini";
-        QTest::newRow("damaged, read-only folder") << int(P::Damaged)      << damaged << "";
-    }
-
-    void unreadableSettingsFile()
-    {
-        const QString file = QString::fromLatin1(QTest::currentDataTag());
-        QFETCH(int, kind);
-        QFETCH(QString, logged);
-        QFETCH(QString, copy);
-        Arguments arguments;
-        GuiApplication app(arguments.count, arguments.argv(), testInfo());
-        // A file of the row's own.
-        static int row = 0;
-        const QString name = QStringLiteral("Unreadable%1").arg(++row);
-        QCoreApplication::setApplicationName(name);
-        const QString folder = home + QStringLiteral("/config/") + QLatin1String(orgName);
-        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".ini");
-        const QString copyPath = folder + QLatin1Char('/') + name + copy;
-        const QString formerCopy = folder + QLatin1Char('/') + name + QStringLiteral(".damaged.ini");
-        QVERIFY(QDir().mkpath(folder));
-        // An ordinary user may pass through the test's home.
-        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-            | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-        for (const QString& passed : {home, home + QStringLiteral("/config"), folder})
-            QVERIFY(QFile::setPermissions(passed, open));
-        const auto restore = qScopeGuard([&] {
-            QFile::setPermissions(folder, open);
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        });
-
-        const QByteArray content("[paths]\ndatadir=/x\n[settings\nlang=42\n");
-        if (file == QLatin1String("folder in its place")) {
-            QVERIFY(QDir().mkpath(path));
-        } else {
-            const bool damaged = file.startsWith(QLatin1String("damaged"));
-            QVERIFY(testsupport::writeFileContents(path, damaged ? content : QByteArray("[paths]\ndatadir=/x\n")));
-            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
-        }
-        if (file == QLatin1String("no read permission"))
-            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-        if (file == QLatin1String("folder not searchable"))
-            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
-        if (file == QLatin1String("damaged, copy before"))
-            QVERIFY(QFile::copy(path, formerCopy));
-        const QByteArray before = QFileInfo(path).isDir() ? QByteArray() : testsupport::fileContents(path);
-        newLogLines();
-
-        std::unique_ptr<FileSettingsProxy> proxy;
-        {
-            const testsupport::AsOrdinaryUser user;
-            proxy = std::make_unique<FileSettingsProxy>();
-        }
-        QVERIFY(proxy->problem());
-        QCOMPARE(int(proxy->problem()->kind), kind);
-        QCOMPARE(proxy->problem()->fileName, path);
-        QCOMPARE(proxy->fileName(), path);
-        const QString expected = QString(logged).replace(QStringLiteral("%F"), path);
-        const QStringList atStart = newLogLines();
-        QCOMPARE(atStart.filter(expected).size(), 1);
-        const bool damaged = kind == SettingsFileProblem::Damaged;
-        QCOMPARE(proxy->value(QStringLiteral("paths/datadir"), QStringLiteral("default")).toString(),
-                 damaged ? QStringLiteral("/x") : QStringLiteral("default"));
-
-        {
-            // Writing the file or its copy is what the folder forbids.
-            std::unique_ptr<testsupport::AsOrdinaryUser> user;
-            if (file == QLatin1String("damaged, read-only folder")) {
-                QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                          | QFileDevice::ExeOther));
-                user = std::make_unique<testsupport::AsOrdinaryUser>();
-            }
-            // Each says whether it reached the file.
-            QCOMPARE(proxy->setValue(QStringLiteral("paths/datadir"), QStringLiteral("/y")), !copy.isEmpty());
-            QCOMPARE(proxy->setValue(QStringLiteral("a/b"), 1), !copy.isEmpty());
-            QCOMPARE(proxy->remove(QStringLiteral("a")), !copy.isEmpty());
-            QCOMPARE(proxy->setValue(QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("idn")), !copy.isEmpty());
-        }
-        QCOMPARE(proxy->value(QStringLiteral("paths/datadir"), QString()).toString(), QStringLiteral("/y"));
-        QCOMPARE(proxy->value(QStringLiteral("a/b"), QStringLiteral("gone")).toString(), QStringLiteral("gone"));
-        QCOMPARE(proxy->value(QStringLiteral("lastUsedDeviceIdn"), QString()).toString(), QStringLiteral("idn"));
-        QCOMPARE(proxy->keys(QStringLiteral("paths")), QStringList{QStringLiteral("datadir")});
-        QCOMPARE(proxy->keys(QStringLiteral("a")), QStringList());
-        const QStringList lines = atStart + newLogLines();
-        QCOMPARE(lineOf(lines, QStringLiteral("could not write settings file")), -1);
-        QCOMPARE(proxy->inMemoryOnly(), copy.isEmpty());
-        if (copy.isEmpty()) {
-            const QString inMemory =
-                QStringLiteral("] [Warning] the settings of this run are kept in memory only: '%1' is not written").arg(path);
-            QCOMPARE(lines.filter(inMemory).size(), 1);
-            // Nor when it goes.
-            proxy.reset();
-            if (file == QLatin1String("folder in its place")) {
-                QVERIFY(QFileInfo(path).isDir());
-                QCOMPARE(testsupport::folderEntries(path), QStringList());
-            } else {
-                QCOMPARE(testsupport::fileContents(path), before);
-            }
-            QVERIFY(!QFileInfo::exists(formerCopy));
-            return;
-        }
-        const QString kept = QStringLiteral("] [Warning] kept the damaged settings file '%1' as '%2' before writing it");
-        QCOMPARE(lines.filter(kept.arg(path, copyPath)).size(), 1);
-        QCOMPARE(testsupport::fileContents(copyPath), before);
-        QCOMPARE(QSettings(copyPath, QSettings::IniFormat).status(), QSettings::FormatError);
-        const QString written = QString::fromUtf8(testsupport::fileContents(path));
-        QVERIFY2(written.contains(QStringLiteral("datadir=/y")) && !written.contains(QStringLiteral("b=1")),
-                 qPrintable(written));
-    }
-
     // The application object hands on why its settings file could not be read, once.
     void settingsFileProblemTakenOnce()
     {
@@ -599,402 +146,6 @@ private slots:
         QVERIFY(!app.takeSettingsFileProblem());
         const QString logged = QStringLiteral("] [Error] error: could not read settings file: '%1'").arg(path);
         QCOMPARE(newLogLines().filter(logged).size(), 1);
-    }
-
-    // Damage QSettings reads past without a word: the file is named damaged all the same, read as
-    // far as it goes, kept aside before it is first written, and the log says where it is damaged.
-    void damagedSettingsFile_data()
-    {
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("damage");   // as the log names it; empty: whatever it finds first
-        QTest::addColumn<bool>("remembered"); // the remembered device is read from it
-
-        const QByteArray good = goodSettings(home + QStringLiteral("/good.ini"));
-        const qsizetype lastLine = good.lastIndexOf('\n', good.size() - 2) + 1;
-        const qsizetype device = good.indexOf("lastUsedDevice=");
-        const QByteArray crlf = QByteArray(good).replace("\n", "\r\n");
-        // row                               content                                      damage  remembered
-        QTest::newRow("4 KB of random bytes") << testsupport::randomBytes(4096, 59) << "" << false;
-        QTest::newRow("random bytes after it") << good + testsupport::randomBytes(64, 4) << "" << true;
-        QTest::newRow("a crash's zeros") << QByteArray(good.size(), '\0') << "line 1 holds a control character" << false;
-        QTest::newRow("no bytes") << QByteArray() << "it holds no bytes" << false;
-        QTest::newRow("cut in its last key")
-            << good.left(lastLine + 7) << "line 12 is neither a group nor a key with its value" << true;
-        QTest::newRow("cut in its last value")
-            << good.left(good.size() - 3) << "its last line has no line end: it was cut short" << true;
-        QTest::newRow("cut in a quoted value")
-            << good.left(device + 40) << "the quotes of line 2 are still open at its end: it was cut short" << false;
-        QTest::newRow("cut, with Windows line ends")
-            << crlf.left(crlf.size() - 3) << "its last line has no line end: it was cut short" << true;
-        QTest::newRow("a line of text") << "[paths]\ndatadir=/x\nwhere is it\n" + good.mid(good.indexOf("[General]"))
-                                        << "line 3 is neither a group nor a key with its value" << true;
-        QTest::newRow("a comment as elsewhere") << "# settings\n" + good
-                                                << "line 1 is neither a group nor a key with its value" << true;
-        QTest::newRow("a group without its ]") << "[paths\ndatadir=/x\n" + good
-                                               << "line 1 is a group without its ']'" << true;
-        QTest::newRow("more after a group") << good + "[paths] datadir=/x\n" << "line 13 holds more than its group" << true;
-        QTest::newRow("Latin-1 text") << good + "[paths]\ndatadir=/M\xfc" "ller\n" << "line 14 is no UTF-8 text" << true;
-        QTest::newRow("a character cut in two") << good + "datadir=/M\xc3" << "line 13 is no UTF-8 text" << true;
-    }
-
-    void damagedSettingsFile()
-    {
-        QFETCH(QByteArray, content);
-        QFETCH(QString, damage);
-        QFETCH(bool, remembered);
-        Arguments arguments;
-        GuiApplication app(arguments.count, arguments.argv(), testInfo());
-        const QString path = freshSettingsFile(QStringLiteral("Damaged"));
-        QVERIFY(testsupport::writeFileContents(path, content));
-        newLogLines();
-
-        FileSettingsProxy proxy;
-        QVERIFY(proxy.problem());
-        QCOMPARE(proxy.problem()->kind, SettingsFileProblem::Damaged);
-        const QStringList lines = newLogLines();
-        QCOMPARE(lines.filter(QStringLiteral("] [Error] error: could not read corrupt settings file: '%1'").arg(path)).size(), 1);
-        const QString where = QStringLiteral("] [Info] damage in the settings file '%1': ").arg(path);
-        QVERIFY2(lineOf(lines, where + damage) >= 0, qPrintable(lines.join('\n')));
-        QCOMPARE(proxy.value(QStringLiteral("lastUsedDeviceIdn"), QString()).toString(),
-                 remembered ? QStringLiteral("QVN,TarvoP7,7,4.2\n") : QString());
-
-        proxy.setValue(QStringLiteral("paths/datadir"), QStringLiteral("/y"));
-        const QString copy = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
-            + QStringLiteral(".damaged.ini");
-        QCOMPARE(testsupport::fileContents(copy), content);
-        // What the program wrote is settings again.
-        const FileSettingsProxy again;
-        QVERIFY2(!again.problem(), qPrintable(again.problem() ? again.problem()->reason : QString()));
-        QCOMPARE(again.value(QStringLiteral("paths/datadir"), QString()).toString(), QStringLiteral("/y"));
-    }
-
-    // Whatever Qt writes for a value, and the entries the program writes, are settings.
-    void writtenSettingsAreNotDamaged_data()
-    {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QVariant>("value");
-        QString everyCharacter;
-        for (char16_t c = 0; c < 0x300; ++c)
-            everyCharacter += QChar(c);
-        QByteArray everyByte;
-        for (int b = 0; b < 256; ++b)
-            everyByte += char(b);
-        // row                                          key                        value
-        QTest::newRow("=") << "paths/datadir" << QVariant("/a=b=c");
-        QTest::newRow("quotes") << "paths/datadir" << QVariant("say \"hi\" \"");
-        QTest::newRow("line ends and tabs") << "lastUsedDeviceIdn" << QVariant("a\nb\r\nc\td\\");
-        QTest::newRow("; and ,") << "paths/datadir" << QVariant("a;b, c;");
-        QTest::newRow("blanks around") << "paths/datadir" << QVariant("  a  ");
-        QTest::newRow("beyond ASCII") << "paths/datadir" << QVariant("/M\u00fc\u00dfig \u20ac \U0001F600 \u00b5");
-        QTest::newRow("every character up to U+02FF") << "x" << QVariant(everyCharacter);
-        QTest::newRow("a lone surrogate") << "x" << QVariant(QString(QChar(0xd800)) + QStringLiteral("a"));
-        QTest::newRow("@ByteArray with every byte") << "x" << QVariant(everyByte);
-        QTest::newRow("@Variant") << "x" << QVariant(QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b;="), "\n"}});
-        QTest::newRow("@Rect") << "x" << QVariant(QRect(1, 2, 3, 4));
-        QTest::newRow("a text like @ByteArray") << "x" << QVariant("@ByteArray(a");
-        QTest::newRow("empty") << "paths/datadir" << QVariant(QString());
-        QTest::newRow("no list") << "keptTestInformation" << QVariant(QStringList());
-        QTest::newRow("a list") << "keptTestInformation" << QVariant(QStringList{"a, b", "", "\"c\"", ";"});
-        QTest::newRow("a number") << "settings/lang" << QVariant(42);
-        QTest::newRow("a small float") << "x" << QVariant(1.5e-36);
-        QTest::newRow("a key of odd characters") << "g r[o]u=p/k \u00e9;y\"#" << QVariant(1);
-        QTest::newRow("an instrument's entry") << "savedConfiguration/instruments/QVN_2CTarvoP7_2CB_2F7_5C_5Bx_5D_3By_3Dz_20_231_20_C2_B5_2C4.2"
-                                               << QVariant("0200000001000000");
-        QTest::newRow("a remembered device") << "lastUsedDevice"
-                                             << QVariant("<?xml version=\"1.0\"?>\n<connectionParameters>\n <connectionParametersTCP "
-                                                         "hostAddress=\"analyzer.lab\" port=\"5025\"/>\n</connectionParameters>\n");
-    }
-
-    void writtenSettingsAreNotDamaged()
-    {
-        QFETCH(QString, key);
-        QFETCH(QVariant, value);
-        Arguments arguments;
-        GuiApplication app(arguments.count, arguments.argv(), testInfo());
-        const QString path = freshSettingsFile(QStringLiteral("Written"));
-        const QByteArray written = writtenByQt(path, {{key, value}, {QStringLiteral("settings/user/stoponfail"), true}});
-        const QString damage = gui::controller::settingsFileDamage(written);
-        QVERIFY2(damage.isEmpty(), qPrintable(damage + QStringLiteral(" in\n") + QString::fromUtf8(written)));
-        const FileSettingsProxy proxy;
-        QVERIFY(!proxy.problem());
-        QCOMPARE(proxy.value(key, QVariant()), value);
-    }
-
-    // Settings without a key leave no file of no bytes, which a crash would leave.
-    void noKeyLeft()
-    {
-        Arguments arguments;
-        GuiApplication app(arguments.count, arguments.argv(), testInfo());
-        const QString path = freshSettingsFile(QStringLiteral("Emptied"));
-        {
-            FileSettingsProxy proxy;
-            proxy.setValue(QStringLiteral("savedConfiguration/instruments/a"), QStringLiteral("0a"));
-            proxy.remove(QStringLiteral("savedConfiguration"));
-            QVERIFY(!QFileInfo::exists(path));
-            proxy.setValue(QStringLiteral("settings/user/stoponfail"), true);
-        }
-        const FileSettingsProxy again;
-        QVERIFY(!again.problem());
-        QCOMPARE(again.value(QStringLiteral("settings/user/stoponfail"), false).toBool(), true);
-    }
-
-    // A named pipe, a socket or a device in the settings file's place is not opened: the start
-    // goes on at once, tells why, and leaves it as it is.
-    void otherThanAFile_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("reason");
-        using P = SettingsFileProblem;
-        QTest::newRow("named pipe") << int(P::NamedPipe) << "a named pipe is in its place";
-        QTest::newRow("socket") << int(P::Socket) << "a socket is in its place";
-        QTest::newRow("device") << int(P::Device) << "a device is in its place";
-    }
-
-    void otherThanAFile()
-    {
-        QFETCH(int, kind);
-        QFETCH(QString, reason);
-        QTemporaryDir childHome;
-        QVERIFY(childHome.isValid());
-        const QString path = settingsPath(childHome.path());
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        const QByteArray native = QFile::encodeName(path);
-        if (kind == SettingsFileProblem::NamedPipe) {
-            QVERIFY(::mkfifo(native.constData(), 0600) == 0);
-        } else if (kind == SettingsFileProblem::Socket) {
-            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address = {};
-            address.sun_family = AF_UNIX;
-            QVERIFY(size_t(native.size()) < sizeof address.sun_path);
-            std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-            QVERIFY(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
-            ::close(listener);
-        } else {
-            // A null device of the test's own: what a fault wrote into it, or put in its place,
-            // stays in the test's folder.
-            if (::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-                QSKIP("only root makes a device");
-        }
-        struct stat before = {};
-        QVERIFY(::stat(native.constData(), &before) == 0);
-
-        const ChildResult result = runChildProcess(executablePath(), childHome.path(), {QStringLiteral("problem")});
-        QCOMPARE(result.exitCode, 0);
-        QCOMPARE(result.output, QStringLiteral("%1|%2").arg(kind).arg(reason));
-        const QString logged = QStringLiteral("] [Error] error: could not read settings file: '%1': %2").arg(path, reason);
-        QVERIFY2(result.log.contains(logged), qPrintable(result.log));
-        struct stat after = {};
-        QVERIFY(::stat(native.constData(), &after) == 0);
-        QCOMPARE(after.st_ino, before.st_ino);
-        QCOMPARE(after.st_mode, before.st_mode);
-    }
-
-    // A settings file that cannot be written: every failed write is logged, the first one tells
-    // the window why, once a run, and what was set stays for the run. Files are reached as an
-    // ordinary user where permissions stand in the way, so that the rows hold for root too.
-    void writeFailureToldOnce_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("reason");
-        using P = SettingsFileProblem;
-        // row                                   kind                  reason
-        QTest::newRow("folder in its place") << int(P::Folder) << "a folder is in its place";
-        QTest::newRow("read-only folder") << int(P::NotPermitted) << "Permission denied";
-        QTest::newRow("read-only file") << int(P::NotPermitted) << "Permission denied";
-        QTest::newRow("file size limit, as a full disk") << int(P::NoSpace) << "File too large";
-        // Past the room looked for before the write, which Qt would cut short and report written.
-        QTest::newRow("a value beyond the file size limit") << int(P::NoSpace) << "File too large";
-    }
-
-    void writeFailureToldOnce()
-    {
-        const QString obstacle = QString::fromLatin1(QTest::currentDataTag());
-        QFETCH(int, kind);
-        QFETCH(QString, reason);
-        const QString path = settingsPath(home);
-        const QString folder = QFileInfo(path).path();
-        // Larger than the file size limit, which the log stays below.
-        constexpr rlim_t limit = 1 << 20;
-        const bool sizeLimit = obstacle.contains(QLatin1String("file size limit"));
-        writeSetting(QStringLiteral("padding"), obstacle.startsWith(QLatin1String("file size")) ? QString(2 * limit, 'x') : QVariant());
-        writeSetting(QStringLiteral("paths/datadir"), QStringLiteral("/x"));
-        Arguments arguments;
-        GuiApplication app(arguments.count, arguments.argv(), testInfo());
-        QSignalSpy found(&app, &GuiApplication::settingsFileProblemFound);
-        const QByteArray before = testsupport::fileContents(path);
-        newLogLines();
-
-        const QFileDevice::Permissions passable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-            | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-        const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-            | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
-        const struct rlimit unlimited = [] { struct rlimit now = {}; ::getrlimit(RLIMIT_FSIZE, &now); return now; }();
-        const auto restore = qScopeGuard([&] {
-            const struct rlimit before = unlimited;
-            ::setrlimit(RLIMIT_FSIZE, &before);
-            std::signal(SIGXFSZ, SIG_DFL);
-            QFile::setPermissions(folder, passable | QFileDevice::ReadOwner);
-            QDir().rmdir(path);
-            if (sizeLimit)
-                QFile::remove(path);
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        });
-        std::unique_ptr<testsupport::AsOrdinaryUser> user;
-        if (obstacle == QLatin1String("folder in its place")) {
-            QVERIFY(QFile::remove(path));
-            QVERIFY(QDir().mkpath(path));
-        } else if (sizeLimit) {
-            const struct rlimit small = {limit, unlimited.rlim_max};
-            QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-            // The write is refused, instead of the process ended.
-            std::signal(SIGXFSZ, SIG_IGN);
-        } else {
-            for (const QString& passed : {home, home + QStringLiteral("/config")})
-                QVERIFY(QFile::setPermissions(passed, passable));
-            const bool folderReadOnly = obstacle == QLatin1String("read-only folder");
-            QVERIFY(QFile::setPermissions(folder, folderReadOnly ? passable | QFileDevice::ReadOther | QFileDevice::ReadOwner
-                                                                 : passable | QFileDevice::ReadOther | QFileDevice::WriteOther));
-            if (folderReadOnly)
-                QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                          | QFileDevice::ExeOther));
-            QVERIFY(QFile::setPermissions(path, folderReadOnly ? everyone : QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                                  | QFileDevice::ReadOther));
-            user = std::make_unique<testsupport::AsOrdinaryUser>();
-        }
-
-        if (obstacle.startsWith(QLatin1String("a value beyond")))
-            app.setSettingValue(QStringLiteral("x"), QVariantMap{{QStringLiteral("x"), QString(2 * limit, 'x')}});
-        else
-            app.setSettingValue(QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("a"));
-        app.setSettingValues({{QStringLiteral("lastUsedDevice"), QStringLiteral("<device/>")},
-                              {QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("b")}});
-        app.removeSetting(QStringLiteral("paths/datadir"));
-        QCOMPARE(app.settingValue(QStringLiteral("lastUsedDeviceIdn")).toString(), QStringLiteral("b"));
-        QCOMPARE(app.settingValue(QStringLiteral("paths/datadir"), QStringLiteral("gone")).toString(), QStringLiteral("gone"));
-        user.reset();
-
-        const QStringList lines = newLogLines();
-        QCOMPARE(lines.filter(QStringLiteral("] [Error] error: could not write settings file: '%1'").arg(path)).size(), 3);
-        const QString why = QStringLiteral("] [Info] why the settings file '%1' cannot be written: %2").arg(path, reason);
-        QVERIFY2(lines.filter(why).size() == 1, qPrintable(lines.join('\n')));
-        QCOMPARE(found.size(), 1);
-        const std::optional<SettingsFileProblem> problem = app.takeSettingsFileProblem();
-        QVERIFY(problem);
-        QCOMPARE(int(problem->kind), kind);
-        QVERIFY(problem->writing);
-        QCOMPARE(problem->fileName, path);
-        QVERIFY(!app.takeSettingsFileProblem());
-        // Unless Qt cut it short itself, the file on disk is as it was.
-        if (obstacle != QLatin1String("folder in its place") && !obstacle.startsWith(QLatin1String("a value beyond")))
-            QCOMPARE(testsupport::fileContents(path), before);
-    }
-
-    // What killed writes of another copy left beside the settings file is gone once the program
-    // starts: replacements and lock files nobody holds. What a running copy holds stays, and so
-    // does what is not of Qt's making.
-    void leftoversOfKilledWrites_data()
-    {
-        QTest::addColumn<QString>("leftover"); // %N: the settings file's name
-        QTest::addColumn<QString>("holder");   // of the leftover as a lock: "killed", "running"; empty: a plain file
-        QTest::addColumn<bool>("writing");     // a running copy holds the lock of the writes
-        QTest::addColumn<bool>("removed");
-        // row                                        leftover                 holder      writing  removed
-        QTest::newRow("replacement of a killed write") << "%N.aBcDeF" << "" << false << true;
-        QTest::newRow("replacement of a running write") << "%N.aBcDeF" << "" << true << false;
-        QTest::newRow("a person's copy") << "%N.backup" << "" << false << false;
-        QTest::newRow("a person's copy in capitals") << "%N.BACKUP" << "" << false << false;
-        QTest::newRow("another file's replacement") << "Other.ini.aBcDeF" << "" << false << false;
-        QTest::newRow("lock of a killed write") << "%N.lock" << "killed" << false << true;
-        QTest::newRow("lock of a running write") << "%N.lock" << "running" << false << false;
-        QTest::newRow("lock remover of a killed copy") << "%N.lock.rmlock" << "killed" << false << true;
-        QTest::newRow("lock remover of a running copy") << "%N.lock.rmlock" << "running" << false << false;
-        QTest::newRow("remover of a remover, killed") << "%N.lock.rmlock.rmlock" << "killed" << false << true;
-    }
-
-    void leftoversOfKilledWrites()
-    {
-        QFETCH(QString, leftover);
-        QFETCH(QString, holder);
-        QFETCH(bool, writing);
-        QFETCH(bool, removed);
-        Arguments arguments;
-        GuiApplication app(arguments.count, arguments.argv(), testInfo());
-        const QString path = freshSettingsFile(QStringLiteral("Leftovers"));
-        writtenByQt(path, {{QStringLiteral("paths/datadir"), QStringLiteral("/x")}});
-        const QString left = QFileInfo(path).path() + QLatin1Char('/') + QString(leftover).replace(QStringLiteral("%N"), QFileInfo(path).fileName());
-        LockHolder held;
-        LockHolder writer;
-        if (holder.isEmpty()) {
-            QVERIFY(testsupport::writeFileContents(left, testsupport::fileContents(path)));
-        } else {
-            QVERIFY(held.start(left));
-            if (holder == QLatin1String("killed"))
-                QVERIFY(held.kill());
-        }
-        if (writing)
-            QVERIFY(writer.start(path + QStringLiteral(".lock")));
-        const QStringList before = testsupport::folderEntries(QFileInfo(path).path());
-        newLogLines();
-
-        const FileSettingsProxy proxy;
-        QVERIFY(!proxy.problem());
-        QCOMPARE(QFileInfo::exists(left), !removed);
-        // Qt's own remover of a stale lock goes with it.
-        QStringList expected = before;
-        if (removed)
-            expected.removeOne(QFileInfo(left).fileName());
-        QCOMPARE(testsupport::folderEntries(QFileInfo(path).path()), expected);
-        const QStringList lines = newLogLines();
-        QCOMPARE(lines.filter(left).size(), removed ? 1 : 0);
-        if (holder == QLatin1String("running"))
-            QVERIFY(held.letGo());
-        if (writing)
-            QVERIFY(writer.letGo());
-    }
-
-    // Two copies of the program share the settings file: what one asks for is what the file holds
-    // now, with what the other wrote since this one read or wrote it.
-    void readsSeeOtherCopiesWrites_data()
-    {
-        QTest::addColumn<QString>("mine");   // "key=value" this copy sets first
-        QTest::addColumn<QString>("theirs"); // "key=value" the other copy sets then ("key=-": removes it)
-        QTest::addColumn<QString>("asked");  // "value <key>" or "keys <group>"
-        QTest::addColumn<QString>("seen");   // a value (<none>: none), or the keys joined by ","
-        // row                                  mine                       theirs                       asked                         seen
-        QTest::newRow("a value changed") << "lastUsedDeviceIdn=a" << "lastUsedDeviceIdn=b" << "value lastUsedDeviceIdn" << "b";
-        QTest::newRow("a value removed") << "paths/datadir=/x" << "paths/datadir=-" << "value paths/datadir" << "<none>";
-        QTest::newRow("a value set") << "paths/datadir=/x" << "settings/lang=42" << "value settings/lang" << "42";
-        QTest::newRow("a key added to a group") << "kept/one=1" << "kept/two=2" << "keys kept" << "one,two";
-        QTest::newRow("a key removed from a group") << "kept/one=1" << "kept/one=-" << "keys kept" << "";
-        QTest::newRow("a group removed") << "kept/one=1" << "kept=-" << "keys kept" << "";
-    }
-
-    void readsSeeOtherCopiesWrites()
-    {
-        QFETCH(QString, mine);
-        QFETCH(QString, theirs);
-        QFETCH(QString, asked);
-        QFETCH(QString, seen);
-        QFile::remove(settingsPath(home));
-        Arguments arguments;
-        GuiApplication app(arguments.count, arguments.argv(), testInfo());
-        app.setSettingValue(mine.section(QLatin1Char('='), 0, 0), mine.section(QLatin1Char('='), 1));
-        const QString what = asked.section(QLatin1Char(' '), 1);
-        const auto ask = [&] {
-            if (asked.startsWith(QLatin1String("keys")))
-                return app.settingKeys(what).join(QLatin1Char(','));
-            return app.settingValue(what, QStringLiteral("<none>")).toString();
-        };
-        ask();
-
-        QTemporaryDir otherData;
-        const ChildResult other =
-            runChildProcess(executablePath(), home,
-                            {QStringLiteral("set"), theirs.section(QLatin1Char('='), 0, 0), theirs.section(QLatin1Char('='), 1)},
-                            QStringLiteral("en_US.UTF-8"), otherData.path());
-        QCOMPARE(other.exitCode, 0);
-        QCOMPARE(ask(), seen);
     }
 
     void language_data()
@@ -1143,65 +294,6 @@ private slots:
         }
     }
 
-    // Qt's own file dialog dates and sizes files as a German system does when the program runs
-    // in German, whatever the system's language; otherwise as the system does.
-    void fileDialogFollowsTheLanguage_data()
-    {
-        QTest::addColumn<QVariant>("setting");
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("system");
-        QTest::addColumn<QString>("size");
-        QTest::addColumn<QString>("date"); // its start; the file is of 13 December
-        const QVariant none;
-        const QVariant german(int(QLocale::German));
-        // row                                  setting  arguments              system          size        date
-        QTest::newRow("English system") << none << QStringList{} << "en_US.UTF-8" << "1.03 MiB" << "12/13/";
-        QTest::newRow("-lang de") << none << QStringList{"-lang", "de"} << "en_US.UTF-8" << "1,03 MiB" << "13.12.";
-        QTest::newRow("German setting") << german << QStringList{} << "en_US.UTF-8" << "1,03 MiB" << "13.12.";
-        QTest::newRow("German setting, C system") << german << QStringList{} << "C" << "1,03 MiB" << "13.12.";
-        QTest::newRow("-lang en over a German setting")
-            << german << QStringList{"-lang", "en"} << "en_US.UTF-8" << "1.03 MiB" << "12/13/";
-        QTest::newRow("-lang at the end") << german << QStringList{"-lang"} << "en_US.UTF-8" << "1,03 MiB" << "13.12.";
-        // German as spoken in Switzerland is German; Swiss German is Switzerland's.
-        QTest::newRow("-lang de_CH") << none << QStringList{"-lang", "de_CH"} << "en_US.UTF-8" << "1,03 MiB" << "13.12.";
-        QTest::newRow("-lang gsw") << none << QStringList{"-lang", "gsw"} << "en_US.UTF-8" << "1.03 MiB" << "13.12.";
-        QTest::newRow("-lang de, Austrian system") << none << QStringList{"-lang", "de"} << "de_AT.UTF-8" << "1,03 MiB"
-                                                   << "13.12.";
-    }
-
-    void fileDialogFollowsTheLanguage()
-    {
-        QFETCH(QVariant, setting);
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, system);
-        QFETCH(QString, size);
-        QFETCH(QString, date);
-        QTemporaryDir childHome;
-        QVERIFY(childHome.isValid());
-        if (setting.isValid()) {
-            QSettings settings(settingsPath(childHome.path()), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("settings/lang"), setting);
-            settings.sync();
-            QCOMPARE(settings.status(), QSettings::NoError);
-        }
-        const QString folder = childHome.filePath(QStringLiteral("recordings"));
-        QVERIFY(QDir().mkpath(folder));
-        QFile file(folder + QStringLiteral("/test.tvr"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(1080000));
-        QDateTime modified(QDate(QDate::currentDate().year(), 12, 13), QTime(10, 0));
-        if (modified > QDateTime::currentDateTime())
-            modified = modified.addYears(-1);
-        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
-        file.close();
-
-        const ChildResult result = runChildProcess(executablePath(), childHome.path(),
-                                                   QStringList{QStringLiteral("filedialog"), folder} + arguments, system);
-        QCOMPARE(result.exitCode, 0);
-        QCOMPARE(result.output.section(QLatin1Char('|'), 0, 0), size);
-        QVERIFY2(result.output.section(QLatin1Char('|'), 1).startsWith(date), qPrintable(result.output));
-    }
-
     void germanSystemLoadsCatalogue()
     {
         QTemporaryDir childHome;
@@ -1286,26 +378,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // No display needed, also for the children.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
-        return runChild(argc, argv);
-
-    // Settings and logs of this run go to a fresh folder, never to the user's own.
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    for (const char* folder : {"config", "data", "cache"})
-        QDir(home.path()).mkdir(QString::fromLatin1(folder));
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
-    qputenv("LC_ALL", "en_US.UTF-8");
-    qunsetenv("LANGUAGE");
-
-    TestGuiApplication test(home.path());
-    return QTest::qExec(&test, argc, argv);
+    return runTests<TestGuiApplication>(argc, argv, runChild);
 }
 
 #include "test_guiapplication.moc"

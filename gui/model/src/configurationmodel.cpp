@@ -7,8 +7,6 @@
 
 #include <QTimer>
 
-#include <algorithm>
-#include <cmath>
 #include <exception>
 
 namespace gui::model {
@@ -30,6 +28,16 @@ bool splitRecord(const QList<gui::measurand::Measurand>& measurands, const QByte
         return false;
     }
     return offset == data.size();
+}
+
+// For the log: what printConfigVariant refuses is named so.
+QString shownValue(const gui::common::ConfigVariant& value)
+{
+    try {
+        return gui::common::printConfigVariant(value);
+    } catch (const std::exception&) {
+        return QStringLiteral("<invalid>");
+    }
 }
 
 } // namespace
@@ -238,27 +246,24 @@ bool ConfigurationModel::store(const QByteArray& data)
     return true;
 }
 
-bool ConfigurationModel::takeSavedRecord(const QByteArray& record)
+bool ConfigurationModel::takeSavedRecord(const QByteArray& record, const QList<gui::common::ConfigRange>& ranges)
 {
     QList<gui::common::ConfigVariant> values;
     QString failure;
     if (decode(record, values, failure)) {
-        // An instrument holds no setting that is not a number: such a value is a record spoilt
-        // where it was kept.
-        const auto finite = [](float value) { return std::isfinite(value); };
-        const auto number = [&finite](const gui::common::ConfigVariant& value) {
-            if (const auto* single = std::get_if<float>(&value))
-                return finite(*single);
-            if (const auto* list = std::get_if<QList<float>>(&value))
-                return std::all_of(list->cbegin(), list->cend(), finite);
-            return true;
-        };
-        if (std::all_of(values.cbegin(), values.cend(), number)) {
+        // A value the instrument's setting cannot hold is a record spoilt where it was kept.
+        const auto impossible = [&](qsizetype index) { return !ranges.value(index).holds(values.at(index)); };
+        qsizetype index = 0;
+        while (index < values.size() && !impossible(index))
+            ++index;
+        if (index == values.size()) {
             m_savedValues = values;
             m_savedRecord = record;
             return true;
         }
-        failure = QStringLiteral("a value that is not a finite number");
+        QList<gui::measurand::Measurand> settings = measurands();
+        settings.removeIf([](const gui::measurand::Measurand& measurand) { return !measurand.isWritable(); });
+        failure = QStringLiteral("the setting '%1' cannot be %2").arg(settings.at(index).symbol(), shownValue(values.at(index)));
     }
     gui::common::Logger::instance()->log(gui::common::Warning,
                                          QStringLiteral("configuration model: saved record not taken: %1").arg(failure));

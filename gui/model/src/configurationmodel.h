@@ -37,9 +37,10 @@ public:
     // The record (without its timestamp) that the saved values were read from; empty before a save.
     const QByteArray& savedRecord() const { return m_savedRecord; }
     // Takes the values of a record saved before, perhaps by another model or program run, as a save
-    // would have; false, with a log line and nothing changed, when they do not fit the measurands
-    // or one of them is not a finite number.
-    bool takeSavedRecord(const QByteArray& record);
+    // would have; false, with a log line and nothing changed, when they do not fit the measurands,
+    // or one of them is no setting the instrument can hold: no finite number, or out of its range
+    // in `ranges` (one for each writable measurand, in their order; none: any finite number).
+    bool takeSavedRecord(const QByteArray& record, const QList<gui::common::ConfigRange>& ranges = {});
     int mode() const { return m_mode; }
     // Whether the last completed operation reported configFailed before its completion signal.
     bool lastConfigFailed() const { return m_lastFailed; }

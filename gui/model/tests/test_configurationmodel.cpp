@@ -178,37 +178,47 @@ void TestConfigurationModel::savedRecordTakenByAnotherModel_data()
 {
     QTest::addColumn<float>("urng"); // as saved
     QTest::addColumn<float>("p");
+    QTest::addColumn<int>("mode");
     QTest::addColumn<int>("cut");    // bytes taken off the saved record's end (negative: added)
+    QTest::addColumn<bool>("ranged"); // the settings' ranges given: urng 15 to 600, mode 0 to 15
     QTest::addColumn<QByteArray>("restore"); // what a restore of the second model writes; empty: it holds nothing
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
-    // row                                    urng         p          cut   restore
-    QTest::newRow("as saved")                  << 60.0f     << 0.5f    << 0  << QByteArray("urng 60\nmode 1\n");
-    QTest::newRow("cut off")                   << 60.0f     << 0.5f    << 3  << QByteArray();
-    QTest::newRow("longer")                    << 60.0f     << 0.5f    << -2 << QByteArray();
-    QTest::newRow("a setting no number")       << nan       << 0.5f    << 0  << QByteArray();
-    QTest::newRow("a setting infinite")        << -infinity << 0.5f    << 0  << QByteArray();
-    QTest::newRow("a reading no number")       << 60.0f     << nan     << 0  << QByteArray("urng 60\nmode 1\n");
+    // row                                    urng         p        mode  cut   ranged   restore
+    QTest::newRow("as saved")                  << 60.0f     << 0.5f  << 1  << 0  << false << QByteArray("urng 60\nmode 1\n");
+    QTest::newRow("cut off")                   << 60.0f     << 0.5f  << 1  << 3  << false << QByteArray();
+    QTest::newRow("longer")                    << 60.0f     << 0.5f  << 1  << -2 << false << QByteArray();
+    QTest::newRow("a setting no number")       << nan       << 0.5f  << 1  << 0  << false << QByteArray();
+    QTest::newRow("a setting infinite")        << -infinity << 0.5f  << 1  << 0  << false << QByteArray();
+    QTest::newRow("a reading no number")       << 60.0f     << nan   << 1  << 0  << false << QByteArray("urng 60\nmode 1\n");
+    QTest::newRow("within the ranges")         << 15.0f     << 0.5f  << 15 << 0  << true  << QByteArray("urng 15\nmode 15\n");
+    QTest::newRow("a setting above its range") << 1e30f     << 0.5f  << 1  << 0  << true  << QByteArray();
+    QTest::newRow("a setting below its range") << -2.5f     << 0.5f  << 1  << 0  << true  << QByteArray();
+    QTest::newRow("an integer beyond its range") << 60.0f   << 0.5f  << 99 << 0  << true  << QByteArray();
+    QTest::newRow("a reading beyond any range") << 60.0f    << 1e30f << 1  << 0  << true  << QByteArray("urng 60\nmode 1\n");
 }
 
 // The record a save read, kept elsewhere, gives a model of the same measurands the values the
-// first one saved; one that does not fit them, or holds a setting that is no finite number, is
-// refused and changes nothing.
+// first one saved; one that does not fit them, or holds a setting that is no finite number or
+// beyond what the setting can hold, is refused and changes nothing.
 void TestConfigurationModel::savedRecordTakenByAnotherModel()
 {
     QFETCH(float, urng);
     QFETCH(float, p);
+    QFETCH(int, mode);
     QFETCH(int, cut);
+    QFETCH(bool, ranged);
     QFETCH(QByteArray, restore);
     m_model->saveConfiguration();
-    m_adapter->processLine(3, reply(urng, p, 1));
+    m_adapter->processLine(3, reply(urng, p, mode));
     QByteArray record = m_model->savedRecord();
     QCOMPARE(record.size(), 16);
     record = cut >= 0 ? record.chopped(cut) : record + QByteArray(-cut, 'x');
 
     ConfigurationModel other(testsupport::handlerFor(gui::common::TarvoP9));
     other.setMeasurands(testsupport::measurandsOf(gui::common::TarvoP9, {"urng", "p", "mode"}));
-    QCOMPARE(other.takeSavedRecord(record), !restore.isEmpty());
+    const QList<gui::common::ConfigRange> ranges{{15, 600}, {0, 15}};
+    QCOMPARE(other.takeSavedRecord(record, ranged ? ranges : QList<gui::common::ConfigRange>()), !restore.isEmpty());
     QCOMPARE(other.savedRecord(), restore.isEmpty() ? QByteArray() : record);
     other.setComAdapter(m_adapter);
     QSignalSpy sent(m_adapter, &ComAdapter::sendQuery);
