@@ -2058,7 +2058,7 @@ Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten
     </message>
 </context>
 <context>
-    <name>didarad::view::TextFieldGuard</name>
+    <name>didarad::view::TestInformationGuard</name>
     <message>
         <source>Test information too long</source>
         <translation>Prüfinformationen zu lang</translation>

@@ -6,7 +6,7 @@
 #include "didarad/common/src/teststate.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
 #include "didarad/standards/src/testbuilderfactory.h"
-#include "didarad/view/src/xmltextfields.h"
+#include "didarad/view/src/testinformationguard.h"
 #include "gui/common/src/atomicfile.h"
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"

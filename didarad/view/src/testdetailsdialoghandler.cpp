@@ -5,7 +5,7 @@
 #include "didarad/model/src/powersupplydetails.h"
 #include "didarad/standards/src/iec62301_2011.h"
 #include "didarad/view/src/enumcombobox.h"
-#include "didarad/view/src/xmltextfields.h"
+#include "didarad/view/src/testinformationguard.h"
 #include "gui/common/src/logger.h"
 #include "gui/common/src/timeconverter.h"
 #include "gui/uitools/src/dynamicui.h"
@@ -287,7 +287,7 @@ TestDetailsDialogHandler::TestDetailsDialogHandler(QDialog* dialog, const QStrin
     auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), m_dialog);
     connect(nextPage, &QShortcut::activated, this, &TestDetailsDialogHandler::nextTab);
 
-    new TextFieldGuard(
+    new TestInformationGuard(
         m_dialog, [this](const QWidget* field, const QString& text) { return storedTextSize(field, text); }, this);
     orderFocusChain();
     updateTabUi();

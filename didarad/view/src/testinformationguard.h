@@ -10,8 +10,9 @@ class QWidget;
 
 namespace didarad::view {
 
-// Guards the text fields under `root`, those it holds now and those made under it later (line
-// edits, combo box editors, plain and rich text edits):
+// Guards the test information's text fields under `root` against what a recording cannot keep,
+// those it holds now and those made under it later (line edits, combo box editors, plain and rich
+// text edits):
 // - Text that enters one, typed, pasted, dropped or given by an input method, loses the
 //   characters that XML cannot hold (a pasted vertical tab, a form feed, an escape): what the
 //   fields hold is stored as XML, which cannot hold them.
@@ -19,14 +20,14 @@ namespace didarad::view {
 //   refused with the box of tellTestInformationTooLong before any of it reaches the field, so
 //   that Qt never lays out a text that can never be kept. `storedSize(field, text)` tells the
 //   stored size of the texts if `field` held `text`.
-class TextFieldGuard : public QObject
+class TestInformationGuard : public QObject
 {
     Q_OBJECT
 
 public:
     using StoredSize = std::function<qint64(const QWidget* field, const QString& text)>;
 
-    TextFieldGuard(QWidget* root, StoredSize storedSize, QObject* parent);
+    TestInformationGuard(QWidget* root, StoredSize storedSize, QObject* parent);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

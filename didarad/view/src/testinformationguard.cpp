@@ -1,4 +1,4 @@
-#include "didarad/view/src/xmltextfields.h"
+#include "didarad/view/src/testinformationguard.h"
 
 #include "didarad/model/src/testdetails.h"
 #include "gui/common/src/logger.h"
@@ -35,7 +35,7 @@ namespace {
 
 // Longer runs without a space are wrapped anywhere (see wrapLongRunsAnywhere).
 constexpr qsizetype longestWordWrapped = 1000;
-const char* const watchedProperty = "qvnTextFieldGuarded";
+const char* const watchedProperty = "qvnTestInformationGuarded";
 
 void filterLineEdit(QLineEdit* edit)
 {
@@ -150,20 +150,20 @@ void tellTestInformationTooLong(QWidget* parent, qint64 size, bool showBox)
         QStringLiteral("the test information is too long to be recorded: its texts take %1 bytes, at most %2").arg(size).arg(most));
     if (!showBox)
         return;
-    QMessageBox::critical(parent, TextFieldGuard::tr("Test information too long"),
-                          TextFieldGuard::tr("The test information is too long to be recorded: its texts take %1 MB, and a "
+    QMessageBox::critical(parent, TestInformationGuard::tr("Test information too long"),
+                          TestInformationGuard::tr("The test information is too long to be recorded: its texts take %1 MB, and a "
                                              "recording holds at most %2 MB of them.\nPlease shorten the longest texts in "
                                              "the test information.")
                               .arg(megabytes(size, std::ceil), megabytes(most, std::floor)));
 }
 
-TextFieldGuard::TextFieldGuard(QWidget* root, StoredSize storedSize, QObject* parent)
+TestInformationGuard::TestInformationGuard(QWidget* root, StoredSize storedSize, QObject* parent)
     : QObject(parent), m_storedSize(std::move(storedSize))
 {
     watch(root);
 }
 
-void TextFieldGuard::watch(QWidget* widget)
+void TestInformationGuard::watch(QWidget* widget)
 {
     // Every widget, for the fields made under it later.
     const QList<QWidget*> widgets = QList<QWidget*>{widget} + widget->findChildren<QWidget*>();
@@ -181,7 +181,7 @@ void TextFieldGuard::watch(QWidget* widget)
     }
 }
 
-bool TextFieldGuard::eventFilter(QObject* watched, QEvent* event)
+bool TestInformationGuard::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ChildPolished) {
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
@@ -266,7 +266,7 @@ bool TextFieldGuard::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-void TextFieldGuard::showPasteMenu(QWidget* field, QEvent* event)
+void TestInformationGuard::showPasteMenu(QWidget* field, QEvent* event)
 {
     auto* request = static_cast<QContextMenuEvent*>(event);
     const QPoint at = field->mapFromGlobal(request->globalPos());
@@ -298,7 +298,7 @@ void TextFieldGuard::showPasteMenu(QWidget* field, QEvent* event)
     menu->popup(request->globalPos());
 }
 
-bool TextFieldGuard::fits(QWidget* field, const QString& text, bool tellLater)
+bool TestInformationGuard::fits(QWidget* field, const QString& text, bool tellLater)
 {
     // The field's text as it would be, judged before any of it reaches the field.
     QString after;
@@ -342,14 +342,14 @@ bool TextFieldGuard::fits(QWidget* field, const QString& text, bool tellLater)
     return false;
 }
 
-void TextFieldGuard::insert(QWidget* field, QString text)
+void TestInformationGuard::insert(QWidget* field, QString text)
 {
     gui::common::removeNonXmlCharacters(text);
     if (!text.isEmpty() && fits(field, text, false))
         put(field, text);
 }
 
-void TextFieldGuard::put(QWidget* field, const QString& text)
+void TestInformationGuard::put(QWidget* field, const QString& text)
 {
     if (auto* line = qobject_cast<QLineEdit*>(field)) {
         line->insert(text);
