@@ -245,7 +245,7 @@ MainWindow::~MainWindow()
 
 bool MainWindow::setupUi(const QString& formFileName)
 {
-    QWidget* form = gui::uitools::loadForm(application().pathInApplicationDir(formFileName), QString());
+    QWidget* form = gui::uitools::loadForm(application().pathInApplicationDir(formFileName), QString(), this);
     if (!form)
         return false;
     gui::uitools::resetLayout(this, Qt::Vertical);
@@ -371,11 +371,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
     m_retestTimer.stop();
     onDeviceDisconnect();
     event->accept();
+    m_closed = true;
 }
 
 void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_closed = false;
     // From the event loop: the box stands over the window the operator sees.
     if (!std::exchange(m_shownBefore, true))
         QMetaObject::invokeMethod(this, &MainWindow::tellSettingsFileProblem, Qt::QueuedConnection);
@@ -483,17 +485,13 @@ void MainWindow::tellSettingsFileProblem()
         QMetaObject::invokeMethod(
             this,
             [this, title, text] {
-                // After the window was closed, or once it closes unattended, nobody is there to answer.
-                if (!isVisible() || m_closingUnattended) {
-                    log(gui::common::Warning,
-                        QStringLiteral("closing unattended, not shown: the box '%1': %2").arg(title, text.simplified()));
-                    return;
-                }
                 // Nothing waits for the answer: the work under way (the reconnection at the start, a
                 // connection, the end of a test) goes on.
                 auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
                 box->setAttribute(Qt::WA_DeleteOnClose);
-                box->open();
+                box->setWindowModality(Qt::WindowModal);
+                if (!showDialog(*box))
+                    delete box;
             },
             Qt::QueuedConnection);
     }
@@ -576,8 +574,8 @@ void MainWindow::resizeTestTreeColumns()
 void MainWindow::onSearchDevice()
 {
     const QString formFileName = QStringLiteral("dialogs/tarvosearchform.ui");
-    // A file it cannot read the loader names in a box of its own.
-    QWidget* form = gui::uitools::loadForm(application().pathInApplicationDir(formFileName), QString());
+    // A file it cannot read the loader names in a box.
+    QWidget* form = gui::uitools::loadForm(application().pathInApplicationDir(formFileName), QString(), this);
     if (!form)
         return;
     didarad::view::TarvoSearchDialog* dialog = nullptr;
@@ -588,7 +586,10 @@ void MainWindow::onSearchDevice()
         return;
     }
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    dialog->show();
+    if (!showDialog(*dialog)) {
+        delete dialog;
+        return;
+    }
     dialog->beginSearch(m_comConnector.data());
 }
 
@@ -858,9 +859,6 @@ void MainWindow::onDeviceConnectionError(PConnectionParameters connParams)
 {
     const QString description = connParams ? connParams->describe() : QString();
     log(gui::common::Info, QStringLiteral("Connection to device on '%1' failed.").arg(description));
-    // Closing unattended, nobody is there to answer.
-    if (m_closingUnattended)
-        return;
     const QMessageBox::StandardButton answer =
         showBox(QMessageBox::Critical, tr("Device connection error"),
                 tr("Connection to device on '%1' failed.").arg(description) + QLatin1Char('\n')
@@ -880,9 +878,6 @@ void MainWindow::onConnectionLost(QString reason)
     if (m_connectionLabel)
         m_connectionLabel->setOnline(false);
     log(gui::common::Error, QStringLiteral("Connection to the instrument lost: %1").arg(reason));
-    // After the window was closed, or while it closes unattended, nobody is there to answer.
-    if (!isVisible() || m_closingUnattended)
-        return;
     QMessageBox box(QMessageBox::Critical, tr("Connection to the instrument lost"),
                     tr("The connection to the instrument was lost.\nPlease check that it is switched on and its cable "
                        "is plugged in, then press Retry to connect it again."),

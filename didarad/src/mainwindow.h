@@ -2,6 +2,7 @@
 
 #include "didarad/model/src/testdetails.h"
 #include "gui/searchcom/src/connectabledevice.h"
+#include "gui/uitools/src/dialogdoor.h"
 
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -51,8 +52,9 @@ namespace didarad {
 
 // The program's one window: it owns the instrument connection, the operator's test details and,
 // once an instrument is connected or a test has run, the configuration model, the test tree, the
-// recording and the value source. Its user interface is the form loaded by setupUi().
-class MainWindow : public QWidget
+// recording and the value source. Its user interface is the form loaded by setupUi(). It is the
+// door of every box and dialog that serves it: once it closes unattended or has closed, none shows.
+class MainWindow : public QWidget, public gui::uitools::IDialogDoor
 {
     Q_OBJECT
 
@@ -94,6 +96,10 @@ public:
     static QStringList keptTestInformationFolders();
     gui::controller::ComController* comController() const { return m_comController.data(); }
     gui::controller::ComConnector* comConnector() const { return m_comConnector.data(); }
+
+    std::optional<int> execDialog(QDialog& dialog) override;
+    bool showDialog(QDialog& dialog) override;
+    QWidget* doorWindow() override { return this; }
 
 signals:
     void connectDevice(gui::com::PConnectionParameters connParams);
@@ -176,20 +182,19 @@ private:
     bool mayReplaceDevice(const gui::com::IConnectionParameters& next);
     void prepareConfiguration(bool setMeasurands);
 
-    // A box over the window, as QMessageBox's own functions show it. Once the window closes
-    // unattended nobody is there to answer, and a box shown then would keep the program from
-    // ending: what it would have said is logged instead, and the answer is NoButton.
+    // Whether anybody is there to answer what would be shown now; when not (the window closes
+    // unattended or has closed), the log says what it was.
+    bool answerable(const QString& what);
+    // A box over the window through its door; NoButton when it was not shown.
     QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // The same for a box the caller made: false when it was not shown.
     bool showBox(QMessageBox& box);
-    // The file the operator chooses in a file dialog over the window; empty when cancelled, and
-    // without a dialog once the window closes unattended.
-    enum class FileDialog { Open, Save };
+    using FileDialog = gui::uitools::FileDialog;
     QString chooseFile(FileDialog kind, const QString& caption, const QString& proposed, const QString& filter);
     // A dialog form of the application folder with the window as parent and its icon; null after
-    // a box that names the file, and once the window closes unattended.
+    // a box that names the file, and once nobody is there to answer.
     std::unique_ptr<QDialog> loadDialogForm(const QString& formFileName);
     void showFormError(const QString& formFileName, const QString& reason);
     // The certificate was made, but these fields show "?" for characters its fonts lack.
@@ -310,6 +315,8 @@ private:
     bool m_questionOpen = false;
     bool m_continuationHeld = false;
     bool m_closingUnattended = false;
+    // Closed, by the operator or unattended: nobody answers a box any more.
+    bool m_closed = false;
     bool m_shownBefore = false;
     // The instrument is being let go of (onDeviceDisconnect); an unattended close waits for it.
     bool m_disconnecting = false;

@@ -332,7 +332,7 @@ bool MainWindow::testInformationFits()
     const qint64 size = m_testDetails.storedTextSize();
     if (size <= didarad::model::TestDetails::maxStoredTextSize)
         return true;
-    didarad::view::tellTestInformationTooLong(this, size, !m_closingUnattended);
+    didarad::view::tellTestInformationTooLong(*this, this, size);
     return false;
 }
 
