@@ -7,6 +7,7 @@
 #include "tests/e2e/lab.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/common/tests/helperprocess.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include "didarad/src/buildinfo.h"
@@ -799,13 +800,8 @@ private slots:
         QFETCH(QString, between);
         QFETCH(bool, nextTakesIt);
         const auto endRequests = qScopeGuard([] { didarad::endTerminationRequests(); });
-        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
-        const auto heard = [&log](const QString& part) {
-            int found = 0;
-            for (const QList<QVariant>& line : std::as_const(log))
-                found += line.first().toString().contains(part) ? 1 : 0;
-            return found;
-        };
+        const testsupport::LogLines log;
+        const auto heard = [&log](const QString& part) { return log.count(part); };
         const auto written = [](const QString& part) {
             return gui::common::Logger::logFileLines().filter(part).size();
         };
