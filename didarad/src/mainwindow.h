@@ -96,6 +96,8 @@ public:
     static QStringList keptTestInformationFolders();
     gui::controller::ComController* comController() const { return m_comController.data(); }
     gui::controller::ComConnector* comConnector() const { return m_comConnector.data(); }
+    // A recording is being tested again, from the event loop.
+    bool retestUnderWay() const;
 
     std::optional<int> execDialog(QDialog& dialog) override;
     bool showDialog(QDialog& dialog) override;
@@ -106,6 +108,8 @@ signals:
     void startConfiguration();
     void continueAfterConfiguration();
     void rangeConfigurationFinished();
+    // The window has closed: the operator's Quit or an unattended close has been carried out.
+    void closed();
 
 protected slots:
     void newFile();
@@ -278,7 +282,18 @@ private:
     // A recording can hold the test information; else the operator has been told (the log only,
     // when the window closes unattended).
     bool testInformationFits();
-    void retestRange(size_t first, size_t last, QProgressDialog* progress);
+    // The retest of the shown records: begun with a new tree, tested a slice at a time from the
+    // event loop, then shown with its verdict. A retest that is not finished gives way to what
+    // replaces the tree or the records (given up), or to what needs its verdict (completed now).
+    void beginRetest();
+    void continueRetest();
+    // Tests records for about `budgetMs` (all that are left when negative); true when the slice
+    // ended the retest (done, or failed and said so).
+    bool testSlice(qint64 budgetMs);
+    void finishRetest();
+    void retestFailed(const std::exception& error);
+    void completeRetest();
+    void abandonRetest(const QString& why);
     QString dataDirectory() const;
     void setDataDirectory(const QString& fileName);
 
@@ -326,6 +341,17 @@ private:
     QString m_heldRecording;
     // A loaded recording is tested again from the event loop, unless New comes first.
     QTimer m_retestTimer;
+    // The retest under way: the next record and the last one it tests, the progress shown.
+    struct Retest
+    {
+        size_t next = 0;
+        size_t first = 0;
+        size_t last = 0;
+        int shown = -1;
+        std::unique_ptr<QProgressDialog> progress;
+    };
+    std::optional<Retest> m_retest;
+    QTimer m_retestSliceTimer;
     // Fitting the tree's columns measures the whole tree: done at most once per interval.
     QTimer m_treeColumnsTimer;
 };

@@ -168,10 +168,9 @@ void MainWindow::enterTestInformation(QString tabName)
 
 void MainWindow::makeCertificate()
 {
-    // A recording just opened or saved has a tree that has not seen its records yet.
-    if (m_retestTimer.isActive()) {
-        m_retestTimer.stop();
-        retest();
+    // A recording just opened or saved has a tree that has not seen all its records yet.
+    if (m_retestTimer.isActive() || retestUnderWay()) {
+        completeRetest();
         // A recording that cannot be tested has said so.
         if (!m_testTree)
             return;

@@ -246,6 +246,7 @@ void MainWindow::startTest()
         return;
     // A save reloads the recording, which is not tested again now.
     m_retestTimer.stop();
+    abandonRetest(QStringLiteral("a new recording is started"));
     setTestRunning(true);
     m_testStarted.start();
     // The test details go into the new recording.
@@ -312,6 +313,7 @@ void MainWindow::performTest()
 
     // A new recording is what "Save" saves from now on. Nothing shows the loaded file any more
     // when it goes.
+    abandonRetest(QStringLiteral("a new recording begins"));
     clearViews();
     m_valueSource.reset();
     m_recordFile.reset();
