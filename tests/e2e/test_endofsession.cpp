@@ -901,7 +901,10 @@ private slots:
         const QHash<QString, int> numbers{{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"INT", SIGINT}};
         for (const QString& name : requests.split(QLatin1Char('+')))
             ::kill(pid_t(program.process.processId()), numbers.value(name));
-        const bool ended = program.process.waitForFinished(restoreLimitMs + comesWithinMs);
+        // An export under way is completed first, which a machine under stress stretches with
+        // everything else.
+        const int factor = std::max(1, qEnvironmentVariableIntValue("QVN_TEST_TIMEOUT_FACTOR"));
+        const bool ended = program.process.waitForFinished((restoreLimitMs + comesWithinMs) * factor);
         const QString log = program.log();
         QVERIFY2(ended, qPrintable(QStringLiteral("the program did not end:\n") + lastLines(log)));
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
