@@ -5,6 +5,7 @@
 // slow down as the log grows).
 #include "gui/common/src/logger.h"
 #include "gui/view/model/src/logmodel.h"
+#include "gui/uitools/tests/testdoor.h"
 #include "gui/view/widget/src/logdialog.h"
 
 #include <benchmark/benchmark.h>
@@ -91,7 +92,8 @@ void BM_LogDialog_Shown(benchmark::State& state)
     double first = 0, last = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        gui::view::LogDialog dialog(nullptr);
+        testsupport::TestDoor door;
+    gui::view::LogDialog dialog(nullptr, door);
         dialog.show();
         QCoreApplication::processEvents();
         auto* model = qobject_cast<gui::view::LogModel*>(
@@ -110,7 +112,8 @@ BENCHMARK(BM_LogDialog_Shown)->Unit(benchmark::kMillisecond)->Iterations(5);
 // costs none.
 void BM_LogDialog_FollowOnceAt100k(benchmark::State& state)
 {
-    gui::view::LogDialog dialog(nullptr);
+    testsupport::TestDoor door;
+    gui::view::LogDialog dialog(nullptr, door);
     dialog.show();
     auto* view = dialog.findChild<QListView*>(QStringLiteral("logView"));
     auto* model = qobject_cast<gui::view::LogModel*>(view->model());

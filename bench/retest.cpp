@@ -134,15 +134,19 @@ void BM_Retest_MainWindow(benchmark::State& state)
     details.testParameters = parameters();
     window.setTestDetails(details);
     QMetaObject::invokeMethod(&window, "loadFile", Qt::DirectConnection, Q_ARG(QString, dayRecording()));
-    // The load's own retest, 100 ms later.
+    // The load's own retest, 100 ms later, to its end.
     QElapsedTimer wait;
     wait.start();
-    while (wait.elapsed() < 200)
+    while (wait.elapsed() < 200 || window.retestUnderWay())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (window.findChild<QTableView*>(QStringLiteral("tableValueView"))->model()->rowCount() != int(kRecords))
         state.SkipWithError("the recording is not shown");
-    for (auto _ : state)
+    // A retest runs a slice at a time from the event loop.
+    for (auto _ : state) {
         QMetaObject::invokeMethod(&window, "retest", Qt::DirectConnection);
+        while (window.retestUnderWay())
+            QCoreApplication::processEvents();
+    }
     state.counters["records"] = kRecords;
 }
 BENCHMARK(BM_Retest_MainWindow)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -2104,7 +2104,7 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
     </message>
 </context>
 <context>
-    <name>didarad::view::TextFieldGuard</name>
+    <name>didarad::view::TestInformationGuard</name>
     <message>
         <source>Test information too long</source>
         <translation>Prüfinformationen zu lang</translation>

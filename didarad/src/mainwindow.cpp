@@ -211,6 +211,9 @@ MainWindow::MainWindow(QWidget* parent)
     m_retestTimer.setSingleShot(true);
     m_retestTimer.setInterval(100);
     connect(&m_retestTimer, &QTimer::timeout, this, &MainWindow::retest);
+    m_retestSliceTimer.setSingleShot(true);
+    m_retestSliceTimer.setInterval(0);
+    connect(&m_retestSliceTimer, &QTimer::timeout, this, &MainWindow::continueRetest);
 
     m_treeColumnsTimer.setSingleShot(true);
     m_treeColumnsTimer.setInterval(treeColumnsIntervalMs);
@@ -247,7 +250,7 @@ MainWindow::~MainWindow()
 
 bool MainWindow::setupUi(const QString& formFileName)
 {
-    QWidget* form = gui::uitools::loadForm(application().pathInApplicationDir(formFileName), QString());
+    QWidget* form = gui::uitools::loadForm(application().pathInApplicationDir(formFileName), QString(), this);
     if (!form)
         return false;
     gui::uitools::resetLayout(this, Qt::Vertical);
@@ -371,13 +374,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
         keepChangedTestInformation();
     }
     m_retestTimer.stop();
+    abandonRetest(QStringLiteral("the window closes"));
     onDeviceDisconnect();
     event->accept();
+    m_closed = true;
+    emit closed();
 }
 
 void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_closed = false;
     // From the event loop: the box stands over the window the operator sees.
     if (!std::exchange(m_shownBefore, true))
         QMetaObject::invokeMethod(this, &MainWindow::tellSettingsFileProblem, Qt::QueuedConnection);
@@ -400,20 +407,13 @@ void MainWindow::tellSettingsFileProblem()
         QMetaObject::invokeMethod(
             this,
             [this, told = settingsfile::boxFor(*problem)] {
-                const QString& title = told.title;
-                const QString& text = told.text;
-                // After the window was closed, or once it closes unattended, nobody is there to answer.
-                if (!isVisible() || m_closingUnattended) {
-                    log(gui::common::Warning,
-                        QStringLiteral("closing unattended, not shown: the box '%1': %2").arg(title, text.simplified()));
-                    return;
-                }
                 // Nothing waits for the answer: the work under way (the reconnection at the start, a
                 // connection, the end of a test) goes on, and the window takes input meanwhile.
-                auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+                auto* box = new QMessageBox(QMessageBox::Warning, told.title, told.text, QMessageBox::Ok, this);
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->setWindowModality(Qt::NonModal);
-                box->show();
+                if (!showDialog(*box))
+                    delete box;
             },
             Qt::QueuedConnection);
     }
@@ -496,8 +496,8 @@ void MainWindow::resizeTestTreeColumns()
 void MainWindow::onSearchDevice()
 {
     const QString formFileName = QStringLiteral("dialogs/tarvosearchform.ui");
-    // A file it cannot read the loader names in a box of its own.
-    QWidget* form = gui::uitools::loadForm(application().pathInApplicationDir(formFileName), QString());
+    // A file it cannot read the loader names in a box.
+    QWidget* form = gui::uitools::loadForm(application().pathInApplicationDir(formFileName), QString(), this);
     if (!form)
         return;
     didarad::view::TarvoSearchDialog* dialog = nullptr;
@@ -508,7 +508,10 @@ void MainWindow::onSearchDevice()
         return;
     }
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    dialog->show();
+    if (!showDialog(*dialog)) {
+        delete dialog;
+        return;
+    }
     dialog->beginSearch(m_comConnector.data());
 }
 
@@ -789,9 +792,6 @@ void MainWindow::onDeviceConnectionError(PConnectionParameters connParams)
 {
     const QString description = connParams ? connParams->describe() : QString();
     log(gui::common::Info, QStringLiteral("Connection to device on '%1' failed.").arg(description));
-    // Closing unattended, nobody is there to answer.
-    if (m_closingUnattended)
-        return;
     const QMessageBox::StandardButton answer =
         showBox(QMessageBox::Critical, tr("Device connection error"),
                 tr("Connection to device on '%1' failed.").arg(description) + QLatin1Char('\n')
@@ -811,9 +811,6 @@ void MainWindow::onConnectionLost(QString reason)
     if (m_connectionLabel)
         m_connectionLabel->setOnline(false);
     log(gui::common::Error, QStringLiteral("Connection to the instrument lost: %1").arg(reason));
-    // After the window was closed, or while it closes unattended, nobody is there to answer.
-    if (!isVisible() || m_closingUnattended)
-        return;
     QMessageBox box(QMessageBox::Critical, tr("Connection to the instrument lost"),
                     tr("The connection to the instrument was lost.\nPlease check that it is switched on and its cable "
                        "is plugged in, then press Retry to connect it again."),

@@ -3,6 +3,7 @@
 #include "didarad/model/src/testdetails.h"
 #include "gui/common/src/configvariant.h"
 #include "gui/searchcom/src/connectabledevice.h"
+#include "gui/uitools/src/dialogdoor.h"
 
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -52,8 +53,9 @@ namespace didarad {
 
 // The program's one window: it owns the instrument connection, the operator's test details and,
 // once an instrument is connected or a test has run, the configuration model, the test tree, the
-// recording and the value source. Its user interface is the form loaded by setupUi().
-class MainWindow : public QWidget
+// recording and the value source. Its user interface is the form loaded by setupUi(). It is the
+// door of every box and dialog that serves it: once it closes unattended or has closed, none shows.
+class MainWindow : public QWidget, public gui::uitools::IDialogDoor
 {
     Q_OBJECT
 
@@ -95,12 +97,20 @@ public:
     static QStringList keptTestInformationFolders();
     gui::controller::ComController* comController() const { return m_comController.data(); }
     gui::controller::ComConnector* comConnector() const { return m_comConnector.data(); }
+    // A recording is being tested again, from the event loop.
+    bool retestUnderWay() const;
+
+    std::optional<int> execDialog(QDialog& dialog) override;
+    bool showDialog(QDialog& dialog) override;
+    QWidget* doorWindow() override { return this; }
 
 signals:
     void connectDevice(gui::com::PConnectionParameters connParams);
     void startConfiguration();
     void continueAfterConfiguration();
     void rangeConfigurationFinished();
+    // The window has closed: the operator's Quit or an unattended close has been carried out.
+    void closed();
 
 protected slots:
     void newFile();
@@ -182,20 +192,19 @@ private:
     // What the connected instrument's settings that the configuration model sets can hold.
     QList<gui::common::ConfigRange> instrumentSettingRanges() const;
 
-    // A box over the window, as QMessageBox's own functions show it. Once the window closes
-    // unattended nobody is there to answer, and a box shown then would keep the program from
-    // ending: what it would have said is logged instead, and the answer is NoButton.
+    // Whether anybody is there to answer what would be shown now; when not (the window closes
+    // unattended or has closed), the log says what it was.
+    bool answerable(const QString& what);
+    // A box over the window through its door; NoButton when it was not shown.
     QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // The same for a box the caller made: false when it was not shown.
     bool showBox(QMessageBox& box);
-    // The file the operator chooses in a file dialog over the window; empty when cancelled, and
-    // without a dialog once the window closes unattended.
-    enum class FileDialog { Open, Save };
+    using FileDialog = gui::uitools::FileDialog;
     QString chooseFile(FileDialog kind, const QString& caption, const QString& proposed, const QString& filter);
     // A dialog form of the application folder with the window as parent and its icon; null after
-    // a box that names the file, and once the window closes unattended.
+    // a box that names the file, and once nobody is there to answer.
     std::unique_ptr<QDialog> loadDialogForm(const QString& formFileName);
     void showFormError(const QString& formFileName, const QString& reason);
     // The certificate was made, but these fields show "?" for characters its fonts lack.
@@ -279,7 +288,18 @@ private:
     // A recording can hold the test information; else the operator has been told (the log only,
     // when the window closes unattended).
     bool testInformationFits();
-    void retestRange(size_t first, size_t last, QProgressDialog* progress);
+    // The retest of the shown records: begun with a new tree, tested a slice at a time from the
+    // event loop, then shown with its verdict. A retest that is not finished gives way to what
+    // replaces the tree or the records (given up), or to what needs its verdict (completed now).
+    void beginRetest();
+    void continueRetest();
+    // Tests records for about `budgetMs` (all that are left when negative); true when the slice
+    // ended the retest (done, or failed and said so).
+    bool testSlice(qint64 budgetMs);
+    void finishRetest();
+    void retestFailed(const std::exception& error);
+    void completeRetest();
+    void abandonRetest(const QString& why);
     QString dataDirectory() const;
     // The file's folder becomes the recordings folder, unless it is one of programFolders().
     void setDataDirectory(const QString& fileName);
@@ -323,6 +343,8 @@ private:
     bool m_questionOpen = false;
     bool m_continuationHeld = false;
     bool m_closingUnattended = false;
+    // Closed, by the operator or unattended: nobody answers a box any more.
+    bool m_closed = false;
     bool m_shownBefore = false;
     // The instrument is being let go of (onDeviceDisconnect); an unattended close waits for it.
     bool m_disconnecting = false;
@@ -332,6 +354,17 @@ private:
     QString m_heldRecording;
     // A loaded recording is tested again from the event loop, unless New comes first.
     QTimer m_retestTimer;
+    // The retest under way: the next record and the last one it tests, the progress shown.
+    struct Retest
+    {
+        size_t next = 0;
+        size_t first = 0;
+        size_t last = 0;
+        int shown = -1;
+        std::unique_ptr<QProgressDialog> progress;
+    };
+    std::optional<Retest> m_retest;
+    QTimer m_retestSliceTimer;
     // Fitting the tree's columns measures the whole tree: done at most once per interval.
     QTimer m_treeColumnsTimer;
 };

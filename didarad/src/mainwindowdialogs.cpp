@@ -12,7 +12,6 @@
 #include "gui/view/widget/src/logdialog.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -64,55 +63,66 @@ QStringList changedTestParameters(const didarad::model::TestParameters& tree, co
     return changed;
 }
 
-// Once the window closes unattended, nobody is there to answer: the log says what would have
-// been asked.
-void logNotShown(const QString& what)
+// A box or dialog as the log names it.
+QString named(const QDialog& dialog)
 {
-    log(gui::common::Warning, QStringLiteral("closing unattended, not shown: %1").arg(what));
+    if (const auto* box = qobject_cast<const QMessageBox*>(&dialog))
+        return QStringLiteral("the box '%1': %2").arg(box->windowTitle(), box->text().simplified());
+    return QStringLiteral("the dialog '%1'").arg(dialog.windowTitle());
 }
 
 } // namespace
+
+bool MainWindow::answerable(const QString& what)
+{
+    if (!m_closingUnattended && !m_closed)
+        return true;
+    log(gui::common::Warning, QStringLiteral("%1, not shown: %2")
+                                  .arg(m_closingUnattended ? QStringLiteral("closing unattended")
+                                                           : QStringLiteral("the window has closed"),
+                                       what));
+    return false;
+}
+
+std::optional<int> MainWindow::execDialog(QDialog& dialog)
+{
+    if (!answerable(named(dialog)))
+        return std::nullopt;
+    return dialog.exec();
+}
+
+bool MainWindow::showDialog(QDialog& dialog)
+{
+    if (!answerable(named(dialog)))
+        return false;
+    dialog.show();
+    return true;
+}
 
 QMessageBox::StandardButton MainWindow::showBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                                                 QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, title, text, buttons, this);
-    box.setDefaultButton(defaultButton);
-    if (!showBox(box))
-        return QMessageBox::NoButton;
-    return box.standardButton(box.clickedButton());
+    return gui::uitools::showBox(*this, this, icon, title, text, buttons, defaultButton);
 }
 
 bool MainWindow::showBox(QMessageBox& box)
 {
-    if (m_closingUnattended) {
-        logNotShown(QStringLiteral("the box '%1': %2").arg(box.windowTitle(), box.text().simplified()));
-        return false;
-    }
-    box.exec();
-    return true;
+    return execDialog(box).has_value();
 }
 
 QString MainWindow::chooseFile(FileDialog kind, const QString& caption, const QString& proposed, const QString& filter)
 {
-    if (m_closingUnattended) {
-        logNotShown(QStringLiteral("the dialog '%1'").arg(caption));
-        return QString();
-    }
-    return kind == FileDialog::Open ? QFileDialog::getOpenFileName(this, caption, proposed, filter)
-                                    : QFileDialog::getSaveFileName(this, caption, proposed, filter);
+    return gui::uitools::chooseFile(*this, this, kind, caption, proposed, filter);
 }
 
 std::unique_ptr<QDialog> MainWindow::loadDialogForm(const QString& formFileName)
 {
     const QString path = application().pathInApplicationDir(formFileName);
-    if (m_closingUnattended) {
-        logNotShown(QStringLiteral("the dialog of '%1'").arg(formFileName));
+    // Not even loaded: nobody would see it.
+    if (!answerable(QStringLiteral("the dialog of '%1'").arg(formFileName)))
         return nullptr;
-    }
-    // A file it cannot read the loader names in a box of its own.
-    std::unique_ptr<QWidget> form(gui::uitools::loadForm(path, QString()));
+    std::unique_ptr<QWidget> form(gui::uitools::loadForm(path, QString(), this));
     if (!form)
         return nullptr;
     if (!qobject_cast<QDialog*>(form.get())) {
@@ -141,11 +151,12 @@ void MainWindow::enterTestInformation(QString tabName)
         return;
     didarad::model::TestDetails details = m_testDetails;
     try {
-        didarad::view::TestDetailsDialogHandler handler(dialog.get(), application().pathInApplicationDir(QStringLiteral("dialogs")));
+        didarad::view::TestDetailsDialogHandler handler(dialog.get(), application().pathInApplicationDir(QStringLiteral("dialogs")),
+                                                        *this);
         if (!tabName.isEmpty())
             handler.showTab(tabName);
         handler.setTestDetails(details);
-        if (dialog->exec() != QDialog::Accepted)
+        if (execDialog(*dialog) != QDialog::Accepted)
             return;
         handler.getTestDetails(details);
     } catch (const std::exception& e) {
@@ -157,10 +168,9 @@ void MainWindow::enterTestInformation(QString tabName)
 
 void MainWindow::makeCertificate()
 {
-    // A recording just opened or saved has a tree that has not seen its records yet.
-    if (m_retestTimer.isActive()) {
-        m_retestTimer.stop();
-        retest();
+    // A recording just opened or saved has a tree that has not seen all its records yet.
+    if (m_retestTimer.isActive() || retestUnderWay()) {
+        completeRetest();
         // A recording that cannot be tested has said so.
         if (!m_testTree)
             return;
@@ -253,9 +263,9 @@ void MainWindow::charactersNotPrinted(const QString& pdfFilename, const QStringL
 
 void MainWindow::showLog()
 {
-    const std::unique_ptr<gui::view::LogDialog> dialog(new gui::view::LogDialog(this));
+    const std::unique_ptr<gui::view::LogDialog> dialog(new gui::view::LogDialog(this, *this));
     dialog->setWindowIcon(windowIcon());
-    dialog->exec();
+    execDialog(*dialog);
 }
 
 void MainWindow::editPreferences()
@@ -266,7 +276,7 @@ void MainWindow::editPreferences()
     try {
         // Every toggle is stored as it happens: there is nothing to do once the dialog closes.
         didarad::view::SettingsDialogHandler handler(dialog.get());
-        dialog->exec();
+        execDialog(*dialog);
     } catch (const std::exception& e) {
         showFormError(settingsForm, textOf(e));
     }
@@ -308,7 +318,7 @@ void MainWindow::about()
         showFormError(aboutForm, textOf(e));
         return;
     }
-    dialog->exec();
+    execDialog(*dialog);
 }
 
 } // namespace didarad

@@ -6,7 +6,7 @@
 #include "didarad/common/src/teststate.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
 #include "didarad/standards/src/testbuilderfactory.h"
-#include "didarad/view/src/xmltextfields.h"
+#include "didarad/view/src/testinformationguard.h"
 #include "gui/common/src/atomicfile.h"
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
@@ -40,6 +40,9 @@ using namespace didarad::mainwindow;
 using didarad::standards::ICompositeMeasurementTest;
 
 namespace {
+
+// What a slice of a retest takes before the window's thread returns to its event loop.
+constexpr qint64 retestSliceMs = 25;
 
 const QString recordingExtension = QStringLiteral(".tvr");
 const QString csvExtension = QStringLiteral(".csv");
@@ -352,7 +355,7 @@ bool MainWindow::testInformationFits()
     const qint64 size = m_testDetails.storedTextSize();
     if (size <= didarad::model::TestDetails::maxStoredTextSize)
         return true;
-    didarad::view::tellTestInformationTooLong(this, size, !m_closingUnattended);
+    didarad::view::tellTestInformationTooLong(*this, this, size);
     return false;
 }
 
@@ -361,6 +364,7 @@ void MainWindow::newFile()
     if (!mayLeaveRecording(ChangedInformation::Stays))
         return;
     m_retestTimer.stop();
+    abandonRetest(QStringLiteral("File > New"));
     forgetHeldTestDetails();
     setCurrentFile(QString());
     clearViews();
@@ -406,6 +410,7 @@ void MainWindow::openRecording(const QString& filename, DataFolder dataFolder)
     else
         details.instrumentationDetails.testEquipmentDetails.powermeterIdn = file->header()->instrumentIdn();
 
+    abandonRetest(QStringLiteral("another recording is opened"));
     clearViews();
     setCurrentFile(filename);
     if (dataFolder == DataFolder::Follows)
@@ -439,25 +444,89 @@ void MainWindow::openRecording(const QString& filename, DataFolder dataFolder)
     m_retestTimer.start();
 }
 
+bool MainWindow::retestUnderWay() const
+{
+    return m_retest.has_value();
+}
+
 void MainWindow::retest()
 {
+    abandonRetest(QStringLiteral("it is tested again"));
     if (!m_valueSource)
         return;
-    // Painted while the records are tested, but the operator's input waits until the end.
-    QProgressDialog progress(tr("Testing recorded data..."), QString(), 0, 100, this);
-    try {
-        retestRange(0, m_valueSource->valueCount() - 1, &progress);
-    } catch (const std::exception& e) {
-        // The former tree judged with other parameters: neither shown nor certified any more.
-        m_testTree.reset();
-        log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(recordingName(), textOf(e)));
-        showBox(QMessageBox::Critical, tr("Recording cannot be tested"),
-                tr("The recording '%1' cannot be tested with the current test details. Please check the "
-                   "test parameters in the test information.")
-                        .arg(recordingName())
-                    + QLatin1Char('\n') + logHint());
-        return;
+    beginRetest();
+}
+
+void MainWindow::beginRetest()
+{
+    const size_t count = m_valueSource->valueCount();
+    // Painted while the records are tested.
+    auto progress = std::make_unique<QProgressDialog>(tr("Testing recorded data..."), QString(), 0, 100, this);
+    // Without records the former tree is shown again.
+    if (count > 0) {
+        try {
+            m_testTree.reset(createTestTree(*m_valueSource));
+        } catch (const std::exception& e) {
+            retestFailed(e);
+            return;
+        }
+        m_testTreeParameters = m_testDetails.testParameters;
+        log(gui::common::Info, QStringLiteral("Retesting. File='%1'.").arg(m_fileName));
+        m_retest = Retest{0, 0, count - 1, -1, std::move(progress)};
     }
+    continueRetest();
+}
+
+void MainWindow::continueRetest()
+{
+    if (!testSlice(retestSliceMs))
+        m_retestSliceTimer.start();
+}
+
+bool MainWindow::testSlice(qint64 budgetMs)
+{
+    if (!m_retest) {
+        finishRetest();
+        return true;
+    }
+    Retest& run = *m_retest;
+    ICompositeMeasurementTest* root = m_testTree.data();
+    const gui::storage::IMeasuringValueSource& source = *m_valueSource;
+    const double span = double(run.last - run.first + 1);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    try {
+        for (uint tested = 1; run.next <= run.last; ++tested) {
+            const size_t index = run.next++;
+            root->test(source, index);
+            // Only a tree that is wholly Ok ends the retest early.
+            if (root->state() == didarad::common::Ok) {
+                run.next = run.last + 1;
+                break;
+            }
+            const int percent = int(std::floor(double(index - run.first) * 100.0 / span));
+            if (percent != run.shown) {
+                run.shown = percent;
+                run.progress->setValue(percent);
+            }
+            // The clock is read now and then: a record takes microseconds.
+            if (budgetMs >= 0 && tested % 256 == 0 && elapsed.elapsed() >= budgetMs)
+                return false;
+        }
+    } catch (const std::exception& e) {
+        m_retest.reset();
+        retestFailed(e);
+        return true;
+    }
+    run.progress->setValue(100);
+    finishRetest();
+    return true;
+}
+
+void MainWindow::finishRetest()
+{
+    m_retestSliceTimer.stop();
+    m_retest.reset();
     if (!m_testTree)
         return;
     const int state = m_testTree->state();
@@ -466,37 +535,42 @@ void MainWindow::retest()
     announceVerdict(state);
 }
 
-void MainWindow::retestRange(size_t first, size_t last, QProgressDialog* progress)
+void MainWindow::retestFailed(const std::exception& error)
 {
-    const size_t count = m_valueSource->valueCount();
-    if (last == 0)
-        last = count - 1;
-    if (count == 0)
-        return;
-    if (first >= count)
-        THROW_ERROR(QStringLiteral("invalid start index: %1 >= %2").arg(first).arg(count));
-    if (last >= count)
-        THROW_ERROR(QStringLiteral("invalid end index: %1 >= %2").arg(last).arg(count));
+    m_retestSliceTimer.stop();
+    // The former tree judged with other parameters: neither shown nor certified any more.
+    m_testTree.reset();
+    log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(recordingName(), textOf(error)));
+    showBox(QMessageBox::Critical, tr("Recording cannot be tested"),
+            tr("The recording '%1' cannot be tested with the current test details. Please check the "
+               "test parameters in the test information.")
+                    .arg(recordingName())
+                + QLatin1Char('\n') + logHint());
+}
 
-    m_testTree.reset(createTestTree(*m_valueSource));
-    m_testTreeParameters = m_testDetails.testParameters;
-    log(gui::common::Info, QStringLiteral("Retesting. File='%1'.").arg(m_fileName));
-    ICompositeMeasurementTest* root = m_testTree.data();
-    const gui::storage::IMeasuringValueSource& source = *m_valueSource;
-    const double span = double(last - first + 1);
-    int shown = -1;
-    for (size_t index = first; index <= last; ++index) {
-        root->test(source, index);
-        if (root->state() == didarad::common::Ok)
-            break;
-        const int percent = int(std::floor(double(index - first) * 100.0 / span));
-        if (percent != shown) {
-            shown = percent;
-            progress->setValue(percent);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+void MainWindow::completeRetest()
+{
+    if (m_retestTimer.isActive()) {
+        m_retestTimer.stop();
+        retest();
     }
-    progress->setValue(100);
+    if (m_retest)
+        testSlice(-1);
+}
+
+void MainWindow::abandonRetest(const QString& why)
+{
+    m_retestSliceTimer.stop();
+    if (!m_retest)
+        return;
+    log(gui::common::Info, QStringLiteral("the retest of '%1' was given up after %2 of %3 records: %4")
+                               .arg(recordingName())
+                               .arg(m_retest->next - m_retest->first)
+                               .arg(m_retest->last - m_retest->first + 1)
+                               .arg(why));
+    m_retest.reset();
+    // It has not seen every record: neither shown nor certified.
+    m_testTree.reset();
 }
 
 void MainWindow::saveAsFile()
@@ -545,6 +619,7 @@ bool MainWindow::writeRecording(const QString& fileName)
         const bool inPlace = QFileInfo(source).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
         if (inPlace) {
             // Nothing may read the file while it is replaced.
+            abandonRetest(QStringLiteral("the recording is saved in its place"));
             clearViews();
             m_valueSource.reset();
             m_recordFile.reset();

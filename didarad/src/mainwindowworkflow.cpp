@@ -246,6 +246,7 @@ void MainWindow::startTest()
         return;
     // A save reloads the recording, which is not tested again now.
     m_retestTimer.stop();
+    abandonRetest(QStringLiteral("a new recording is started"));
     setTestRunning(true);
     m_testStarted.start();
     // The test details go into the new recording.
@@ -312,6 +313,7 @@ void MainWindow::performTest()
 
     // A new recording is what "Save" saves from now on. Nothing shows the loaded file any more
     // when it goes.
+    abandonRetest(QStringLiteral("a new recording begins"));
     clearViews();
     m_valueSource.reset();
     m_recordFile.reset();
@@ -593,7 +595,7 @@ void MainWindow::startConfigurationDialog()
 
     const std::unique_ptr<QDialog> dialog(loadDialogForm(QStringLiteral("dialogs/okdialog.ui")));
     std::unique_ptr<QWidget> form(dialog ? gui::uitools::loadForm(application().pathInApplicationDir(QStringLiteral("dialogs/rangesform.ui")),
-                                                                  QStringLiteral("rangesForm"))
+                                                                  QStringLiteral("rangesForm"), this)
                                          : nullptr);
     // The loader has said what is missing.
     if (!form)
@@ -603,7 +605,7 @@ void MainWindow::startConfigurationDialog()
     try {
         gui::uitools::insertWidget(dialog.get(), QStringLiteral("widgetParent"), form.get());
         QWidget* inserted = form.release();
-        handler = std::make_unique<didarad::view::RangesFormHandler>(inserted, this);
+        handler = std::make_unique<didarad::view::RangesFormHandler>(inserted, this, *this);
         m_comController->addModel(rangesModelName, handler->createModel(m_measurandValidator.get(), m_timestampHandler));
         handler->start();
     } catch (const std::exception& e) {
@@ -612,7 +614,7 @@ void MainWindow::startConfigurationDialog()
                 tr("The measuring ranges cannot be shown.\n%1").arg(operatorText(e)));
     }
     if (m_comController->containsModel(rangesModelName)) {
-        dialog->exec();
+        execDialog(*dialog);
         handler.reset();
         endRangesPolling();
     }

@@ -16,6 +16,8 @@ namespace didarad {
 int runProgram(int& argc, char** argv, const std::function<void(MainWindow&)>& started)
 {
     using gui::common::Logger;
+    // First of all: whatever the start does when the session ends, it ends in order.
+    takeTerminationRequests();
     try {
         const gui::common::ApplicationInfo applicationInfo = didarad::applicationInfo();
         gui::controller::GuiApplication::setLocaleEnvironment(argc, argv, applicationInfo);
@@ -31,7 +33,7 @@ int runProgram(int& argc, char** argv, const std::function<void(MainWindow&)>& s
             closeOnTerminationRequests(window);
             if (started)
                 QTimer::singleShot(0, &window, [&window, &started] { started(window); });
-            result = QApplication::exec();
+            result = runEventLoop(window);
             // The handler stays to the end: a SIGHUP that comes while the program ends after a
             // request is part of it, as before.
         }
@@ -44,6 +46,15 @@ int runProgram(int& argc, char** argv, const std::function<void(MainWindow&)>& s
         Logger::instance()->log(gui::common::Fatal, QStringLiteral("unknown exception caught"));
     }
     return 1;
+}
+
+int runEventLoop(MainWindow& window)
+{
+    const QMetaObject::Connection end =
+        QObject::connect(&window, &MainWindow::closed, &window, [] { QCoreApplication::exit(0); });
+    const int result = QApplication::exec();
+    QObject::disconnect(end);
+    return result;
 }
 
 } // namespace didarad

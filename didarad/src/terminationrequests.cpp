@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cstdint>
 #include <ctime>
+#include <pthread.h>
 #include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,9 +28,13 @@ const int requestSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr std::size_t signalCount = std::size(requestSignals);
 
 // What the handler sends the GUI thread for each signal it takes as part of a request: whether
-// the signal began the request, then the log line it wrote for it.
+// the signal began the request, whether the log took the line (it may not have begun yet), then
+// the line.
 constexpr char beganRequest = 'F';
 constexpr char partOfRequest = 'P';
+constexpr char lineWritten = 'W';
+constexpr char lineNotWritten = 'N';
+constexpr std::size_t datagramHead = 2;
 constexpr std::size_t datagramSize = 256;
 
 // The termination requests of the process. The handler reads only what is atomic or was written
@@ -101,10 +106,11 @@ void onTerminationRequest(int signalNumber)
     }
     datagram[0] = began ? beganRequest : partOfRequest;
     const std::size_t length = Logger::formatInSignalHandler(
-        datagram + 1, sizeof datagram - 1, gui::common::Info,
+        datagram + datagramHead, sizeof datagram - datagramHead, gui::common::Info,
         began ? requests.beganTexts[index] : requests.partTexts[index]);
-    Logger::writeInSignalHandler(datagram + 1, length);
-    [[maybe_unused]] const ssize_t sent = ::send(requests.sockets[0], datagram, length + 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    datagram[1] = Logger::writeInSignalHandler(datagram + datagramHead, length) ? lineWritten : lineNotWritten;
+    [[maybe_unused]] const ssize_t sent =
+        ::send(requests.sockets[0], datagram, length + datagramHead, MSG_DONTWAIT | MSG_NOSIGNAL);
     errno = savedErrno;
 }
 
@@ -156,14 +162,17 @@ bool takeRequests(bool* any = nullptr)
     char datagram[datagramSize];
     ssize_t length = 0;
     bool began = false;
-    while ((length = ::recv(requests.sockets[1], datagram, sizeof datagram, MSG_DONTWAIT)) > 0) {
-        if (length < 2)
-            continue;
+    while ((length = ::recv(requests.sockets[1], datagram, sizeof datagram, MSG_DONTWAIT)) > ssize_t(datagramHead)) {
         began = began || datagram[0] == beganRequest;
         if (any)
             *any = true;
         // Without the line feed.
-        Logger::instance()->announce(QString::fromLatin1(datagram + 1, length - 2));
+        const QString line = QString::fromLatin1(datagram + datagramHead, length - datagramHead - 1);
+        if (datagram[1] == lineWritten)
+            Logger::instance()->announce(line);
+        else
+            // Came before the log began: written now, without the time the handler gave it.
+            Logger::instance()->log(gui::common::Info, line.section(QStringLiteral("] "), 2));
     }
     return began;
 }
@@ -187,6 +196,37 @@ void readRequests(MainWindow& window)
 
 } // namespace
 
+bool takeTerminationRequests()
+{
+    if (requests.installed)
+        return true;
+    if (requests.sockets[0] < 0) {
+        prepareTexts();
+        if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, requests.sockets) != 0) {
+            requests.sockets[0] = requests.sockets[1] = -1;
+            log(QStringLiteral("termination requests end the program at once: no socket pair: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+    }
+    struct sigaction action = {};
+    action.sa_handler = onTerminationRequest;
+    sigemptyset(&action.sa_mask);
+    sigset_t taken;
+    sigemptyset(&taken);
+    for (const int signalNumber : requestSignals) {
+        sigaddset(&action.sa_mask, signalNumber);
+        sigaddset(&taken, signalNumber);
+    }
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < signalCount; ++i)
+        sigaction(requestSignals[i], &action, &requests.formerActions[i]);
+    requests.installed = true;
+    // A program started with them blocked would never hear them; one that came meanwhile is taken now.
+    pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+    return true;
+}
+
 void closeOnTerminationRequests(MainWindow& window)
 {
     delete requests.notifier.data();
@@ -197,29 +237,12 @@ void closeOnTerminationRequests(MainWindow& window)
         requests.firstRequestAt = 0;
         requests.requestTaken = false;
     }
-    if (requests.sockets[0] < 0) {
-        prepareTexts();
-        if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, requests.sockets) != 0) {
-            requests.sockets[0] = requests.sockets[1] = -1;
-            log(QStringLiteral("termination requests end the program at once: no socket pair: %1")
-                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
-            endTerminationRequests();
-            return;
-        }
+    if (!takeTerminationRequests()) {
+        endTerminationRequests();
+        return;
     }
     requests.notifier = new QSocketNotifier(requests.sockets[1], QSocketNotifier::Read, &window);
     QObject::connect(requests.notifier, &QSocketNotifier::activated, &window, [&window] { readRequests(window); });
-    if (requests.installed)
-        return;
-    struct sigaction action = {};
-    action.sa_handler = onTerminationRequest;
-    sigemptyset(&action.sa_mask);
-    for (const int signalNumber : requestSignals)
-        sigaddset(&action.sa_mask, signalNumber);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < signalCount; ++i)
-        sigaction(requestSignals[i], &action, &requests.formerActions[i]);
-    requests.installed = true;
 }
 
 void endTerminationRequests()

@@ -17,6 +17,11 @@ inline constexpr int requestsTogetherMs = 1000;
 // Called again for another window, it starts afresh, as a new program would; only a request that
 // came while no window took requests is the new window's.
 void closeOnTerminationRequests(MainWindow& window);
+// Takes the requests from now on, before any window: each is logged as it comes (once the log has
+// begun) and kept for the window that closeOnTerminationRequests() is given next, so that a start
+// is never cut by the system's default. False when they cannot be taken (logged); they then do
+// what they did before.
+bool takeTerminationRequests();
 // From here on a request does what it did before the first call (by default the system ends the
 // process). The program keeps the handler to its end, where a SIGHUP may still come.
 void endTerminationRequests();

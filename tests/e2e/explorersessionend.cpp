@@ -2,6 +2,8 @@
 
 #include "tests/e2e/lab.h"
 
+#include "didarad/src/program.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -93,8 +95,8 @@ void SessionEnd::requestIn(int delayMs)
 }
 
 // A window that closes is not yet a program that ends: one left on screen keeps it running, and so
-// does one shown once the last had closed, which takes the quit back. Qt quits on the last window
-// only inside QApplication::exec(), so the road runs there, as main() runs the window.
+// does one shown once the last had closed, where the program left it to Qt's own quit, which such
+// a window takes back. The road runs in the program's own event loop, as main() runs the window.
 bool SessionEnd::endsTheProgram(const Step& step, const std::function<void()>& road)
 {
     if (QThread::currentThread()->loopLevel() > 0) {
@@ -141,7 +143,7 @@ bool SessionEnd::endsTheProgram(const Step& step, const std::function<void()>& r
         if (!closed)
             QCoreApplication::exit(notEnded);
     });
-    const int code = QApplication::exec();
+    const int code = didarad::runEventLoop(*window);
     look.stop();
     if (!closed || gaveUp)
         return false;

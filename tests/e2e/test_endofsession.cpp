@@ -7,16 +7,22 @@
 #include "tests/e2e/lab.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/common/tests/helperprocess.h"
+#include "gui/common/tests/logcheck.h"
+#include "gui/file/tests/recordtestsupport.h"
 #include "gui/uitools/tests/guitestmain.h"
 
 #include "didarad/src/buildinfo.h"
 #include "didarad/src/mainwindow.h"
+#include "didarad/standards/src/icompositemeasurementtest.h"
+#include "didarad/standards/src/testbuilderfactory.h"
 #include "didarad/src/program.h"
 #include "didarad/src/terminationrequests.h"
 #include "gui/common/src/logger.h"
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
 #include "gui/file/src/recordfile.h"
+#include "gui/measurand/src/imeasurandvalidator.h"
+#include "gui/measurand/src/measurandvalidatorfactory.h"
 #include "gui/record/src/recordfiletools.h"
 
 #include <QDateTime>
@@ -88,6 +94,7 @@ QDateTime loggedAt(const QString& log, const QString& text)
 const char* const roadSteps = "DIDARAD_ROAD_STEPS";
 const char* const roadWindow = "DIDARAD_ROAD_WINDOW";
 const char* const roadAnswers = "DIDARAD_ROAD_ANSWERS";
+const char* const roadAtTheEnd = "DIDARAD_ROAD_AT_THE_END";
 // Logged once the road has taken its last step and the window it opens is there.
 const QString roadTaken = QStringLiteral("road: taken");
 const QString tabMark = QStringLiteral(" > ");
@@ -122,6 +129,70 @@ bool lengthen(const QString& recording, const QString& longer, uint count)
     return true;
 }
 
+// A recording of `count` records a second apart whose power drifts by 0.1 W an hour at a clean
+// supply: the tree of its test information never turns Ok on it, so a retest tests every record.
+void writeDriftingRecording(const QString& path, uint count)
+{
+    didarad::model::TestDetails details;
+    didarad::model::TestParameters& parameters = details.testParameters;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    parameters.powerSupplyDetails.setRegion(didarad::model::Europe, nan, nan);
+    parameters.measurementStandard = didarad::common::Iec62301_2011;
+    parameters.measurementMethod = didarad::common::SamplingMethod;
+    parameters.regulationLimit = didarad::common::EuP2013;
+    parameters.productMode = didarad::common::NonCyclicMode;
+    details = e2e::shortTest(details);
+    details.instrumentationDetails.testEquipmentDetails.powermeterIdn = testsupport::fixtureIdn();
+    details.instrumentationDetails.testEquipmentDetails.applicationInfo = testsupport::fixtureApplication();
+    const std::unique_ptr<didarad::standards::ICompositeMeasurementTest> root(didarad::standards::createTests(parameters));
+    const std::unique_ptr<gui::measurand::IMeasurandValidator> validator(
+        gui::measurand::MeasurandValidatorFactory::create(gui::common::TarvoP7));
+    const QList<gui::measurand::Measurand> measurands = validator->createMeasurands(root->measurandRequests());
+    const auto valueOf = [](const QString& symbol, uint element, uint record) {
+        static const QHash<QString, float> steady{{"utrms", 230.0f}, {"freq", 50.0f}, {"flcn", 1.40f}, {"flcx", 1.42f},
+                                                  {"ovru", 40.0f},   {"ovri", 40.0f}, {"urng", 300.0f}, {"irng", 0.05f}};
+        if (symbol == QLatin1String("p"))
+            return 0.3f + 0.1f * float(record) / 3600.0f;
+        if (symbol == QLatin1String("huam"))
+            return element == 1 ? 229.9f : 0.3f;
+        return steady.value(symbol, 0.5f);
+    };
+    gui::file::IRecordHeader* header =
+        testsupport::recordHeader(measurands, {QSharedPointer<didarad::model::TestDetails>::create(details)});
+    header->addRows(int(count));
+    gui::file::RecordFile file(header, path);
+    QByteArray block;
+    for (uint record = 0; record < count; ++record) {
+        char stamp[8];
+        qToLittleEndian<qint64>(1700000000000 + qint64(record) * 1000, stamp);
+        block.append(stamp, 8);
+        for (const gui::measurand::Measurand& measurand : measurands) {
+            for (uint element = 0; element < measurand.valueCount(nullptr); ++element) {
+                char value[4];
+                qToLittleEndian(valueOf(measurand.symbol(), element, record), value);
+                block.append(value, 4);
+            }
+        }
+        if (block.size() > (1 << 20)) {
+            file.writeRawData(block);
+            block.clear();
+        }
+    }
+    file.writeRawData(block);
+}
+
+// 400,000 records, written once for every test that needs one.
+QString bigRecording()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("big.tvr"));
+        writeDriftingRecording(file, 400000);
+        return file;
+    }();
+    return path;
+}
+
 QString withoutMnemonic(QString text)
 {
     return text.remove(QLatin1Char('&'));
@@ -137,13 +208,18 @@ QString withoutMnemonic(QString text)
 //   load        a recording is opened (answered) and tested again
 //   findable    nothing: the test has put an instrument on a serial port for the search
 //   held        nothing now; the program stops (SIGSTOP) once its window has gone, as it ends
+//   logsave     "save to file" of the open log window is pressed; done once its file dialog shows
 //   action...   the action of the main form is triggered, the last step
 // Windows on the way are answered as the answers say, "<title>=<button>" or "<title>=<file>" for
-// a file dialog, "{data}" standing for the recordings' folder. The window the road ends in is
-// named by its title, "<title> > <tab>" for a tab of the test information, a progress dialog by
-// its label; "creating protocol..." holds the certificate's pdflatex as it runs, so that the
-// certificate is being typeset when the session ends. Without one the road ends with its last
-// step.
+// a file dialog, "{data}" standing for the recordings' folder; each answer is logged ("road:
+// answered '<title>'"), and so is a retest's progress in tens ("road: retest at 30 %"). The window
+// the road ends in is named by its title, "<title> > <tab>" for a tab of the test information, a
+// progress dialog by its label; "creating protocol..." holds the certificate's pdflatex as it
+// runs, so that the certificate is being typeset when the session ends. Without one the road ends
+// with its last step. What happens as the window closes at the end of the session:
+//   range       the operator picks another voltage range in the open ranges dialog while the
+//               instrument's own settings are restored
+//   window      work still going on shows a progress dialog once the window has closed
 class Road : public QObject
 {
 public:
@@ -162,6 +238,36 @@ public:
         });
         connect(&m_ticker, &QTimer::timeout, this, &Road::tick);
         m_ticker.start(20);
+        m_atTheEnd = qEnvironmentVariable(roadAtTheEnd);
+        qApp->installEventFilter(this);
+    }
+
+    // As the window closes: the restore of the instrument's settings shows its notice, then the
+    // window hides.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_atTheEnd == QLatin1String("range") && event->type() == QEvent::Show && watched->inherits("gui::view::BusyInfo")) {
+            const auto* label = watched->findChild<QLabel*>();
+            auto* ranges = m_window.findChild<QComboBox*>(QStringLiteral("uRangeComboBox"));
+            if (label && label->text() == QLatin1String("Restoring configuration...") && ranges && ranges->count() > 1) {
+                const int other = (ranges->currentIndex() + 1) % ranges->count();
+                ranges->setCurrentIndex(other);
+                gui::common::Logger::instance()->log(gui::common::Info, QStringLiteral("road: a range chosen as the window closes"));
+                emit ranges->activated(other);
+            }
+            return false;
+        }
+        if (watched != &m_window || event->type() != QEvent::Hide)
+            return false;
+        if (m_atTheEnd == QLatin1String("window")) {
+            // From the event loop, as work going on there would show it.
+            QTimer::singleShot(0, this, [this] {
+                auto* late = new QProgressDialog(QStringLiteral("Testing recorded data..."), QString(), 0, 100, &m_window);
+                late->show();
+                gui::common::Logger::instance()->log(gui::common::Info, QStringLiteral("road: a window shown once the window has closed"));
+            });
+        }
+        return false;
     }
 
     // With the window, once the event loop has returned.
@@ -176,6 +282,7 @@ private:
     void tick()
     {
         answer();
+        logRetestProgress();
         if (m_shows.startsWith(QLatin1String("creating protocol")))
             holdTypesetting();
         if (m_taken || (m_started && !done(m_steps.at(m_step))))
@@ -223,7 +330,7 @@ private:
         }
     }
 
-    bool done(const QString& step) const
+    bool done(const QString& step)
     {
         if (step == QLatin1String("connected"))
             return m_window.isConnected();
@@ -240,7 +347,36 @@ private:
                 && !m_window.comController()->containsModel(QStringLiteral("didaradTest"));
         if (step == QLatin1String("load"))
             return m_verdicts > m_verdictsBefore;
+        if (step == QLatin1String("logsave"))
+            return logSaveDialogShown();
         return true;
+    }
+
+    // Presses "save to file" of the log window once it shows; true once its file dialog does.
+    bool logSaveDialogShown()
+    {
+        auto* log = m_window.findChild<QDialog*>(QStringLiteral("LogDialog"));
+        if (!log || !log->isVisible())
+            return false;
+        for (const QFileDialog* files : log->findChildren<QFileDialog*>())
+            if (files->isVisible())
+                return true;
+        if (!std::exchange(m_logSavePressed, true))
+            QTimer::singleShot(0, log, [log] { log->findChild<QPushButton*>(QStringLiteral("saveButton"))->click(); });
+        return false;
+    }
+
+    void logRetestProgress()
+    {
+        for (const QProgressDialog* progress : m_window.findChildren<QProgressDialog*>()) {
+            if (progress->labelText() != QLatin1String("Testing recorded data...") || progress->value() < 0)
+                continue;
+            const int tens = progress->value() / 10 * 10;
+            if (tens > m_retestLogged) {
+                m_retestLogged = tens;
+                gui::common::Logger::instance()->log(gui::common::Info, QStringLiteral("road: retest at %1 %").arg(tens));
+            }
+        }
     }
 
     bool windowThere() const
@@ -282,6 +418,7 @@ private:
             return;
         m_answered = modal;
         const QString given = m_answers.value(modal->windowTitle());
+        gui::common::Logger::instance()->log(gui::common::Info, QStringLiteral("road: answered '%1'").arg(modal->windowTitle()));
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
             // The name field keeps its text while it has the focus, and the dialog then only
             // opens the folder.
@@ -329,6 +466,9 @@ private:
     QPointer<QWidget> m_answered;
     int m_answeredTicks = 0;
     QList<qint64> m_held;
+    QString m_atTheEnd;
+    bool m_logSavePressed = false;
+    int m_retestLogged = -1;
     QTimer m_ticker;
 };
 
@@ -558,10 +698,11 @@ private slots:
     }
 
     // The session ends (SIGTERM and at once SIGHUP) while a window of the program is open, each
-    // dialog and box the main window shows. The program ends by its own close with exit code 0,
-    // whatever the window was, and the instrument has its own settings back. Each road runs the
-    // program's own code in a process of its own (Road); the instrument's settings are those of
-    // the lab.
+    // dialog and box the main window shows, also one a dialog opened. The program ends by its own
+    // close with exit code 0, whatever the window was and whatever happens as it closes (Road),
+    // and the instrument has its own settings back. Each road runs the program's own code in a
+    // process of its own (Road); the instrument's settings are those of the lab. `logged` is in
+    // the log, or, after a "!", is not.
     void everyWindowAtTheEnd_data()
     {
         QTest::addColumn<QString>("steps");
@@ -569,10 +710,11 @@ private slots:
         QTest::addColumn<QString>("answers");
         QTest::addColumn<QStringList>("instrument");
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("atTheEnd");
         const auto row = [](const char* name, const char* steps, const QString& window, const char* answers = "",
-                            const QStringList& instrument = {}, const char* logged = "") {
+                            const QStringList& instrument = {}, const char* logged = "", const char* atTheEnd = "") {
             QTest::newRow(name) << QString::fromLatin1(steps) << window << QString::fromLatin1(answers) << instrument
-                                << QString::fromLatin1(logged);
+                                << QString::fromLatin1(logged) << QString::fromLatin1(atTheEnd);
         };
         for (const char* tab : {"testParametersForm", "applianceDetailsForm", "productModeDetailsForm", "laboratoryDetailsForm",
                                 "instrumentationDetailsForm", "testEquipmentForm", "testDetailsForm"})
@@ -580,12 +722,17 @@ private slots:
                 QStringLiteral("Test information > %1").arg(QLatin1String(tab)));
         row("preferences", "connected actionPreferences", "Preferences");
         row("measuring ranges", "connected actionConfigure", "Configure measuring ranges", "Please configure shunt=No");
+        row("a range chosen as the window closes", "connected actionConfigure", "Configure measuring ranges",
+            "Please configure shunt=No", {}, "!nobody is there to answer the box 'Configure measuring ranges'", "range");
+        row("a window shown once the window has closed", "connected", "", "", {}, "", "window");
         row("the shunt question", "connected actionConfigure", "Please configure shunt");
         row("the shunt asked for", "connected actionConfigure", "Test information > testEquipmentForm",
             "Please configure shunt=Yes");
         row("device search", "connected findable actionSearchDevices", "Searching for Tarvos...");
         row("no instrument found", "connected actionSearchDevices", "No instrument found");
         row("log", "connected actionShowLog", "Log messages");
+        row("the log's own save dialog", "connected actionShowLog logsave", "Select/input file to save to", "", {},
+            "nobody is there to answer the dialog 'Select/input file to save to'");
         row("about", "connected actionAbout", "About");
         row("open", "connected actionLoad", "Select file to load");
         row("save", "connected actionSave", "Select/input file to save to");
@@ -611,6 +758,7 @@ private slots:
         QFETCH(QString, answers);
         QFETCH(QStringList, instrument);
         QFETCH(QString, logged);
+        QFETCH(QString, atTheEnd);
         SimulatorProcess simulator;
         QVERIFY(simulator.start(QStringLiteral("local"), QStringList{"--model", "TarvoP7", "--speed", "600", "--rate", "1"}
                                                              + instrument));
@@ -632,6 +780,7 @@ private slots:
         road.insert(QString::fromLatin1(roadSteps), steps);
         road.insert(QString::fromLatin1(roadWindow), window);
         road.insert(QString::fromLatin1(roadAnswers), answers);
+        road.insert(QString::fromLatin1(roadAtTheEnd), atTheEnd);
         road.insert(QStringLiteral("QVN_SERIAL_PORTS"), ports);
         program.runInstead(road);
         QVERIFY(program.start());
@@ -650,7 +799,166 @@ private slots:
         QVERIFY2(!log.contains(QStringLiteral("] [Fatal] ")) && !log.contains(restoreFailed)
                      && !log.contains(QStringLiteral("could not retrieve unused stream id")),
                  qPrintable(lastLines(log)));
+        if (logged.startsWith(QLatin1Char('!')))
+            QVERIFY2(!log.contains(logged.mid(1)), qPrintable(lastLines(log)));
+        else
+            QVERIFY2(log.contains(logged), qPrintable(lastLines(log)));
+        if (atTheEnd == QLatin1String("range"))
+            QVERIFY2(log.contains(QStringLiteral("road: a range chosen as the window closes")), qPrintable(lastLines(log)));
+        testsupport::Probe probe(*simulator.parameters());
+        QCOMPARE(probe.read(), testsupport::Probe::texts(e2e::ownSettings));
+    }
+
+    // The session ends while the program is at long work, at several moments of it, with the
+    // signals of a stopping session, SIGTERM alone or Ctrl+C: the program ends by its own close,
+    // exit code 0, however the request falls in the work, and the instrument has its own settings
+    // back. A moment is a line the program logs from the road's last step on, or a file of the
+    // recordings folder ("file:<pattern>"); the recording "big.tvr" there holds 400,000 records
+    // that a retest tests to the end. A frozen instrument keeps the start's connection attempt
+    // waiting. `logged` is in the log.
+    void longWorkAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<QString>("requests");
+        QTest::addColumn<QString>("logged");
+        const auto row = [](const char* name, const char* steps, const char* answers, const char* moment,
+                            const char* requests, const char* logged = "") {
+            QTest::newRow(name) << QString::fromLatin1(steps) << QString::fromLatin1(answers) << QString::fromLatin1(moment)
+                                << QString::fromLatin1(requests) << QString::fromLatin1(logged);
+        };
+        const char* open = "Select file to load={data}/big.tvr";
+        row("retest, as it begins", "connected actionLoad", open, "Retesting. File=", "TERM+HUP", "was given up");
+        row("retest, a third done", "connected actionLoad", open, "road: retest at 30 %", "TERM");
+        row("retest, two thirds done", "connected actionLoad", open, "road: retest at 60 %", "INT");
+        const char* export_ = "Select file to load={data}/big.tvr;Select/input file to export to={data}/values.csv";
+        row("export, as it begins", "connected load actionExport", export_, "road: answered 'Select/input file to export to'",
+            "INT");
+        row("export, under way", "connected load actionExport", export_, "file:.values.csv.*.tmp", "TERM+HUP");
+        row("save in place, as it begins", "connected load actionSave", open, "", "TERM");
+        row("save in place, its retest", "connected load actionSave", open, "Retesting. File=", "TERM+HUP");
+        const char* certificate = "Select/input file to save protocol to={data}/protocol.pdf";
+        const char* certify = "connected details test stop actionGenerateProtocol";
+        row("certificate, before typesetting", certify, certificate, "certificate: creating '", "TERM+HUP");
+        row("certificate, first run", certify, certificate, "certificate: run 1 of", "TERM", "was given up");
+        row("certificate, second run", certify, certificate, "certificate: run 2 of", "INT", "was given up");
+        row("device search, as it begins", "connected findable actionSearchDevices", "", "", "TERM");
+        row("device search, under way", "connected findable actionSearchDevices", "", "road: taken", "INT");
+        row("connection attempt, TERM+HUP", "frozen", "", "comthread opening: ", "TERM+HUP");
+        row("connection attempt, INT", "frozen", "", "comthread opening: ", "INT");
+    }
+
+    void longWorkAtTheEnd()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, answers);
+        QFETCH(QString, moment);
+        QFETCH(QString, requests);
+        QFETCH(QString, logged);
+        const bool frozen = steps == QLatin1String("frozen");
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7", "--speed", "600", "--rate", "1"}));
+        {
+            testsupport::Probe probe(*simulator.parameters());
+            QVERIFY(probe.write(e2e::ownSettings) || probe.write(e2e::ownSettings));
+        }
+        SimulatorProcess findable;
+        QString ports;
+        if (steps.contains(QLatin1String("findable"))) {
+            QVERIFY(findable.start(QStringLiteral("pty"), {"--model", "TarvoP7", "--idn", "QVN,TarvoP7,99077,4.2"}));
+            ports = dynamic_cast<const gui::com::ConnectionParametersRS232&>(*findable.parameters()).interface();
+        }
+        e2e::UserProgram program(simulator);
+        const QDir folder(program.recordingsFolder());
+        // Its own name for the big recording, which a save in place replaces.
+        if (answers.contains(QLatin1String("big.tvr")))
+            QVERIFY(::link(QFile::encodeName(bigRecording()).constData(), QFile::encodeName(folder.filePath(QStringLiteral("big.tvr"))).constData()) == 0
+                    || QFile::copy(bigRecording(), folder.filePath(QStringLiteral("big.tvr"))));
+        QProcessEnvironment road;
+        road.insert(QString::fromLatin1(roadSteps), frozen ? QString() : steps);
+        road.insert(QString::fromLatin1(roadAnswers), answers);
+        road.insert(QStringLiteral("QVN_SERIAL_PORTS"), ports);
+        program.runInstead(road);
+        if (frozen)
+            QVERIFY(simulator.freeze());
+        const auto thaw = qScopeGuard([&simulator, frozen] {
+            if (frozen)
+                simulator.thaw();
+        });
+        QVERIFY(program.launch());
+        QVERIFY2(QTest::qWaitFor([&program] { return program.log().contains(roadTaken); }, 3 * comesWithinMs),
+                 qPrintable(lastLines(program.log())));
+        // Looked for from the road's last step on.
+        const QString lastStep = QStringLiteral("road: %1").arg(steps.section(QLatin1Char(' '), -1));
+        const auto come = [&program, &folder, &moment, &lastStep] {
+            if (moment.startsWith(QLatin1String("file:")))
+                return !folder.entryList({moment.mid(5)}, QDir::Files | QDir::Hidden).isEmpty();
+            const QString log = program.log();
+            return log.indexOf(moment, std::max<qsizetype>(0, log.indexOf(lastStep))) >= 0;
+        };
+        QVERIFY2(QTest::qWaitFor(come, 3 * comesWithinMs), qPrintable(lastLines(program.log())));
+        const QHash<QString, int> numbers{{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"INT", SIGINT}};
+        for (const QString& name : requests.split(QLatin1Char('+')))
+            ::kill(pid_t(program.process.processId()), numbers.value(name));
+        // An export under way is completed first, which a machine under stress stretches with
+        // everything else.
+        const int factor = std::max(1, qEnvironmentVariableIntValue("QVN_TEST_TIMEOUT_FACTOR"));
+        const bool ended = program.process.waitForFinished((restoreLimitMs + comesWithinMs) * factor);
+        const QString log = program.log();
+        QVERIFY2(ended, qPrintable(QStringLiteral("the program did not end:\n") + lastLines(log)));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QVERIFY2(log.contains(QStringLiteral("] [Info] shutdown application")), qPrintable(lastLines(log)));
+        QVERIFY2(!log.contains(QStringLiteral("] [Fatal] ")) && !log.contains(restoreFailed), qPrintable(lastLines(log)));
         QVERIFY2(log.contains(logged), qPrintable(lastLines(log)));
+        if (frozen)
+            simulator.thaw();
+        testsupport::Probe probe(*simulator.parameters());
+        QCOMPARE(probe.read(), testsupport::Probe::texts(e2e::ownSettings));
+    }
+
+    // The session ends as the program starts, at its first log line and 100 ms and 500 ms after it
+    // (the instrument is reconnected, then set up): it ends in order, by its own close with exit
+    // code 0, and the instrument has its own settings back.
+    void startAtTheEnd_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<QString>("requests");
+        QTest::newRow("0 ms, TERM+HUP") << 0 << "TERM+HUP";
+        QTest::newRow("0 ms, INT") << 0 << "INT";
+        QTest::newRow("100 ms, TERM") << 100 << "TERM";
+        QTest::newRow("500 ms, TERM+HUP") << 500 << "TERM+HUP";
+    }
+
+    void startAtTheEnd()
+    {
+        QFETCH(int, afterMs);
+        QFETCH(QString, requests);
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+        {
+            testsupport::Probe probe(*simulator.parameters());
+            QVERIFY(probe.write(e2e::ownSettings) || probe.write(e2e::ownSettings));
+        }
+        e2e::UserProgram program(simulator);
+        QVERIFY(program.launch());
+        QVERIFY(QTest::qWaitFor([&program] { return program.log().contains(QStringLiteral("] [Info] started application")); },
+                                comesWithinMs));
+        // The moment is a time of the start, whatever the start has come to by then.
+        if (afterMs > 0)
+            QTest::qWait(afterMs);
+        const QHash<QString, int> numbers{{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"INT", SIGINT}};
+        for (const QString& name : requests.split(QLatin1Char('+')))
+            ::kill(pid_t(program.process.processId()), numbers.value(name));
+        const bool ended = program.process.waitForFinished(restoreLimitMs + comesWithinMs);
+        const QString log = program.log();
+        QVERIFY2(ended, qPrintable(QStringLiteral("the program did not end:\n") + lastLines(log)));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+        QVERIFY2(log.contains(QStringLiteral("] [Info] shutdown application")), qPrintable(lastLines(log)));
+        QVERIFY2(log.contains(QStringLiteral("] [Info] termination requested (SIG")), qPrintable(lastLines(log)));
+        QVERIFY2(!log.contains(QStringLiteral("] [Fatal] ")) && !log.contains(restoreFailed), qPrintable(lastLines(log)));
         testsupport::Probe probe(*simulator.parameters());
         QCOMPARE(probe.read(), testsupport::Probe::texts(e2e::ownSettings));
     }
@@ -799,13 +1107,8 @@ private slots:
         QFETCH(QString, between);
         QFETCH(bool, nextTakesIt);
         const auto endRequests = qScopeGuard([] { didarad::endTerminationRequests(); });
-        QSignalSpy log(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
-        const auto heard = [&log](const QString& part) {
-            int found = 0;
-            for (const QList<QVariant>& line : std::as_const(log))
-                found += line.first().toString().contains(part) ? 1 : 0;
-            return found;
-        };
+        const testsupport::LogLines log;
+        const auto heard = [&log](const QString& part) { return log.count(part); };
         const auto written = [](const QString& part) {
             return gui::common::Logger::logFileLines().filter(part).size();
         };

@@ -55,10 +55,11 @@ QString messageOf(const std::exception& error)
 
 } // namespace
 
-RangesFormHandler::RangesFormHandler(QWidget* form, QObject* parent)
+RangesFormHandler::RangesFormHandler(QWidget* form, QObject* parent, gui::uitools::IDialogDoor& door)
     : QObject(parent)
     , m_form(form)
     , m_formProxy(form)
+    , m_door(door)
 {
     for (QChar quantity : {voltage, current})
         gui::uitools::createCustomWidget<PercentBar>(form, barName(quantity));
@@ -244,7 +245,8 @@ void RangesFormHandler::resume(const QString& failure, const QString& shown)
     if (failure.isEmpty())
         return;
     log(QStringLiteral("measuring ranges not changed: %1").arg(failure));
-    QMessageBox::warning(m_form, tr("Configure measuring ranges"), tr("The measuring ranges could not be changed:\n%1").arg(shown));
+    gui::uitools::showBox(m_door, m_form, QMessageBox::Warning, tr("Configure measuring ranges"),
+                          tr("The measuring ranges could not be changed:\n%1").arg(shown));
 }
 
 void RangesFormHandler::log(const QString& message)

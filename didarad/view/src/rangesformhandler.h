@@ -5,6 +5,7 @@
 #include "gui/model/src/imodel.h"
 #include "gui/storage/src/formattedvaluesource.h"
 #include "gui/storage/src/varcurrentvaluesource.h"
+#include "gui/uitools/src/dialogdoor.h"
 #include "gui/view/widget/src/formproxy.h"
 
 #include <QHash>
@@ -28,8 +29,9 @@ namespace didarad::view {
 // Runs the measuring-ranges form: polls the instrument's voltage and current ranges, their
 // lists and usage, shows them in the two combo boxes and bars, and sends both ranges when the
 // operator picks one. While a change is pending the form stands still behind a busy notice; the
-// change ends when the instrument confirms it, reports a failure (shown in a box) or lets the
-// time limit pass (the change is then given up), and then polling resumes.
+// change ends when the instrument confirms it, reports a failure (shown in a box through the door
+// of the window it serves) or lets the time limit pass (the change is then given up), and then
+// polling resumes.
 class RangesFormHandler : public QObject
 {
     Q_OBJECT
@@ -39,7 +41,7 @@ public:
 
     // Puts the usage bars into their placeholders and wires the combo boxes. Throws for a form
     // that lacks one of them.
-    RangesFormHandler(QWidget* form, QObject* parent);
+    RangesFormHandler(QWidget* form, QObject* parent, gui::uitools::IDialogDoor& door);
     ~RangesFormHandler() override;
 
     // The polling model of this form; the caller registers it with the controller before start().
@@ -80,6 +82,7 @@ private:
     bool m_changing = false;
     QPointer<gui::view::BusyInfo> m_busyInfo;
     QTimer m_changeTimer;
+    gui::uitools::IDialogDoor& m_door;
 };
 
 } // namespace didarad::view

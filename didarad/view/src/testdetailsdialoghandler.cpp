@@ -5,7 +5,7 @@
 #include "didarad/model/src/powersupplydetails.h"
 #include "didarad/standards/src/iec62301_2011.h"
 #include "didarad/view/src/enumcombobox.h"
-#include "didarad/view/src/xmltextfields.h"
+#include "didarad/view/src/testinformationguard.h"
 #include "gui/common/src/logger.h"
 #include "gui/common/src/timeconverter.h"
 #include "gui/uitools/src/dynamicui.h"
@@ -243,8 +243,9 @@ QString formFilePath(const QString& directory, const QString& formName)
     return dir == QLatin1String("/") ? dir + file : QStringLiteral("%1/%2").arg(dir, file);
 }
 
-TestDetailsDialogHandler::TestDetailsDialogHandler(QDialog* dialog, const QString& formDirectory)
-    : QObject(nullptr), m_dialog(dialog), m_formDirectory(formDirectory)
+TestDetailsDialogHandler::TestDetailsDialogHandler(QDialog* dialog, const QString& formDirectory,
+                                                   gui::uitools::IDialogDoor& door)
+    : QObject(nullptr), m_dialog(dialog), m_formDirectory(formDirectory), m_door(door)
 {
     m_testParametersForm = addFormTab(QStringLiteral("testparametersform"));
     m_applianceDetailsForm = addFormTab(QStringLiteral("appliancedetailsform"));
@@ -287,8 +288,8 @@ TestDetailsDialogHandler::TestDetailsDialogHandler(QDialog* dialog, const QStrin
     auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), m_dialog);
     connect(nextPage, &QShortcut::activated, this, &TestDetailsDialogHandler::nextTab);
 
-    new TextFieldGuard(
-        m_dialog, [this](const QWidget* field, const QString& text) { return storedTextSize(field, text); }, this);
+    new TestInformationGuard(
+        m_dialog, [this](const QWidget* field, const QString& text) { return storedTextSize(field, text); }, m_door, this);
     orderFocusChain();
     updateTabUi();
 }
@@ -303,7 +304,7 @@ QTabWidget* TestDetailsDialogHandler::tabWidget() const
 QWidget* TestDetailsDialogHandler::addFormTab(const QString& formName)
 {
     const QString path = formFilePath(m_formDirectory, formName);
-    QWidget* form = gui::uitools::loadForm(path, QString());
+    QWidget* form = gui::uitools::loadForm(path, QString(), &m_door);
     if (!form)
         THROW_ERROR(QStringLiteral("could not load '%1' as form").arg(path));
     tabWidget()->addTab(form, form->windowTitle());
@@ -402,9 +403,9 @@ void TestDetailsDialogHandler::acceptIfValid()
         readTestDetails(scratch);
     } catch (const InvalidInput& invalid) {
         tabWidget()->setCurrentWidget(invalid.form);
-        QMessageBox::warning(m_dialog, tr("Invalid test information"),
-                             tr("Please correct \"%1\" on the page \"%2\".\n%3")
-                                 .arg(captionOf(invalid.form, invalid.field), invalid.form->windowTitle(), invalid.reason));
+        gui::uitools::showBox(m_door, m_dialog, QMessageBox::Warning, tr("Invalid test information"),
+                              tr("Please correct \"%1\" on the page \"%2\".\n%3")
+                                  .arg(captionOf(invalid.form, invalid.field), invalid.form->windowTitle(), invalid.reason));
         // After the box: closing it gives the focus back to where it was.
         QWidget* field = invalid.form->findChild<QWidget*>(invalid.field);
         field->setFocus(Qt::OtherFocusReason);
@@ -414,7 +415,7 @@ void TestDetailsDialogHandler::acceptIfValid()
     } catch (const base::ErrorMessage& error) {
         gui::common::Logger::instance()->log(gui::common::Error, QStringLiteral("the test information cannot be read: %1")
                                                                      .arg(QString::fromUtf8(error.what()).trimmed()));
-        QMessageBox::critical(m_dialog, tr("Invalid test information"),
+        gui::uitools::showBox(m_door, m_dialog, QMessageBox::Critical, tr("Invalid test information"),
                               tr("The test information cannot be read. Please check the entries on every page; the log "
                                  "(Extras > Show log) names the one that cannot be taken."));
         return;

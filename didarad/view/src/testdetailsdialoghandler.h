@@ -1,6 +1,7 @@
 #pragma once
 
 #include "didarad/model/src/testdetails.h"
+#include "gui/uitools/src/dialogdoor.h"
 
 #include <QDialog>
 #include <QObject>
@@ -14,15 +15,16 @@ namespace didarad::view {
 
 // Runs the test information dialog (a loaded "testdetailsdialog.ui") for one opening:
 //
-//     TestDetailsDialogHandler handler(dialog, formDirectory);  // loads and wires the seven tabs
+//     TestDetailsDialogHandler handler(dialog, formDirectory, door);  // loads and wires the seven tabs
 //     handler.showTab("testEquipmentForm");                       // optional: a form's root name
 //     handler.setTestDetails(details);
 //     if (dialog->exec() == QDialog::Accepted)
 //         handler.getTestDetails(details);
 //
 // The handler takes over the dialog's OK: input that would not make a sound record is named in a
-// message, its field is shown and focused, and the dialog stays open. Every throw is a
-// base::ErrorMessage; the handler does not own the dialog.
+// message, its field is shown and focused, and the dialog stays open. Its boxes come through the
+// door of the window it serves. Every throw is a base::ErrorMessage; the handler does not own the
+// dialog.
 class TestDetailsDialogHandler : public QObject
 {
     Q_OBJECT
@@ -30,7 +32,7 @@ class TestDetailsDialogHandler : public QObject
 public:
     // Throws "could not load '%1' as form" when a tab form cannot be loaded, and the connection
     // errors of connectChild when a wired widget is missing.
-    TestDetailsDialogHandler(QDialog* dialog, const QString& formDirectory);
+    TestDetailsDialogHandler(QDialog* dialog, const QString& formDirectory, gui::uitools::IDialogDoor& door);
     ~TestDetailsDialogHandler() override;
 
     // Makes the tab whose form carries this object name the current one; another name is ignored.
@@ -97,6 +99,7 @@ private:
     QPointer<QWidget> m_applianceDetailsForm;
     QPointer<QWidget> m_productModeDetailsForm;
     QString m_formDirectory;
+    gui::uitools::IDialogDoor& m_door;
 };
 
 // The path of a form file: "<directory>/<name>.ui", with one separator between the two however

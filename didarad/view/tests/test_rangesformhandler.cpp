@@ -11,6 +11,7 @@
 #include "gui/model/src/timestamphandlerfactory.h"
 #include "gui/uitools/src/formloader.h"
 #include "gui/uitools/tests/guitestmain.h"
+#include "gui/uitools/tests/testdoor.h"
 #include "gui/view/widget/src/busyinfo.h"
 #include "gui/view/widget/src/percentbar.h"
 
@@ -50,7 +51,7 @@ struct Fixture
         : form(gui::uitools::loadForm(
             gui::controller::GuiApplication::instance()->pathInApplicationDir(QStringLiteral("dialogs/rangesform.ui")),
             QStringLiteral("rangesForm")))
-        , handler(form.get(), nullptr)
+        , handler(form.get(), nullptr, door)
     {
         std::unique_ptr<gui::measurand::IMeasurandValidator> validator(
             gui::measurand::MeasurandValidatorFactory::create(TarvoP7));
@@ -98,6 +99,7 @@ struct Fixture
     }
 
     std::unique_ptr<QWidget> form;
+    testsupport::TestDoor door;
     Handler handler;
     gui::model::PModel model;
     int64_t timestamp = 0;
@@ -282,6 +284,25 @@ private slots:
         fixture.form.reset();
         fixture.hand(300, 0.05f, 50, 50);
         fixture.handler.update();
+    }
+
+    // Once nobody is there to answer (the window's door is shut), a change that fails shows no
+    // box: the door hears what it would have said.
+    void failedChangeThroughAShutDoor()
+    {
+        Fixture<Probe> fixture;
+        fixture.hand(300, 0.05f, 50, 50);
+        fixture.handler.update();
+        fixture.door.shut = true;
+        testsupport::ModalAnswer box(QMessageBox::Ok);
+        // Not registered with a controller, the model refuses to send.
+        fixture.pick('i', 3);
+        QTRY_COMPARE(fixture.door.refused.size(), 1);
+        QCOMPARE(fixture.door.refused.first(), QStringLiteral("QMessageBox 'Configure measuring ranges': The measuring ranges "
+                                                              "could not be changed:\nThey could not be sent to the "
+                                                              "instrument. Please close this dialog and open it again; the "
+                                                              "log (Extras > Show log) holds the details."));
+        QVERIFY(!box.answered());
     }
 
     // What goes out for the voltage when the operator picks a current range: the picked item, or

@@ -220,6 +220,12 @@ void putText(QWidget* field, const QString& road, const QString& text)
         QInputMethodEvent commit;
         commit.setCommitString(text);
         QCoreApplication::sendEvent(qobject_cast<QComboBox*>(field) ? target : field, &commit);
+    } else if (road == QLatin1String("typed")) {
+        // The field holds all but the last character, which is typed.
+        auto* line = qobject_cast<QLineEdit*>(target);
+        QVERIFY(line);
+        line->setText(text.chopped(1));
+        QTest::keyClicks(field, text.right(1));
     } else {
         QFAIL(qPrintable(road));
     }
@@ -269,8 +275,9 @@ private slots:
     {
         std::unique_ptr<QDialog> dialog(gui::uitools::loadDialog(testsupport::dialogsDir() + "/testdetailsdialog.ui"));
         const QString empty = QDir::temp().filePath(QStringLiteral("no-forms-here"));
+        testsupport::TestDoor door;
         ModalAnswer loaderWarning(QMessageBox::Ok);
-        QVERIFY_ERROR_MESSAGE(didarad::view::TestDetailsDialogHandler(dialog.get(), empty),
+        QVERIFY_ERROR_MESSAGE(didarad::view::TestDetailsDialogHandler(dialog.get(), empty, door),
                               QStringLiteral("could not load '%1/testparametersform.ui' as form").arg(empty));
         QVERIFY(loaderWarning.answered());
     }
@@ -548,10 +555,12 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("road");
         QTest::addColumn<int>("length");
-        for (const char* road : {"paste", "menu", "drop", "input method"})
+        for (const char* road : {"paste", "menu", "drop", "input method", "typed"})
             QTest::addRow("one over, %s", road) << "brandEdit" << road << 32768;
         QTest::newRow("shunt manufacturer, paste") << "shuntManufacturerComboBox" << "paste" << 40000;
+        QTest::newRow("shunt manufacturer, typed") << "shuntManufacturerComboBox" << "typed" << 32768;
         QTest::newRow("as long as it holds") << "brandEdit" << "paste" << 32767;
+        QTest::newRow("as long as it holds, typed") << "brandEdit" << "typed" << 32767;
     }
 
     void longerThanTheFieldHolds()
@@ -585,7 +594,42 @@ private slots:
                                                 "several lines.")
                                      .arg(QLocale().toString(32767), QLocale().toString(length)));
         }
-        QCOMPARE(line->text(), QString());
+        // A full field stays as it was.
+        QCOMPARE(line->text(), road == QLatin1String("typed") ? text.chopped(1) : QString());
+    }
+
+    // Every box of the dialog and its fields goes through the door of the window it serves: once
+    // nobody is there to answer (the door shut), none shows, and the door hears what it was.
+    void boxesGoThroughTheDoor_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("invalid input") << "ok" << "QMessageBox 'Invalid test information': Please correct";
+        QTest::newRow("longer than the field") << "paste" << "QMessageBox 'Text too long for the field': ";
+        QTest::newRow("typed into a full field") << "typed" << "QMessageBox 'Text too long for the field': ";
+        QTest::newRow("too long to be recorded") << "drop" << "QMessageBox 'Test information too long': ";
+    }
+
+    void boxesGoThroughTheDoor()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, refused);
+        TestDetailsDialogFixture f;
+        f.open(testsupport::realisticDetails());
+        f.door.shut = true;
+        ModalAnswer box(QMessageBox::Ok);
+        if (road == QLatin1String("ok")) {
+            type(f, QStringLiteral("ambientTemperatureEdit="));
+            QVERIFY(!pressOk(f));
+        } else {
+            const bool multiLine = road == QLatin1String("drop");
+            QWidget* field = f.widget<QWidget>(multiLine ? QStringLiteral("productDescriptionEdit") : QStringLiteral("brandEdit"));
+            focusField(f, field);
+            putText(field, road, QString(multiLine ? 16 * 1024 * 1024 : 32768, QLatin1Char('x')));
+        }
+        QTRY_COMPARE(f.door.refused.size(), 1);
+        QVERIFY2(f.door.refused.first().startsWith(refused), qPrintable(f.door.refused.first().left(200)));
+        QVERIFY(!box.answered());
     }
 
     // What fits goes in by every road, without what XML cannot hold and with every other

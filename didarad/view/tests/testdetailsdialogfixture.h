@@ -7,6 +7,7 @@
 #include "didarad/model/src/testdetails.h"
 #include "didarad/model/tests/modelcheck.h"
 #include "didarad/view/src/testdetailsdialoghandler.h"
+#include "gui/uitools/tests/testdoor.h"
 #include "gui/controller/src/guiapplication.h"
 #include "gui/uitools/src/formloader.h"
 #include "gui/view/widget/src/formproxy.h"
@@ -76,7 +77,7 @@ class TestDetailsDialogFixture
 public:
     TestDetailsDialogFixture()
         : dialog(gui::uitools::loadDialog(dialogsDir() + QStringLiteral("/testdetailsdialog.ui"))),
-          handler(dialog.get(), dialogsDir())
+          handler(dialog.get(), dialogsDir(), door)
     {
     }
 
@@ -114,6 +115,8 @@ public:
     }
 
     std::unique_ptr<QDialog> dialog;
+    // Declared before the handler, which uses it to its end.
+    TestDoor door;
     didarad::view::TestDetailsDialogHandler handler;
 };
 

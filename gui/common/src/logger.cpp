@@ -256,12 +256,13 @@ std::size_t Logger::formatInSignalHandler(char* buffer, std::size_t size, LogLev
     return line.length();
 }
 
-void Logger::writeInSignalHandler(const char* line, std::size_t length) noexcept
+bool Logger::writeInSignalHandler(const char* line, std::size_t length) noexcept
 {
     const int descriptor = logDescriptor.load();
     if (descriptor < 0)
-        return;
+        return false;
     [[maybe_unused]] const ssize_t written = ::write(descriptor, line, length);
+    return true;
 }
 
 void Logger::announce(const QString& line)

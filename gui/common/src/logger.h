@@ -60,8 +60,9 @@ public:
     // now, with its line feed, into the buffer (cut to its size); its length. The local time is
     // taken with the offset from UTC that the last logged line had.
     static std::size_t formatInSignalHandler(char* buffer, std::size_t size, LogLevel level, const char* message) noexcept;
-    // Appends such a line to the log file as it is open now, if it is. Listeners are not told.
-    static void writeInSignalHandler(const char* line, std::size_t length) noexcept;
+    // Appends such a line to the log file as it is open now, if it is; false when it is not (the
+    // log has not begun yet). Listeners are not told.
+    static bool writeInSignalHandler(const char* line, std::size_t length) noexcept;
     // Tells the listeners of a line that writeInSignalHandler() wrote (without its line feed).
     void announce(const QString& line);
 

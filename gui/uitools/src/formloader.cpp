@@ -1,5 +1,8 @@
 #include "gui/uitools/src/formloader.h"
 
+#include "gui/common/src/logger.h"
+#include "gui/uitools/src/dialogdoor.h"
+
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFile>
@@ -18,25 +21,29 @@ QString reinstallText()
     return QObject::tr("The program's installation is incomplete; please install it again.");
 }
 
+void tellNotLoaded(IDialogDoor* door, const QString& reason, const QString& text)
+{
+    gui::common::Logger::instance()->log(gui::common::Error, QStringLiteral("form not loaded: %1").arg(reason));
+    if (door)
+        showBox(*door, nullptr, QMessageBox::Warning, QObject::tr("Internal error"), text + QLatin1Char('\n') + reinstallText());
+}
+
 } // namespace
 
-QWidget* loadForm(const QString& fileName, const QString& objectName)
+QWidget* loadForm(const QString& fileName, const QString& objectName, IDialogDoor* door)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(nullptr, QObject::tr("Internal error"),
-                             QObject::tr("Cannot read file '%1':\n%2.").arg(fileName, file.errorString()) + QLatin1Char('\n')
-                                 + reinstallText(),
-                             QMessageBox::Ok);
+        tellNotLoaded(door, QStringLiteral("'%1': %2").arg(fileName, file.errorString()),
+                      QObject::tr("Cannot read file '%1':\n%2.").arg(fileName, file.errorString()));
         return nullptr;
     }
     QUiLoader loader;
     QWidget* form = loader.load(&file);
     file.close();
     if (!form) {
-        QMessageBox::warning(nullptr, QObject::tr("Internal error"),
-                             QObject::tr("Error loading '%1'.").arg(fileName) + QLatin1Char('\n') + reinstallText(),
-                             QMessageBox::Ok);
+        tellNotLoaded(door, QStringLiteral("'%1': %2").arg(fileName, loader.errorString()),
+                      QObject::tr("Error loading '%1'.").arg(fileName));
         return nullptr;
     }
     if (!objectName.isEmpty())
@@ -44,9 +51,9 @@ QWidget* loadForm(const QString& fileName, const QString& objectName)
     return form;
 }
 
-QDialog* loadDialog(const QString& fileName)
+QDialog* loadDialog(const QString& fileName, IDialogDoor* door)
 {
-    QWidget* form = loadForm(fileName, QString());
+    QWidget* form = loadForm(fileName, QString(), door);
     QDialog* dialog = qobject_cast<QDialog*>(form);
     // Nobody else would ever own a form that is no dialog.
     if (!dialog)

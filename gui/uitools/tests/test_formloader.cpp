@@ -4,6 +4,7 @@
 #include "gui/uitools/src/formloader.h"
 #include "gui/uitools/tests/guitestmain.h"
 #include "gui/uitools/tests/modalanswer.h"
+#include "gui/uitools/tests/testdoor.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -77,6 +78,8 @@ private slots:
         QTest::newRow("cut off") << QByteArray("<ui version=\"4.0\"><widget class=\"QWidget\"") << "Error loading '%1'.";
     }
 
+    // The box comes through the door it is given: shown, or, once nobody is there to answer,
+    // refused; without a door only the log says it.
     void unreadableForm()
     {
         QFETCH(QByteArray, content);
@@ -88,12 +91,22 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        ModalAnswer box(QMessageBox::Ok);
+        const QString text = message.arg(path) + QStringLiteral("\nThe program's installation is incomplete; please install it again.");
+        testsupport::TestDoor door;
+        {
+            ModalAnswer box(QMessageBox::Ok);
+            QCOMPARE(loadForm(path, QString(), &door), nullptr);
+            QVERIFY(box.answered());
+            QCOMPARE(box.className(), QStringLiteral("QMessageBox"));
+            QCOMPARE(box.title(), QStringLiteral("Internal error"));
+            QCOMPARE(box.text(), text);
+        }
+        door.shut = true;
+        ModalAnswer noBox(QMessageBox::Ok);
+        QCOMPARE(loadForm(path, QString(), &door), nullptr);
+        QCOMPARE(door.refused, QStringList{QStringLiteral("QMessageBox 'Internal error': %1").arg(text)});
         QCOMPARE(loadForm(path, QString()), nullptr);
-        QVERIFY(box.answered());
-        QCOMPARE(box.className(), QStringLiteral("QMessageBox"));
-        QCOMPARE(box.title(), QStringLiteral("Internal error"));
-        QCOMPARE(box.text(), message.arg(path) + QStringLiteral("\nThe program's installation is incomplete; please install it again."));
+        QVERIFY(!noBox.answered());
     }
 
     void objectName_data()

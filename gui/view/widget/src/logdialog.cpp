@@ -8,7 +8,6 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QListView>
 #include <QMessageBox>
@@ -111,11 +110,11 @@ private:
 };
 
 // A name the user typed without the suffix was not the one the file dialog asked about.
-bool mayWrite(QWidget* parent, const QString& target, bool suffixAdded)
+bool mayWrite(gui::uitools::IDialogDoor& door, QWidget* parent, const QString& target, bool suffixAdded)
 {
     if (!suffixAdded || !QFileInfo::exists(target))
         return true;
-    return QMessageBox::question(parent, LogDialog::tr("Replace file"),
+    return gui::uitools::showBox(door, parent, QMessageBox::Question, LogDialog::tr("Replace file"),
                                  LogDialog::tr("The file '%1' already exists. Do you want to replace it?").arg(target),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
@@ -135,8 +134,8 @@ QString proposedLogFileName(const QString& directory, const QDateTime& time)
     return QStringLiteral("%1/%2").arg(dir, name);
 }
 
-LogDialog::LogDialog(QWidget* parent)
-    : QDialog(parent)
+LogDialog::LogDialog(QWidget* parent, gui::uitools::IDialogDoor& door)
+    : QDialog(parent), m_door(door)
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("LogDialog"));
@@ -194,21 +193,20 @@ void LogDialog::saveFile()
     const QFileInfo source(gui::common::Logger::logFilePath());
     const QString proposed = proposedLogFileName(
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDateTime::currentDateTime());
-    QString target = QFileDialog::getSaveFileName(this, tr("Select/input file to save to"), proposed,
-                                                  tr("log file (*.log)"));
+    QString target = gui::uitools::chooseFile(m_door, this, gui::uitools::FileDialog::Save, tr("Select/input file to save to"),
+                                              proposed, tr("log file (*.log)"));
     if (target.isEmpty())
         return;
     const bool suffixAdded = !target.endsWith(QStringLiteral(".log"));
     if (suffixAdded)
         target += QStringLiteral(".log");
-    if (!mayWrite(this, target, suffixAdded))
+    if (!mayWrite(m_door, this, target, suffixAdded))
         return;
     // The file dialog has asked before an existing file is chosen, so it is replaced.
     if (!replaceWithCopy(source.absoluteFilePath(), target))
-        QMessageBox::critical(this, tr("Error saving file"),
+        gui::uitools::showBox(m_door, this, QMessageBox::Critical, tr("Error saving file"),
                               tr("Could not copy '%1' to file '%2'.").arg(source.absoluteFilePath(), target) + QLatin1Char('\n')
-                                  + tr("Please choose a folder you may write to and a disk that is not full."),
-                              QMessageBox::Ok);
+                                  + tr("Please choose a folder you may write to and a disk that is not full."));
 }
 
 } // namespace gui::view

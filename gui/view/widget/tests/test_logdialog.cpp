@@ -2,6 +2,7 @@
 #include "gui/common/tests/filetestsupport.h"
 #include "gui/uitools/tests/guitestmain.h"
 #include "gui/uitools/tests/modalanswer.h"
+#include "gui/uitools/tests/testdoor.h"
 #include "gui/view/widget/src/logdialog.h"
 
 #include <QFileDialog>
@@ -51,7 +52,8 @@ private slots:
     void showsTheLogAndFollowsIt()
     {
         const int fileRows = int(Logger::logFileLines().size()) - 1;
-        LogDialog dialog(nullptr);
+        testsupport::TestDoor door;
+        LogDialog dialog(nullptr, door);
         QCOMPARE(dialog.size(), QSize(1000, 300));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Log messages"));
         QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("sendToButton"))->isEnabled());
@@ -103,7 +105,8 @@ private slots:
         else if (!existing.isEmpty())
             QVERIFY(writeFileContents(dir.filePath(existing), "old"));
 
-        LogDialog dialog(nullptr);
+        testsupport::TestDoor door;
+        LogDialog dialog(nullptr, door);
         dialog.show();
         QString proposed;
         ModalAnswer file([&](QWidget* window) {
@@ -144,7 +147,8 @@ private slots:
 
     void shortcutSaves()
     {
-        LogDialog dialog(nullptr);
+        testsupport::TestDoor door;
+        LogDialog dialog(nullptr, door);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         ModalAnswer file(testsupport::chooseFile(QString()));

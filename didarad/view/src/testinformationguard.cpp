@@ -1,8 +1,9 @@
-#include "didarad/view/src/xmltextfields.h"
+#include "didarad/view/src/testinformationguard.h"
 
 #include "didarad/model/src/testdetails.h"
 #include "gui/common/src/logger.h"
 #include "gui/common/src/xmlhelper.h"
+#include "gui/uitools/src/dialogdoor.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QList>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -35,7 +35,7 @@ namespace {
 
 // Longer runs without a space are wrapped anywhere (see wrapLongRunsAnywhere).
 constexpr qsizetype longestWordWrapped = 1000;
-const char* const watchedProperty = "qvnTextFieldGuarded";
+const char* const watchedProperty = "qvnTestInformationGuarded";
 
 void filterLineEdit(QLineEdit* edit)
 {
@@ -142,28 +142,27 @@ void wrapLongRunsAnywhere(QPlainTextEdit* edit, const QString& text)
     }
 }
 
-void tellTestInformationTooLong(QWidget* parent, qint64 size, bool showBox)
+void tellTestInformationTooLong(gui::uitools::IDialogDoor& door, QWidget* parent, qint64 size)
 {
     const qint64 most = didarad::model::TestDetails::maxStoredTextSize;
     gui::common::Logger::instance()->log(
         gui::common::Error,
         QStringLiteral("the test information is too long to be recorded: its texts take %1 bytes, at most %2").arg(size).arg(most));
-    if (!showBox)
-        return;
-    QMessageBox::critical(parent, TextFieldGuard::tr("Test information too long"),
-                          TextFieldGuard::tr("The test information is too long to be recorded: its texts take %1 MB, and a "
-                                             "recording holds at most %2 MB of them.\nPlease shorten the longest texts in "
-                                             "the test information.")
+    gui::uitools::showBox(door, parent, QMessageBox::Critical, TestInformationGuard::tr("Test information too long"),
+                          TestInformationGuard::tr("The test information is too long to be recorded: its texts take %1 MB, "
+                                                   "and a recording holds at most %2 MB of them.\nPlease shorten the "
+                                                   "longest texts in the test information.")
                               .arg(megabytes(size, std::ceil), megabytes(most, std::floor)));
 }
 
-TextFieldGuard::TextFieldGuard(QWidget* root, StoredSize storedSize, QObject* parent)
-    : QObject(parent), m_storedSize(std::move(storedSize))
+TestInformationGuard::TestInformationGuard(QWidget* root, StoredSize storedSize, gui::uitools::IDialogDoor& door,
+                                           QObject* parent)
+    : QObject(parent), m_storedSize(std::move(storedSize)), m_door(door)
 {
     watch(root);
 }
 
-void TextFieldGuard::watch(QWidget* widget)
+void TestInformationGuard::watch(QWidget* widget)
 {
     // Every widget, for the fields made under it later.
     const QList<QWidget*> widgets = QList<QWidget*>{widget} + widget->findChildren<QWidget*>();
@@ -181,7 +180,7 @@ void TextFieldGuard::watch(QWidget* widget)
     }
 }
 
-bool TextFieldGuard::eventFilter(QObject* watched, QEvent* event)
+bool TestInformationGuard::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ChildPolished) {
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
@@ -204,11 +203,24 @@ bool TextFieldGuard::eventFilter(QObject* watched, QEvent* event)
         return false;
 
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            insert(field, QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+            return true;
+        }
+        // A full line edit drops a typed character without a word. The stored size is left to
+        // the dialog's OK: a key press costs no more in a long text.
+        auto* line = qobject_cast<QLineEdit*>(field);
+        const QString typed = key->text();
+        if (!line || typed.isEmpty() || !typed.at(0).isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
             return false;
-        insert(field, QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        const QString after = textAfter(line, typed);
+        if (after.size() <= line->maxLength())
+            return false;
+        refuse(line, typed, -1, after.size(), false);
         return true;
+    }
     case QEvent::MouseButtonRelease: {
         // The selection's text, where the pointer is.
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -266,7 +278,7 @@ bool TextFieldGuard::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-void TextFieldGuard::showPasteMenu(QWidget* field, QEvent* event)
+void TestInformationGuard::showPasteMenu(QWidget* field, QEvent* event)
 {
     auto* request = static_cast<QContextMenuEvent*>(event);
     const QPoint at = field->mapFromGlobal(request->globalPos());
@@ -298,39 +310,49 @@ void TextFieldGuard::showPasteMenu(QWidget* field, QEvent* event)
     menu->popup(request->globalPos());
 }
 
-bool TextFieldGuard::fits(QWidget* field, const QString& text, bool tellLater)
+QString TestInformationGuard::textAfter(QWidget* field, const QString& text)
 {
-    // The field's text as it would be, judged before any of it reaches the field.
-    QString after;
     if (auto* line = qobject_cast<QLineEdit*>(field)) {
         const QString now = line->text();
         const qsizetype start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
         const qsizetype end = line->hasSelectedText() ? start + line->selectedText().size() : start;
-        after = now.left(start) + text + now.mid(end);
-    } else {
-        auto* plain = qobject_cast<QPlainTextEdit*>(field);
-        auto* rich = qobject_cast<QTextEdit*>(field);
-        const QTextCursor cursor = plain ? plain->textCursor() : rich->textCursor();
-        const QString now = plain ? plain->toPlainText() : rich->toPlainText();
-        after = now.left(cursor.selectionStart()) + text + now.mid(cursor.selectionEnd());
+        return now.left(start) + text + now.mid(end);
     }
+    auto* plain = qobject_cast<QPlainTextEdit*>(field);
+    auto* rich = qobject_cast<QTextEdit*>(field);
+    const QTextCursor cursor = plain ? plain->textCursor() : rich->textCursor();
+    const QString now = plain ? plain->toPlainText() : rich->toPlainText();
+    return now.left(cursor.selectionStart()) + text + now.mid(cursor.selectionEnd());
+}
+
+bool TestInformationGuard::fits(QWidget* field, const QString& text, bool tellLater)
+{
+    // The field's text as it would be, judged before any of it reaches the field.
+    const QString after = textAfter(field, text);
     const qint64 size = m_storedSize(field, after);
     auto* line = qobject_cast<QLineEdit*>(field);
     // A line edit would cut a longer text at its length without a word.
     const bool tooLong = size > didarad::model::TestDetails::maxStoredTextSize;
     if (!tooLong && (!line || after.size() <= line->maxLength()))
         return true;
+    refuse(field, text, tooLong ? size : -1, after.size(), tellLater);
+    return false;
+}
+
+void TestInformationGuard::refuse(QWidget* field, const QString& text, qint64 tooLongSize, qsizetype length, bool tellLater)
+{
     gui::common::Logger::instance()->log(
         gui::common::Warning,
         QStringLiteral("%1 characters put into '%2' were refused").arg(text.size()).arg(field->objectName()));
-    const auto tell = [window = QPointer<QWidget>(field->window()), tooLong, size, most = line ? line->maxLength() : 0,
-                       length = after.size()] {
+    auto* line = qobject_cast<QLineEdit*>(field);
+    const auto tell = [this, window = QPointer<QWidget>(field->window()), tooLongSize, most = line ? line->maxLength() : 0,
+                       length] {
         if (!window)
             return;
-        if (tooLong)
-            tellTestInformationTooLong(window, size);
+        if (tooLongSize >= 0)
+            tellTestInformationTooLong(m_door, window, tooLongSize);
         else
-            QMessageBox::critical(window, tr("Text too long for the field"),
+            gui::uitools::showBox(m_door, window, QMessageBox::Critical, tr("Text too long for the field"),
                                   tr("The field holds at most %1 characters; with what was put in, it would hold "
                                      "%2.\nNothing was put in. Please put longer texts into a field of several lines.")
                                       .arg(QLocale().toString(most), QLocale().toString(length)));
@@ -339,17 +361,16 @@ bool TextFieldGuard::fits(QWidget* field, const QString& text, bool tellLater)
         QTimer::singleShot(0, this, tell);
     else
         tell();
-    return false;
 }
 
-void TextFieldGuard::insert(QWidget* field, QString text)
+void TestInformationGuard::insert(QWidget* field, QString text)
 {
     gui::common::removeNonXmlCharacters(text);
     if (!text.isEmpty() && fits(field, text, false))
         put(field, text);
 }
 
-void TextFieldGuard::put(QWidget* field, const QString& text)
+void TestInformationGuard::put(QWidget* field, const QString& text)
 {
     if (auto* line = qobject_cast<QLineEdit*>(field)) {
         line->insert(text);
