@@ -692,6 +692,7 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
     connect(model, &gui::model::ConfigurationModel::configFailed, this, &MainWindow::configurationFailed, Qt::QueuedConnection);
     connect(model, &gui::model::ConfigurationModel::configComplete, this, &MainWindow::configurationFinished,
             Qt::QueuedConnection);
+    connect(model, &gui::model::IModel::dataArrived, this, [this](int64_t timestamp) { m_configuredAt = timestamp; });
     m_comController->addModel(configModelName, m_configurationModel);
 
     if (!saveAndRestoreConfiguration())
