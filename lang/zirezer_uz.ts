@@ -863,10 +863,6 @@
         <translation>Nicht unterstütztes Messgerät</translation>
     </message>
     <message>
-        <source>You are trying to connect to an %1, but this software requires either an TarvoS1 or an TarvoP7.</source>
-        <translation>Sie versuchen, ein %1 zu verbinden, diese Software erfordert jedoch ein TarvoS1 oder ein TarvoP7.</translation>
-    </message>
-    <message>
         <source>Error reading firmware version</source>
         <translation>Fehler beim Lesen der Firmwareversion</translation>
     </message>
@@ -1569,6 +1565,10 @@ Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten
     <message>
         <source>The program&apos;s settings file &apos;%1&apos; cannot be read: a device is in its place.</source>
         <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht gelesen werden: An ihrer Stelle steht ein Gerät.</translation>
+    </message>
+    <message>
+        <source>You are trying to connect to a %1, but this software requires either a TarvoS1 or a TarvoP7.</source>
+        <translation>Sie versuchen, ein %1 zu verbinden, diese Software erfordert jedoch entweder ein TarvoS1 oder ein TarvoP7.</translation>
     </message>
 </context>
 <context>
