@@ -299,6 +299,8 @@ public:
     // The first log line that holds the part; empty when there is none.
     QString loggedLine(const QString& part) const { return m_log.first(part); }
     int logged(const QString& part) const { return m_log.count(part); }
+    // Every log line that holds the part, in order.
+    QStringList loggedLines(const QString& part) const { return m_log.lines().filter(part); }
 
     // The state column of the shown tree, by test name.
     QString shownState(const QString& testName) const
