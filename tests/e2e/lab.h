@@ -363,6 +363,20 @@ private:
 
 inline const QString testModel = QStringLiteral("didaradTest");
 
+// The instrument's time of each answer of the lab's configuration model, in order: what the
+// instrument had measured by a test's configuration belongs to an earlier test.
+class ConfigurationTimes
+{
+public:
+    explicit ConfigurationTimes(const Lab& lab)
+    {
+        const gui::model::PModel model = lab->comController()->model(QStringLiteral("didaradConfig"));
+        QObject::connect(model.data(), &gui::model::IModel::dataArrived, &*lab,
+                         [this](int64_t timestamp, const QByteArray&) { times << timestamp; });
+    }
+    QList<int64_t> times;
+};
+
 // The window waits for the operator: no test runs or is being configured.
 inline bool idle(const Lab& lab)
 {

@@ -34,20 +34,6 @@ QString failureIn(const Lab& lab)
     return QString();
 }
 
-// The instrument's time of each configuration's answer, in order: what it had measured by then
-// belongs to an earlier test.
-class ConfigurationTimes
-{
-public:
-    explicit ConfigurationTimes(const Lab& lab)
-    {
-        const gui::model::PModel model = lab->comController()->model(QStringLiteral("didaradConfig"));
-        QObject::connect(model.data(), &gui::model::IModel::dataArrived, &*lab,
-                         [this](int64_t timestamp, const QByteArray&) { times << timestamp; });
-    }
-    QList<int64_t> times;
-};
-
 // Starts a new recording as the operator does and stops it when `length` says: '0' before its
 // first record came, 'L' once it came (just past the lag), 'E' once records of an earlier test came
 // and were dropped. Empty when it ran so, else what went wrong.
@@ -122,7 +108,7 @@ private slots:
         QFETCH(bool, withinBound);
         Lab lab;
         QVERIFY(lab.open(options));
-        const ConfigurationTimes configured(lab);
+        const e2e::ConfigurationTimes configured(lab);
         for (QChar length : tests) {
             const QString failed = runTest(lab, length);
             QVERIFY2(failed.isEmpty(), qPrintable(failed));
