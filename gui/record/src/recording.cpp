@@ -85,9 +85,14 @@ void Recording::acceptData(int64_t timestamp, QByteArray data)
 {
     if (m_stopped)
         return;
-    if (timestamp < m_beginning) {
-        dropEarlierRow(timestamp);
-        return;
+    // The instrument sends in order: an earlier test's rows come before this test's first. What
+    // comes after that is this test's, whatever its stamp.
+    if (!m_ownRowCame) {
+        if (timestamp < m_beginning) {
+            dropEarlierRow(timestamp);
+            return;
+        }
+        m_ownRowCame = true;
     }
     if (m_paused) {
         m_heldTimestamp = timestamp;

@@ -36,7 +36,8 @@ public:
     // The path the file was created at.
     QString fileName() const;
     // Rows stamped before the instrument's time `timestamp` (when this recording's test was
-    // configured) were measured for an earlier test: they are dropped, and the log says so once.
+    // configured) that come before the first row stamped later were measured for an earlier test:
+    // they are dropped, and the log says so once.
     void dropRowsBefore(int64_t timestamp) { m_beginning = timestamp; }
 
 public slots:
@@ -66,6 +67,7 @@ private:
     QByteArray m_heldData;
     int64_t m_beginning = std::numeric_limits<int64_t>::min();
     qint64 m_earlierRows = 0;
+    bool m_ownRowCame = false;
 };
 
 } // namespace gui::record

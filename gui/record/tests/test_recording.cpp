@@ -143,7 +143,8 @@ private slots:
         QTest::newRow("stop twice") << "S r1 X X" << "1" << false;
         QTest::newRow("pause and single shot after the stop") << "r1 X P r2 1" << "1" << false;
         QTest::newRow("rows of an earlier test") << "B3 S r1 r2 r3 r4" << "3 4" << true;
-        QTest::newRow("a row of an earlier test is not held") << "B3 S P r4 r2 S" << "4" << true;
+        QTest::newRow("a row of an earlier test is not held") << "B3 S P r2 S" << "" << true;
+        QTest::newRow("a stamp going back within the test") << "B3 S r1 r4 r2" << "4 2" << true;
     }
 
     void states()
