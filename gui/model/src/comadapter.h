@@ -50,8 +50,9 @@ public:
     static constexpr int minimumQuietMs = 100;
     static constexpr int maximumQuietMs = 2000;
     // How long a caller waits for a stream of a deregistered model to be given back: the longest
-    // such wait for the last records, and time for the instrument's answers.
-    static constexpr int defaultReleaseTimeoutMs = maximumLagMs + maximumQuietMs + 3000;
+    // wait for the last records, and a second for the instrument's answers. Less than the 10 s a
+    // range change is given, so that a change refused for a hanging instrument says so.
+    static constexpr int defaultReleaseTimeoutMs = maximumLagMs + maximumQuietMs + 1000;
 
     explicit ComAdapter(QSharedPointer<gui::com::IStreamIdManager> idManager);
     ~ComAdapter() override;
