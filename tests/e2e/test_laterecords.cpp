@@ -14,7 +14,6 @@
 
 using e2e::comesWithinMs;
 using e2e::Lab;
-using e2e::testWithinMs;
 using testsupport::ModalAnswer;
 
 namespace {
