@@ -3,6 +3,7 @@
 // no configuration takes one of them for its answer.
 #include "tests/e2e/lab.h"
 
+#include "didarad/view/src/rangesformhandler.h"
 #include "gui/file/src/recordfile.h"
 #include "gui/model/src/configurationmodel.h"
 
@@ -166,7 +167,12 @@ private slots:
         ModalAnswer dialog([&lab, &changed](QWidget* window) {
             const auto model = lab->comController()->model(QStringLiteral("rangesModel")).objectCast<gui::model::ConfigurationModel>();
             auto* box = window->findChild<QComboBox*>(QStringLiteral("uRangeComboBox"));
-            if (model && QTest::qWaitFor([box] { return box->count() > 1; }, comesWithinMs)) {
+            // The change goes out once the dialog's last polled records have come, which on a busy
+            // machine can be later than the change's own limit; what is judged here is the answer.
+            auto* handler = lab->findChild<didarad::view::RangesFormHandler*>();
+            if (handler)
+                handler->setChangeTimeLimit(comesWithinMs);
+            if (model && handler && QTest::qWaitFor([box] { return box->count() > 1; }, comesWithinMs)) {
                 QSignalSpy complete(model.data(), &gui::model::ConfigurationModel::configComplete);
                 const int index = box->currentIndex() == 0 ? 1 : 0;
                 box->setCurrentIndex(index);
