@@ -269,6 +269,8 @@ void ComAdapter::hold(uint16_t streamId)
     flow.sinceStop.start();
     flow.hold = new QTimer(this);
     flow.hold->setSingleShot(true);
+    // A coarse timer may end up to 5 % early, before the last records measured within the lag.
+    flow.hold->setTimerType(Qt::PreciseTimer);
     connect(flow.hold, &QTimer::timeout, this, [this, streamId] {
         // Queued behind the replies already delivered to this thread: one of them may be late.
         QMetaObject::invokeMethod(
