@@ -256,9 +256,10 @@ void ComAdapter::heard(uint16_t streamId)
         return;
     if (flow->firstRecordMs < 0)
         flow->firstRecordMs = flow->sinceStart.elapsed();
-    if (flow->lastReply.isValid())
+    if (flow->lastReply.isValid()) {
         flow->longestPauseMs = std::max(flow->longestPauseMs, flow->lastReply.restart());
-    else
+        flow->pauseMeasured = true;
+    } else
         flow->lastReply.start();
 }
 
@@ -288,11 +289,14 @@ void ComAdapter::hold(uint16_t streamId)
 // A record measured at the stop comes the instrument's lag after it; the last ones come within
 // that lag, and then the stream has to fall quiet. The lag is what the first record took, which
 // includes at most one period more; before the instrument has shown any, the most it may be.
+// Without a pause between two records before the stop, nothing says how long a pause among the
+// late ones may be (a busy machine stalls their reading too): the longest quiet is awaited.
 void ComAdapter::planHoldEnd(uint16_t streamId)
 {
     Flow& flow = m_flows[streamId];
     const qint64 lagMs = flow.firstRecordMs < 0 ? maximumLagMs : std::min<qint64>(flow.firstRecordMs, maximumLagMs);
-    const qint64 quietMs = std::clamp<qint64>(2 * flow.longestPauseMs, minimumQuietMs, maximumQuietMs);
+    const qint64 quietMs = flow.pauseMeasured ? std::clamp<qint64>(2 * flow.longestPauseMs, minimumQuietMs, maximumQuietMs)
+                                              : maximumQuietMs;
     flow.hold->start(int(std::max<qint64>(0, lagMs - flow.sinceStop.elapsed()) + quietMs));
 }
 

@@ -46,7 +46,8 @@ public:
     // else goes out on the stream, and what comes on it is dropped.
     static constexpr int maximumLagMs = 5000;
     // ...and then until the instrument has said nothing on the stream for twice the longest pause
-    // between two of its records, within these bounds.
+    // between two of its records, within these bounds (the upper one when it sent no two before the
+    // stop).
     static constexpr int minimumQuietMs = 100;
     static constexpr int maximumQuietMs = 2000;
     // How long a caller waits for a stream of a deregistered model to be given back: the longest
@@ -153,6 +154,7 @@ private:
         qint64 firstRecordMs = -1;
         QElapsedTimer lastReply;
         qint64 longestPauseMs = 0;
+        bool pauseMeasured = false;
         // Between a start and a stop of the continuous query.
         bool streaming = false;
         // From the confirmed stop until its last records have come.

@@ -425,8 +425,9 @@ void TestComAdapter::stoppedBeforeTheFirstRecord()
     QElapsedTimer held;
     held.start();
     adapter.processLine(0, "1"); // the deregistration
-    QVERIFY(freed.wait(ComAdapter::maximumLagMs + 60000));
-    QVERIFY2(held.elapsed() >= ComAdapter::maximumLagMs, qPrintable(QString::number(held.elapsed())));
+    // Then a pause among the late records, which nothing measured, is waited out at its longest.
+    QVERIFY(freed.wait(ComAdapter::maximumLagMs + ComAdapter::maximumQuietMs + 60000));
+    QVERIFY2(held.elapsed() >= ComAdapter::maximumLagMs + ComAdapter::maximumQuietMs, qPrintable(QString::number(held.elapsed())));
     QVERIFY(streaming.replies.isEmpty());
 }
 
