@@ -863,8 +863,8 @@
         <translation>Nicht unterstütztes Messgerät</translation>
     </message>
     <message>
-        <source>You are trying to connect to an %1, but this software requires either an TarvoS1 or an TarvoP7.</source>
-        <translation>Sie versuchen, ein %1 zu verbinden, diese Software erfordert jedoch ein TarvoS1 oder ein TarvoP7.</translation>
+        <source>You are trying to connect to a %1, but this software requires either a TarvoS1 or a TarvoP7.</source>
+        <translation>Sie versuchen, ein %1 zu verbinden, diese Software erfordert jedoch entweder ein TarvoS1 oder ein TarvoP7.</translation>
     </message>
     <message>
         <source>Error reading firmware version</source>

@@ -557,7 +557,7 @@ void MainWindow::onDeviceConnected(ConnectableDevice device)
     const int type = m_comController->deviceType();
     if (type != gui::common::TarvoS1 && type != gui::common::TarvoP7) {
         rejectDevice(tr("Unsupported instrument"),
-                     tr("You are trying to connect to an %1, but this software requires either an TarvoS1 or an TarvoP7.")
+                     tr("You are trying to connect to a %1, but this software requires either a TarvoS1 or a TarvoP7.")
                          .arg(gui::common::tarvoTypeToString(gui::common::TarvoType(device.idn().tarvoType()))));
         return;
     }
@@ -615,6 +615,7 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
     connect(model, &gui::model::ConfigurationModel::configFailed, this, &MainWindow::configurationFailed, Qt::QueuedConnection);
     connect(model, &gui::model::ConfigurationModel::configComplete, this, &MainWindow::configurationFinished,
             Qt::QueuedConnection);
+    connect(model, &gui::model::IModel::dataArrived, this, [this](int64_t timestamp) { m_configuredAt = timestamp; });
     m_comController->addModel(configModelName, m_configurationModel);
 
     if (!saveAndRestoreConfiguration())

@@ -13,7 +13,9 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -316,6 +318,9 @@ private:
     std::unique_ptr<gui::measurand::IMeasurandValidator> m_measurandValidator;
     QSharedPointer<gui::model::ITimestampHandler> m_timestampHandler;
     QSharedPointer<gui::model::ConfigurationModel> m_configurationModel;
+    // The instrument's time at its last configuration answer: what it measured before then
+    // belongs to no test configured since.
+    int64_t m_configuredAt = std::numeric_limits<int64_t>::min();
     QSharedPointer<didarad::standards::ICompositeMeasurementTest> m_testTree;
     // What the tree was built from: a certificate must not print it beside other parameters.
     didarad::model::TestParameters m_testTreeParameters;

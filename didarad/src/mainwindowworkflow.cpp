@@ -303,6 +303,8 @@ void MainWindow::performTest()
         const gui::file::EmbeddedObjects embedded{QSharedPointer<didarad::model::TestDetails>::create(m_testDetails)};
         recording.reset(new gui::record::Recording(model, path, application().applicationInfo(), m_comController->deviceIdn(),
                                                    embedded));
+        // An instrument whose records trail its answers may still send the last test's.
+        recording->dropRowsBefore(m_configuredAt);
         root->checkValueSource(*recording->valueSource());
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the test cannot start: %1").arg(textOf(e)));

@@ -116,9 +116,11 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("P9") << QStringList{"--model", "TarvoP9"} << "Unsupported instrument"
-                            << "You are trying to connect to an TarvoP9, but this software requires either an TarvoS1 or an "
-                               "TarvoP7.";
+        for (const char* model : {"TarvoP9", "TarvoS1x", "TarvoM4"})
+            QTest::newRow(model) << QStringList{"--model", model} << "Unsupported instrument"
+                                 << QStringLiteral("You are trying to connect to a %1, but this software requires either a "
+                                                   "TarvoS1 or a TarvoP7.")
+                                        .arg(QLatin1String(model));
         QTest::newRow("firmware 4.152") << QStringList{"--idn", "QVN,TarvoP7,1,4.152"} << "Please update your instrument firmware"
                                         << "This software requires a firmware version of at least 4.153 while your Tarvo has "
                                            "firmware version 4.152.";

@@ -299,6 +299,8 @@ public:
     // The first log line that holds the part; empty when there is none.
     QString loggedLine(const QString& part) const { return m_log.first(part); }
     int logged(const QString& part) const { return m_log.count(part); }
+    // Every log line that holds the part, in order.
+    QStringList loggedLines(const QString& part) const { return m_log.lines().filter(part); }
 
     // The state column of the shown tree, by test name.
     QString shownState(const QString& testName) const
@@ -360,6 +362,20 @@ private:
 };
 
 inline const QString testModel = QStringLiteral("didaradTest");
+
+// The instrument's time of each answer of the lab's configuration model, in order: what the
+// instrument had measured by a test's configuration belongs to an earlier test.
+class ConfigurationTimes
+{
+public:
+    explicit ConfigurationTimes(const Lab& lab)
+    {
+        const gui::model::PModel model = lab->comController()->model(QStringLiteral("didaradConfig"));
+        QObject::connect(model.data(), &gui::model::IModel::dataArrived, &*lab,
+                         [this](int64_t timestamp, const QByteArray&) { times << timestamp; });
+    }
+    QList<int64_t> times;
+};
 
 // The window waits for the operator: no test runs or is being configured.
 inline bool idle(const Lab& lab)

@@ -59,10 +59,6 @@ private slots:
         QFile reversed(m_profiles.filePath(QStringLiteral("reversed.csv")));
         QVERIFY(reversed.open(QIODevice::WriteOnly));
         QVERIFY(reversed.write("ts,p\n1700000000000,-0.3\n") > 0);
-        // Each continuous query plays it from its first timestamp: a record shows which test it was measured for.
-        QFile steady(m_profiles.filePath(QStringLiteral("steady.csv")));
-        QVERIFY(steady.open(QIODevice::WriteOnly));
-        QVERIFY(steady.write("ts,p\n1700000000000,0.3\n") > 0);
     }
 
     void init() { e2e::resetSettings(); }
@@ -254,7 +250,8 @@ private slots:
     void twoTestsWithLateRecords()
     {
         Lab lab;
-        QVERIFY(lab.open({"--profile", m_profiles.filePath(QStringLiteral("steady.csv")), "--stream-delay", "1000"}));
+        QVERIFY(lab.open({"--power", "0.3", "--stream-delay", "1000"}));
+        const e2e::ConfigurationTimes configured(lab);
         QCOMPARE(lab.runTest(), QStringLiteral("Ok"));
         ModalAnswer fresh(QStringLiteral("New recording"));
         lab.trigger("actionTest");
@@ -268,12 +265,14 @@ private slots:
         QCOMPARE(lab.verdicts(), (QStringList{"Ok", "Ok"}));
         QVERIFY(lab->comController()->isConnected());
 
+        // In the order they were made; each begins after its own configuration, one record a second.
         const QStringList files = recordingsIn(lab.dataFolder());
         QCOMPARE(files.size(), 2);
-        for (const QString& name : files) {
-            const gui::file::RecordFile file(lab.dataFile(name));
+        QCOMPARE(configured.times.size(), 2);
+        for (qsizetype test = 0; test < files.size(); ++test) {
+            const gui::file::RecordFile file(lab.dataFile(files.at(test)));
             QVERIFY(file.numRows() > 1);
-            QCOMPARE(file.timestamp(0), qint64(1700000000000));
+            QVERIFY(file.timestamp(0) > configured.times.at(test));
             for (uint row = 1; row < file.numRows(); ++row)
                 QCOMPARE(file.timestamp(row) - file.timestamp(row - 1), qint64(1000));
         }

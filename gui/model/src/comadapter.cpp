@@ -75,7 +75,11 @@ ComAdapter::ComAdapter(QSharedPointer<gui::com::IStreamIdManager> idManager)
     gui::common::registerCommonMetaTypes();
 }
 
-ComAdapter::~ComAdapter() = default;
+ComAdapter::~ComAdapter()
+{
+    for (const uint16_t streamId : m_lateReplies.keys())
+        endLateReplies(streamId);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Requests of the models
@@ -186,6 +190,7 @@ uint16_t ComAdapter::streamIdFor(IModel* model)
     }
     m_streamModels.bind(streamId, model);
     m_givenBack.remove(streamId);
+    endLateReplies(streamId);
     emit setupNewStream(streamId, model->blockMode());
     return streamId;
 }
@@ -221,54 +226,14 @@ uint16_t ComAdapter::acquireStreamId()
 // model's answer cannot be one of them.
 void ComAdapter::release(uint16_t streamId)
 {
-    const auto flow = m_flows.find(streamId);
-    if (flow == m_flows.end()) {
+    const auto flow = m_flows.constFind(streamId);
+    if (flow == m_flows.constEnd()) {
         giveBack(streamId);
         return;
     }
-    const int quietMs = int(std::clamp<qint64>(2 * flow->longestPauseMs, minimumQuietMs, maximumQuietMs));
-    flow->quiet = new QTimer(this);
-    flow->quiet->setSingleShot(true);
-    flow->quiet->setInterval(quietMs);
-    connect(flow->quiet, &QTimer::timeout, this, [this, streamId] {
-        // Queued behind the replies already delivered to this thread: one of them may be late.
-        QMetaObject::invokeMethod(
-            this,
-            [this, streamId] {
-                const auto waiting = m_flows.constFind(streamId);
-                if (waiting != m_flows.constEnd() && waiting->quiet && !waiting->quiet->isActive())
-                    giveBack(streamId);
-            },
-            Qt::QueuedConnection);
-    });
-    flow->quiet->start();
-}
-
-bool ComAdapter::heard(uint16_t streamId)
-{
-    const auto flow = m_flows.find(streamId);
-    if (flow == m_flows.end())
-        return true;
-    if (flow->quiet) {
-        if (!flow->lateLogged) {
-            flow->lateLogged = true;
-            gui::common::Logger::instance()->log(
-                gui::common::Warning,
-                QStringLiteral("the instrument still sends on stream %1 after it confirmed the stop; the stream is given "
-                               "back once it has been quiet for %2 ms")
-                    .arg(streamId)
-                    .arg(flow->quiet->interval()));
-        }
-        flow->quiet->start();
-        return false;
-    }
-    if (!flow->streaming)
-        return true;
-    if (flow->lastReply.isValid())
-        flow->longestPauseMs = std::max(flow->longestPauseMs, flow->lastReply.restart());
-    else
-        flow->lastReply.start();
-    return true;
+    // Given back when the hold ends; a stream deregistered without a stop is held from now on.
+    if (!flow->hold)
+        hold(streamId);
 }
 
 // Only the pauses between records count: a stream may idle for minutes between its stop and its
@@ -276,14 +241,110 @@ bool ComAdapter::heard(uint16_t streamId)
 void ComAdapter::startFlow(uint16_t streamId)
 {
     Flow& flow = m_flows[streamId];
+    if (flow.streaming)
+        return;
     flow.streaming = true;
+    flow.sinceStart.start();
+    flow.firstRecordMs = -1;
     flow.lastReply.invalidate();
+}
+
+void ComAdapter::heard(uint16_t streamId)
+{
+    const auto flow = m_flows.find(streamId);
+    if (flow == m_flows.end() || !flow->streaming)
+        return;
+    if (flow->firstRecordMs < 0)
+        flow->firstRecordMs = flow->sinceStart.elapsed();
+    if (flow->lastReply.isValid()) {
+        flow->longestPauseMs = std::max(flow->longestPauseMs, flow->lastReply.restart());
+        flow->pauseMeasured = true;
+    } else
+        flow->lastReply.start();
+}
+
+void ComAdapter::hold(uint16_t streamId)
+{
+    Flow& flow = m_flows[streamId];
+    flow.streaming = false;
+    flow.sinceStop.start();
+    flow.hold = new QTimer(this);
+    flow.hold->setSingleShot(true);
+    // A coarse timer may end up to 5 % early, before the last records measured within the lag.
+    flow.hold->setTimerType(Qt::PreciseTimer);
+    connect(flow.hold, &QTimer::timeout, this, [this, streamId] {
+        // Queued behind the replies already delivered to this thread: one of them may be late.
+        QMetaObject::invokeMethod(
+            this,
+            [this, streamId] {
+                const auto held = m_flows.constFind(streamId);
+                if (held != m_flows.constEnd() && held->hold && !held->hold->isActive())
+                    endHold(streamId);
+            },
+            Qt::QueuedConnection);
+    });
+    planHoldEnd(streamId);
+}
+
+// A record measured at the stop comes the instrument's lag after it; the last ones come within
+// that lag, and then the stream has to fall quiet. The lag is what the first record took, which
+// includes at most one period more; before the instrument has shown any, the most it may be.
+// Without a pause between two records before the stop, nothing says how long a pause among the
+// late ones may be (a busy machine stalls their reading too): the longest quiet is awaited.
+void ComAdapter::planHoldEnd(uint16_t streamId)
+{
+    Flow& flow = m_flows[streamId];
+    const qint64 lagMs = flow.firstRecordMs < 0 ? maximumLagMs : std::min<qint64>(flow.firstRecordMs, maximumLagMs);
+    const qint64 quietMs = flow.pauseMeasured ? std::clamp<qint64>(2 * flow.longestPauseMs, minimumQuietMs, maximumQuietMs)
+                                              : maximumQuietMs;
+    flow.hold->start(int(std::max<qint64>(0, lagMs - flow.sinceStop.elapsed()) + quietMs));
+}
+
+void ComAdapter::endHold(uint16_t streamId)
+{
+    const Flow flow = m_flows.take(streamId);
+    flow.hold->deleteLater();
+    if (flow.dropped > 0)
+        gui::common::Logger::instance()->log(gui::common::Info,
+                                             QStringLiteral("stream %1: %2 records that came after the stop were dropped, "
+                                                            "the last %3 ms after it")
+                                                 .arg(streamId)
+                                                 .arg(flow.dropped)
+                                                 .arg(flow.lastDroppedMs));
+    send(streamId, flow.deferred);
+    if (m_queries.isEmpty(streamId) && m_releasePending.contains(streamId))
+        giveBack(streamId);
+}
+
+bool ComAdapter::isHeld(uint16_t streamId) const
+{
+    const auto flow = m_flows.constFind(streamId);
+    return flow != m_flows.constEnd() && flow->hold;
+}
+
+bool ComAdapter::awaitedDuringHold(uint16_t streamId, bool opcAnswer)
+{
+    Flow& flow = m_flows[streamId];
+    // Nothing is deferred while a request that went out waits for its answer.
+    if (opcAnswer && flow.deferred.isEmpty() && !m_queries.isEmpty(streamId))
+        return true;
+    if (flow.dropped++ == 0)
+        gui::common::Logger::instance()->log(
+            gui::common::Warning,
+            QStringLiteral("the instrument still sends on stream %1 after it confirmed the stop; what it sends is dropped "
+                           "until the last records measured before the stop have come")
+                .arg(streamId));
+    flow.lastDroppedMs = flow.sinceStop.elapsed();
+    if (flow.firstRecordMs < 0)
+        flow.firstRecordMs = flow.sinceStart.elapsed();
+    planHoldEnd(streamId);
+    return false;
 }
 
 void ComAdapter::giveBack(uint16_t streamId)
 {
-    if (QTimer* quiet = m_flows.take(streamId).quiet)
-        quiet->deleteLater();
+    if (QTimer* held = m_flows.take(streamId).hold)
+        held->deleteLater();
     m_streamModels.unbind(streamId);
     m_releasePending.remove(streamId);
     m_idManager->recycle(streamId);
@@ -298,8 +359,23 @@ void ComAdapter::giveBack(uint16_t streamId)
 void ComAdapter::issue(uint16_t streamId, const Query& query)
 {
     if (m_queries.isEmpty(streamId))
-        writeQuery(streamId, query);
+        send(streamId, {query});
     m_queries.enqueue(streamId, query);
+}
+
+void ComAdapter::send(uint16_t streamId, const QList<Query>& queries)
+{
+    const auto flow = m_flows.find(streamId);
+    if (flow != m_flows.end() && flow->hold) {
+        const bool loneOpc = flow->deferred.isEmpty()
+            && std::all_of(queries.cbegin(), queries.cend(), [](const Query& query) { return query.type == Query::SingleLineOpc; });
+        if (!loneOpc) {
+            flow->deferred.append(queries);
+            return;
+        }
+    }
+    for (const Query& query : queries)
+        writeQuery(streamId, query);
 }
 
 void ComAdapter::sendLine(const QByteArray& line, uint16_t replyStreamId)
@@ -367,9 +443,13 @@ void ComAdapter::completeOpc(uint16_t streamId)
         logError(QStringLiteral("stream %1 sent us an OPC, but we didn't expect one!").arg(streamId));
         return;
     }
+    // A confirmed stop: what the instrument measured before it may still come.
+    const bool stopped =
+        m_queries.head(streamId).type == Query::StopFetching && m_flows.contains(streamId) && !isHeld(streamId);
     const QList<Query> next = m_queries.dequeue(streamId);
-    for (const Query& query : next)
-        writeQuery(streamId, query);
+    if (stopped)
+        hold(streamId);
+    send(streamId, next);
     if (m_queries.isEmpty(streamId) && m_releasePending.contains(streamId))
         release(streamId);
 }
@@ -377,30 +457,57 @@ void ComAdapter::completeOpc(uint16_t streamId)
 // ---------------------------------------------------------------------------------------------
 // Replies
 
-bool ComAdapter::checkStream(uint16_t streamId, const char* what) const
+bool ComAdapter::checkStream(uint16_t streamId, const char* what)
 {
     if (m_streamModels.forward.contains(streamId))
         return true;
     if (m_givenBack.contains(streamId)) {
-        gui::common::Logger::instance()->log(
-            gui::common::Warning,
-            QStringLiteral("dropping a late %1 for stream %2, which was already given back").arg(QLatin1String(what)).arg(streamId));
+        LateReplies& late = m_lateReplies[streamId];
+        if (late.count++ == 0) {
+            gui::common::Logger::instance()->log(gui::common::Warning,
+                                                 QStringLiteral("dropping a late %1 for stream %2, which was already given back")
+                                                     .arg(QLatin1String(what))
+                                                     .arg(streamId));
+            late.quiet = new QTimer(this);
+            late.quiet->setSingleShot(true);
+            late.quiet->setInterval(maximumQuietMs);
+            connect(late.quiet, &QTimer::timeout, this, [this, streamId] { endLateReplies(streamId); });
+        }
+        late.quiet->start();
         return false;
     }
     logError(QStringLiteral("dropping a %1 on unknown stream id %2").arg(QLatin1String(what)).arg(streamId));
     return false;
 }
 
+void ComAdapter::endLateReplies(uint16_t streamId)
+{
+    const LateReplies late = m_lateReplies.take(streamId);
+    if (!late.quiet)
+        return;
+    late.quiet->deleteLater();
+    gui::common::Logger::instance()->log(
+        gui::common::Warning,
+        QStringLiteral("%1 late replies for stream %2 were dropped, which had already been given back").arg(late.count).arg(streamId));
+}
+
 void ComAdapter::processLine(uint16_t streamId, QByteArray reply)
 {
-    if (!checkStream(streamId, "reply") || !heard(streamId))
+    if (!checkStream(streamId, "reply"))
         return;
+    const bool opcAnswer = qstrcmp(reply, "1") == 0;
+    if (isHeld(streamId)) {
+        if (awaitedDuringHold(streamId, opcAnswer))
+            completeOpc(streamId);
+        return;
+    }
+    heard(streamId);
     if (m_queries.isEmpty(streamId)) {
         if (IModel* model = m_streamModels.forward.value(streamId))
             model->processReply(reply);
         return;
     }
-    if (qstrcmp(reply, "1") == 0) {
+    if (opcAnswer) {
         completeOpc(streamId);
         return;
     }
@@ -411,9 +518,13 @@ void ComAdapter::processLine(uint16_t streamId, QByteArray reply)
 
 void ComAdapter::processBlock(uint16_t streamId, QByteArray reply)
 {
-    if (!checkStream(streamId, "block") || !heard(streamId))
+    if (!checkStream(streamId, "block"))
         return;
     const QByteArray block = m_blockStates.feed(streamId, reply);
+    // Its line is judged when it ends.
+    if (isHeld(streamId))
+        return;
+    heard(streamId);
     if (m_queries.isEmpty(streamId)) {
         if (IModel* model = m_streamModels.forward.value(streamId))
             model->processReply(block);
@@ -426,10 +537,16 @@ void ComAdapter::processBlock(uint16_t streamId, QByteArray reply)
 
 void ComAdapter::processBlockLine(uint16_t streamId)
 {
-    if (!checkStream(streamId, "end of a block line") || !heard(streamId))
+    if (!checkStream(streamId, "end of a block line"))
         return;
     m_blockStates.newline(streamId);
-    if (m_blockStates.isAccepted(streamId)) {
+    const bool opcAnswer = m_blockStates.isAccepted(streamId);
+    if (isHeld(streamId)) {
+        if (awaitedDuringHold(streamId, opcAnswer))
+            completeOpc(streamId);
+        return;
+    }
+    if (opcAnswer) {
         completeOpc(streamId);
         return;
     }

@@ -40,12 +40,20 @@ class ComAdapter : public QObject
     Q_OBJECT
 
 public:
-    // How long a caller waits for a stream of a deregistered model to be given back.
-    static constexpr int defaultReleaseTimeoutMs = 5000;
-    // A stream that carried a continuous query is given back only once the instrument has said
-    // nothing on it for twice the longest pause between two of its records, within these bounds.
+    // The longest an instrument's records may trail its answers (its output lag). After the stop
+    // of a continuous query its last records are awaited for as long as its first record took to
+    // come, at most this long, and this long when none came before the stop; meanwhile nothing
+    // else goes out on the stream, and what comes on it is dropped.
+    static constexpr int maximumLagMs = 5000;
+    // ...and then until the instrument has said nothing on the stream for twice the longest pause
+    // between two of its records, within these bounds (the upper one when it sent no two before the
+    // stop).
     static constexpr int minimumQuietMs = 100;
     static constexpr int maximumQuietMs = 2000;
+    // How long a caller waits for a stream of a deregistered model to be given back: the longest
+    // wait for the last records, and a second for the instrument's answers. Less than the 10 s a
+    // range change is given, so that a change refused for a hanging instrument says so.
+    static constexpr int defaultReleaseTimeoutMs = maximumLagMs + maximumQuietMs + 1000;
 
     explicit ComAdapter(QSharedPointer<gui::com::IStreamIdManager> idManager);
     ~ComAdapter() override;
@@ -99,38 +107,63 @@ private:
     uint16_t acquireStreamId();
     uint16_t boundStreamOf(IModel* model) const;
     void issue(uint16_t streamId, const Query& query);
+    // Writes the queries, unless the stream is held for the last records of a stop: then they wait
+    // for its end, except a lone "*opc?", whose answer no record can be taken for.
+    void send(uint16_t streamId, const QList<Query>& queries);
     void sendLine(const QByteArray& line, uint16_t replyStreamId);
     void writeQuery(uint16_t streamId, const Query& query);
     void queueDeregistrationOpc(IModel* model, uint16_t streamId);
     void completeOpc(uint16_t streamId);
     void release(uint16_t streamId);
     void startFlow(uint16_t streamId);
+    void hold(uint16_t streamId);
+    void planHoldEnd(uint16_t streamId);
+    void endHold(uint16_t streamId);
     void giveBack(uint16_t streamId);
-    // Notes a reply of a stream that streams; false when the stream waits to fall quiet and the
-    // reply is to be dropped.
-    bool heard(uint16_t streamId);
+    // Notes a record of a stream that streams.
+    void heard(uint16_t streamId);
+    bool isHeld(uint16_t streamId) const;
+    // A reply that comes while its stream is held for the last records of a stop; true when it is
+    // the answer to an "*opc?" that went out meanwhile.
+    bool awaitedDuringHold(uint16_t streamId, bool opcAnswer);
     // False when the reply is to be dropped: a late one for a stream already given back, or one on
     // a stream that was never set up (logged as an error of the instrument).
-    bool checkStream(uint16_t streamId, const char* what) const;
+    bool checkStream(uint16_t streamId, const char* what);
+    void endLateReplies(uint16_t streamId);
 
     QSharedPointer<gui::com::IStreamIdManager> m_idManager;
     StreamModelMap m_streamModels;
     OpcBlockState m_blockStates;
     QSet<uint16_t> m_releasePending;
     QueryQueue m_queries;
-    // Streams given back and not handed out again; their late replies are dropped.
+    // Streams given back and not handed out again; their late replies are dropped, and counted
+    // until they stop coming.
     QSet<uint16_t> m_givenBack;
+    struct LateReplies
+    {
+        qint64 count = 0;
+        QTimer* quiet = nullptr;
+    };
+    QHash<uint16_t, LateReplies> m_lateReplies;
     // Streams that carried a continuous query since they were handed out: the instrument may
     // still send its records after it confirmed their stop.
     struct Flow
     {
+        QElapsedTimer sinceStart;
+        // How long the first record took to come: the instrument's lag and at most one period.
+        qint64 firstRecordMs = -1;
         QElapsedTimer lastReply;
         qint64 longestPauseMs = 0;
+        bool pauseMeasured = false;
         // Between a start and a stop of the continuous query.
         bool streaming = false;
-        // Set while the stream waits to fall quiet before it is given back.
-        QTimer* quiet = nullptr;
-        bool lateLogged = false;
+        // From the confirmed stop until its last records have come.
+        QTimer* hold = nullptr;
+        QElapsedTimer sinceStop;
+        qint64 dropped = 0;
+        qint64 lastDroppedMs = 0;
+        // Requests issued behind the stop, sent when the hold ends.
+        QList<Query> deferred;
     };
     QHash<uint16_t, Flow> m_flows;
     int m_releaseTimeoutMs = defaultReleaseTimeoutMs;

@@ -1,8 +1,10 @@
 #include "gui/common/tests/errorcheck.h"
+#include "gui/common/tests/logcheck.h"
 #include "modeltestsupport.h"
 
 #include "gui/common/src/logger.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -37,9 +39,12 @@ private slots:
     void stopFetchingForFreezing();
     void deregisterReleasesStream();
     void startQueuedBeforeDeregistrationIsDropped();
-    void lateLineAfterReleaseIsDropped();
+    void lateRepliesAfterReleaseSaidOnce();
     void recordsAfterTheStop_data();
     void recordsAfterTheStop();
+    void stoppedBeforeTheFirstRecord();
+    void requestBehindAStopWaitsForTheLastRecords_data();
+    void requestBehindAStopWaitsForTheLastRecords();
     void unknownStreamIsDropped();
     void waitsForPendingRelease();
     void pendingReleaseWaitIsLimited();
@@ -142,10 +147,12 @@ void TestComAdapter::stopFetchingAsksForOpc()
     adapter.processLine(uint16_t(stream), "r1");
     adapter.stopFetching(&model);
     QCOMPARE(sentLines(sent).mid(startLines.size()), stopLines);
-    // Records still in flight are dropped; the answer to the stop's "*opc?" frees the stream.
+    // Records still in flight are dropped; the answer to the stop's "*opc?" frees the stream,
+    // once the last records have come.
     adapter.processLine(uint16_t(stream), "r2");
     adapter.processLine(uint16_t(stream), "1");
     adapter.sendReadQuery(&model, "p?");
+    QVERIFY(sent.wait());
     adapter.processLine(uint16_t(stream), "r3");
     QCOMPARE(model.replies, (QList<QByteArray>{"r1", "r3"}));
 }
@@ -216,7 +223,8 @@ void TestComAdapter::startQueuedBeforeDeregistrationIsDropped()
     QCOMPARE(freed.size(), 1);
 }
 
-void TestComAdapter::lateLineAfterReleaseIsDropped()
+// A thousand late replies for a stream given back: one warning, and the count once they end.
+void TestComAdapter::lateRepliesAfterReleaseSaidOnce()
 {
     TestAdapter adapter(manager(true));
     RecordingModel model;
@@ -224,12 +232,16 @@ void TestComAdapter::lateLineAfterReleaseIsDropped()
     adapter.deregisterModel(&model);
     adapter.processLine(3, "1");
 
-    QSignalSpy logged(gui::common::Logger::instance(), &gui::common::Logger::logMessageAdded);
-    adapter.processLine(3, "late record");
+    testsupport::LogLines log;
+    for (int i = 0; i < 1000; ++i)
+        adapter.processLine(3, "late record");
     adapter.processBlock(3, "late block");
     adapter.processBlockLine(3);
-    QCOMPARE(logged.size(), 3);
-    QVERIFY(logged.first().first().toString().contains(QLatin1String("[Warning]")));
+    QCOMPARE(log.count(QStringLiteral("given back")), 1);
+    QVERIFY(log.first(QStringLiteral("given back"))
+                .contains(QLatin1String("[Warning] dropping a late reply for stream 3, which was already given back")));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("given back")), 2, 60000);
+    QVERIFY(log.lines().last().contains(QLatin1String("1002 late replies for stream 3 were dropped")));
     QVERIFY(model.replies.isEmpty());
 }
 
@@ -397,6 +409,59 @@ void TestComAdapter::blockLineOpc()
     adapter.processBlock(3, "data");
     adapter.processBlockLine(3);
     QCOMPARE(model.blockLines, 2);
+}
+
+// A test stopped before the instrument sent any of its records: how far they trail is not known,
+// so the stream is held for the longest lag the program allows for.
+void TestComAdapter::stoppedBeforeTheFirstRecord()
+{
+    TestAdapter adapter(manager(false));
+    RecordingModel streaming;
+    QSignalSpy freed(&adapter, &ComAdapter::streamFreed);
+    adapter.startFetching(&streaming, "actn;p?");
+    adapter.stopFetching(&streaming);
+    adapter.deregisterModel(&streaming);
+    adapter.processLine(0, "1"); // the stop
+    QElapsedTimer held;
+    held.start();
+    adapter.processLine(0, "1"); // the deregistration
+    // Then a pause among the late records, which nothing measured, is waited out at its longest.
+    QVERIFY(freed.wait(ComAdapter::maximumLagMs + ComAdapter::maximumQuietMs + 60000));
+    QVERIFY2(held.elapsed() >= ComAdapter::maximumLagMs + ComAdapter::maximumQuietMs, qPrintable(QString::number(held.elapsed())));
+    QVERIFY(streaming.replies.isEmpty());
+}
+
+// A request behind the stop of a continuous query (a change of the measuring ranges and its read
+// back) goes out only once the records measured before the stop have come, so that none of them
+// is taken for its answer.
+void TestComAdapter::requestBehindAStopWaitsForTheLastRecords_data()
+{
+    QTest::addColumn<bool>("p9");
+    QTest::addColumn<int>("stream");
+    QTest::newRow("P7") << false << 0;
+    QTest::newRow("P9") << true << 3;
+}
+
+void TestComAdapter::requestBehindAStopWaitsForTheLastRecords()
+{
+    QFETCH(bool, p9);
+    QFETCH(int, stream);
+    TestAdapter adapter(manager(p9));
+    RecordingModel model;
+    adapter.startFetching(&model, "actn;urng?");
+    adapter.processLine(uint16_t(stream), "polled");
+    adapter.stopFetching(&model);
+    adapter.sendCommand(&model, "urng 60");
+    adapter.sendReadQuery(&model, "urng?");
+    QSignalSpy sent(&adapter, &ComAdapter::sendQuery);
+    adapter.processLine(uint16_t(stream), "1"); // the stop
+    QCOMPARE(sent.size(), 0);
+    adapter.processLine(uint16_t(stream), "polled late");
+    QVERIFY(sent.wait());
+    QTRY_COMPARE(sent.size(), 2);
+    QCOMPARE(sentLines(sent).first(), QByteArray("urng 60\n"));
+    adapter.processLine(uint16_t(stream), "read back");
+    QCOMPARE(model.replies, (QList<QByteArray>{"polled", "read back"}));
 }
 
 QTEST_GUILESS_MAIN(TestComAdapter)

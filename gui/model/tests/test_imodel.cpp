@@ -193,6 +193,8 @@ void TestIModel::destructionGivesStreamBack()
         model.setMeasurands(testsupport::measurandsOf(gui::common::TarvoP7, {"p"}));
         model.setComAdapter(&adapter);
         model.startFetching();
+        // Its first record tells how far the instrument's records trail.
+        adapter.processLine(0, testsupport::record(1000, testsupport::le<float>(0.3f)));
     }
     QCOMPARE(sentLines(sent).mid(2), (QList<QByteArray>{"cont off\n", "*opc?\n"}));
     QVERIFY(adapter.isReleasePending(0));

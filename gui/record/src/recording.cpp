@@ -69,10 +69,31 @@ void Recording::write(int64_t timestamp, const QByteArray& data)
     }
 }
 
+void Recording::dropEarlierRow(int64_t timestamp)
+{
+    if (m_earlierRows++ == 0)
+        gui::common::Logger::instance()->log(gui::common::Warning,
+                                             QStringLiteral("recording '%1': a row stamped %2 was measured before its test "
+                                                            "began (%3), for an earlier test; it is dropped, as is any "
+                                                            "further one")
+                                                 .arg(fileName())
+                                                 .arg(timestamp)
+                                                 .arg(m_beginning));
+}
+
 void Recording::acceptData(int64_t timestamp, QByteArray data)
 {
     if (m_stopped)
         return;
+    // The instrument sends in order: an earlier test's rows come before this test's first. What
+    // comes after that is this test's, whatever its stamp.
+    if (!m_ownRowCame) {
+        if (timestamp < m_beginning) {
+            dropEarlierRow(timestamp);
+            return;
+        }
+        m_ownRowCame = true;
+    }
     if (m_paused) {
         m_heldTimestamp = timestamp;
         m_heldData = data;
@@ -102,6 +123,11 @@ void Recording::stop()
         return;
     m_stopped = true;
     m_heldData.clear();
+    if (m_earlierRows > 1)
+        gui::common::Logger::instance()->log(
+            gui::common::Info, QStringLiteral("recording '%1': %2 rows measured before its test began were dropped in all")
+                                   .arg(fileName())
+                                   .arg(m_earlierRows));
     disconnect(m_model.data(), &gui::model::IModel::dataArrived, this, &Recording::acceptData);
     // A failure of either step may not leave the stop half done: the run is over either way.
     const auto logFailure = [](const base::ErrorMessage& e) {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <cstdint>
+#include <limits>
 
 namespace gui::record {
 
@@ -34,6 +35,10 @@ public:
     const QSharedPointer<FileValueSource>& valueSource() const { return m_valueSource; }
     // The path the file was created at.
     QString fileName() const;
+    // Rows stamped before the instrument's time `timestamp` (when this recording's test was
+    // configured) that come before the first row stamped later were measured for an earlier test:
+    // they are dropped, and the log says so once.
+    void dropRowsBefore(int64_t timestamp) { m_beginning = timestamp; }
 
 public slots:
     void start();
@@ -51,6 +56,7 @@ signals:
 
 private:
     void write(int64_t timestamp, const QByteArray& data);
+    void dropEarlierRow(int64_t timestamp);
 
     QSharedPointer<gui::file::RecordFile> m_file;
     gui::model::PModel m_model;
@@ -59,6 +65,9 @@ private:
     bool m_stopped = false;
     int64_t m_heldTimestamp = 0;
     QByteArray m_heldData;
+    int64_t m_beginning = std::numeric_limits<int64_t>::min();
+    qint64 m_earlierRows = 0;
+    bool m_ownRowCame = false;
 };
 
 } // namespace gui::record

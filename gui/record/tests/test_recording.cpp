@@ -1,4 +1,5 @@
 #include "gui/common/tests/errorcheck.h"
+#include "gui/common/tests/logcheck.h"
 #include "gui/file/tests/recordtestsupport.h"
 #include "gui/model/tests/modeltestsupport.h"
 
@@ -62,6 +63,26 @@ QString rowsOf(const QString& path)
     return values.join(QLatin1Char(' '));
 }
 
+// Steps: rN a record of value N stamped N s, P pause, 1 singleShot, S start, X stop, BN rows
+// stamped before N s belong to an earlier test.
+void play(FakeModel& fake, Recording& recording, const QString& steps)
+{
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+        if (step.startsWith(QLatin1Char('r')))
+            fake.emitRecord(step.mid(1).toInt());
+        else if (step.startsWith(QLatin1Char('B')))
+            recording.dropRowsBefore(int64_t(step.mid(1).toInt()) * 1000);
+        else if (step == QLatin1String("P"))
+            recording.pause();
+        else if (step == QLatin1String("1"))
+            recording.singleShot();
+        else if (step == QLatin1String("S"))
+            recording.start();
+        else if (step == QLatin1String("X"))
+            recording.stop();
+    }
+}
+
 } // namespace
 
 class TestRecording : public QObject
@@ -107,8 +128,7 @@ private slots:
         QTest::addColumn<QString>("rows");
         QTest::addColumn<bool>("fetching");
 
-        // Steps: a number is a record of that value from the model, P pause, 1 singleShot,
-        // S start, X stop. Rows: the records in the file.
+        // Steps as play() reads them. Rows: the records in the file.
         QTest::newRow("records before the start") << "r1 r2" << "1 2" << false;
         QTest::newRow("start fetches") << "S r1 r2" << "1 2" << true;
         QTest::newRow("paused, the newest record is held") << "S P r1 r2 r3" << "" << true;
@@ -122,6 +142,9 @@ private slots:
         QTest::newRow("start after the stop") << "X S r1" << "" << false;
         QTest::newRow("stop twice") << "S r1 X X" << "1" << false;
         QTest::newRow("pause and single shot after the stop") << "r1 X P r2 1" << "1" << false;
+        QTest::newRow("rows of an earlier test") << "B3 S r1 r2 r3 r4" << "3 4" << true;
+        QTest::newRow("a row of an earlier test is not held") << "B3 S P r2 S" << "" << true;
+        QTest::newRow("a stamp going back within the test") << "B3 S r1 r4 r2" << "4 2" << true;
     }
 
     void states()
@@ -132,23 +155,29 @@ private slots:
 
         FakeModel fake;
         auto recording = newRecording(fake, QStringLiteral("states.tvr"));
-        for (const QString& step : steps.split(QLatin1Char(' '))) {
-            if (step.startsWith(QLatin1Char('r')))
-                fake.emitRecord(step.mid(1).toInt());
-            else if (step == QLatin1String("P"))
-                recording->pause();
-            else if (step == QLatin1String("1"))
-                recording->singleShot();
-            else if (step == QLatin1String("S"))
-                recording->start();
-            else if (step == QLatin1String("X"))
-                recording->stop();
-        }
+        play(fake, *recording, steps);
         QCOMPARE(rowsOf(recording->fileName()), rows);
         QCOMPARE(fake.model->isFetching(), fetching);
         const QString path = recording->fileName();
         recording.reset();
         QVERIFY(QFile::remove(path));
+    }
+
+    // An instrument whose records trail its answers may still send the last test's: the log says
+    // once that they were dropped, and at the stop how many.
+    void rowsOfAnEarlierTestSaidOnce()
+    {
+        FakeModel fake;
+        auto recording = newRecording(fake, QStringLiteral("earlier.tvr"));
+        testsupport::LogLines log;
+        play(fake, *recording, QStringLiteral("B5 S r1 r2 r3 r5 r6 X"));
+        QCOMPARE(rowsOf(recording->fileName()), QStringLiteral("5 6"));
+        QCOMPARE(log.count(QStringLiteral("for an earlier test")), 1);
+        QVERIFY(log.first(QStringLiteral("for an earlier test"))
+                    .contains(QStringLiteral("[Warning] recording '%1': a row stamped 1000 was measured before its test began "
+                                             "(5000)")
+                                  .arg(recording->fileName())));
+        QCOMPARE(log.count(QStringLiteral("3 rows measured before its test began were dropped")), 1);
     }
 
     void startWhileFetchingAsksNothing()
