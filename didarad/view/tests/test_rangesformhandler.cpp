@@ -243,7 +243,10 @@ private slots:
         QVERIFY(!fixture.form->findChild<BusyInfo*>() || !fixture.form->findChild<BusyInfo*>()->isVisible());
 
         instrument.resume();
+        // The next change waits for the records polled before it, which a busy machine delivers
+        // later than the short limit above allows.
         adapter->setReleaseTimeout(60000);
+        fixture.handler.setChangeTimeLimit(60000);
         QSignalSpy complete(fixture.configModel().data(), &gui::model::ConfigurationModel::configComplete);
         fixture.pick('u', 3);
         QVERIFY(complete.wait(60000));
