@@ -2102,6 +2102,10 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
         <source>The test information cannot be read. Please check the entries on every page; the log (Extras &gt; Show log) names the one that cannot be taken.</source>
         <translation>Die Prüfinformationen können nicht gelesen werden. Bitte prüfen Sie die Einträge auf allen Seiten; das Protokoll (Extras &gt; Protokoll anzeigen) nennt den, der nicht übernommen werden kann.</translation>
     </message>
+    <message>
+        <source>The resistance must be from %1 to %2 ohms.</source>
+        <translation>Der Widerstand muss zwischen %1 und %2 Ohm liegen.</translation>
+    </message>
 </context>
 <context>
     <name>didarad::view::TestInformationGuard</name>

@@ -339,8 +339,9 @@ private slots:
     }
 
     // The test information, opened on the test equipment as the ranges action opens it: Cancel
-    // changes nothing; OK changes the labels and the settings the next test sends, unless the
-    // instrument cannot take them: that is said, and the details are kept.
+    // changes nothing; OK changes the labels and the settings the next test sends. A shunt the
+    // instrument cannot take is refused in the dialog, which stays open until the operator
+    // cancels it, and nothing changes.
     void testInformation_data()
     {
         QTest::addColumn<QString>("shunt");     // "maker": a model of the maker; a number: a resistance
@@ -349,7 +350,7 @@ private slots:
         QTest::addColumn<bool>("settingsChange");
         QTest::newRow("cancel") << "maker" << false << "" << false;
         QTest::newRow("ok") << "maker" << true << "" << true;
-        QTest::newRow("ok, a shunt the instrument cannot take") << "1e-45" << true << "Device configuration error" << false;
+        QTest::newRow("ok, a shunt the instrument cannot take") << "1e-45" << true << "Invalid test information" << false;
     }
 
     void testInformation()
@@ -383,7 +384,10 @@ private slots:
                 maker->setEditText(QStringLiteral("Other maker"));
                 form.setLineEditText(QStringLiteral("shuntEdit"), shunt);
             }
-            modal->findChild<QDialogButtonBox*>()->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+            auto* buttons = modal->findChild<QDialogButtonBox*>();
+            buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+            if (modal->isVisible())
+                buttons->button(QDialogButtonBox::Cancel)->click();
         });
         ModalAnswer refused(QMessageBox::Ok);
         QMetaObject::invokeMethod(window.window.get(), "enterTestInformation", Q_ARG(QString, QStringLiteral("testEquipmentForm")));
@@ -393,9 +397,10 @@ private slots:
 
         const didarad::model::TestEquipmentDetails& equipment =
             window->testDetails().instrumentationDetails.testEquipmentDetails;
-        QCOMPARE(equipment.shuntManufacturer != makerBefore, accept);
-        QCOMPARE(window->testDetails().applianceDetails.model, accept ? appliance : QString());
-        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("deviceUnderTestLabel"))->text(), accept ? appliance : QString());
+        const bool taken = accept && box.isEmpty();
+        QCOMPARE(equipment.shuntManufacturer != makerBefore, taken);
+        QCOMPARE(window->testDetails().applianceDetails.model, taken ? appliance : QString());
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("deviceUnderTestLabel"))->text(), taken ? appliance : QString());
         QCOMPARE(settings() != settingsBefore, settingsChange);
     }
 

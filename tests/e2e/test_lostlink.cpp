@@ -20,6 +20,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
 
 using e2e::Lab;
@@ -159,6 +160,11 @@ private slots:
         QTest::newRow("mode 99, with its checksum") << "mode 99";
         QTest::newRow("isca -2.5, with its checksum") << "isca -2.5";
         QTest::newRow("isca 1e30, with its checksum") << "isca 1e30";
+        // Just beyond the ends of what the instrument holds in its single precision.
+        QTest::newRow("isca just below 0.000001, with its checksum")
+            << QStringLiteral("isca %1").arg(double(std::nextafter(1e-6f, 0.0f)), 0, 'g', 9);
+        QTest::newRow("isca just above 1,000,000, with its checksum")
+            << QStringLiteral("isca %1").arg(double(std::nextafter(1e6f, 2e6f)), 0, 'g', 9);
         QTest::newRow("a former version's digits, one changed") << "former digit changed";
     }
 
@@ -224,6 +230,42 @@ private slots:
         QVERIFY(testsupport::readThrough(lab->comController()) != QStringList{QStringLiteral("read failed")});
         QVERIFY(lab->close());
         QCOMPARE(heldByInstrument(lab), own);
+    }
+
+    // The instrument's own current scale at either end of what it holds (0.000001 and 1,000,000, a
+    // current clamp's ratio or a shunt's inverse), kept at a connection that ended without giving
+    // it back: the next start gives it back without a word, and again when it lets it go.
+    void ownScaleAtItsEnds_data()
+    {
+        QTest::addColumn<float>("scale");
+        QTest::newRow("0.000001") << 1e-6f;
+        QTest::newRow("1,000,000") << 1e6f;
+    }
+
+    void ownScaleAtItsEnds()
+    {
+        QFETCH(float, scale);
+        Lab lab;
+        QVERIFY(lab.startInstrument({"--power", "0.3"}));
+        QList<ConfigVariant> own = ownSettings;
+        own.last() = ConfigVariant(scale);
+        {
+            Probe probe(*lab.simulator().parameters());
+            QVERIFY(probe.write(own));
+            QCOMPARE(probe.read(), Probe::texts(own));
+            // As the window kept them, which then ended with a test's settings in the instrument.
+            didarad::ownsettings::keep(probe.controller.deviceIdn().idn().trimmed(), probe.model->savedRecord());
+            QVERIFY(probe.write(testsupport::testSettings(probe.controller.deviceType())));
+        }
+        testsupport::setSetting(QStringLiteral("settings/user/saveandrestoreconfig"), true);
+
+        ModalAnswer unexpected(QMessageBox::Ok);
+        QVERIFY(lab.openWindow());
+        QVERIFY2(!unexpected.answered(), qPrintable(unexpected.title() + QStringLiteral(": ") + unexpected.text()));
+        QCOMPARE(lab.logged(QStringLiteral("giving the instrument back the settings saved at an earlier connection")), 1);
+        QCOMPARE(testsupport::readThrough(lab->comController()), Probe::texts(own));
+        QVERIFY(lab->close());
+        QCOMPARE(heldByInstrument(lab), Probe::texts(own));
     }
 
     // The session ends while the operator is told that the saved settings were refused: the window

@@ -1,5 +1,6 @@
 #include "didarad/hal/src/itarvoconfigurator.h"
 
+#include "didarad/hal/src/currentscale.h"
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/tarvotypes.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
@@ -31,7 +32,7 @@ void ITarvoConfigurator::configure()
     // An integer 0/1, as the instrument reads the setting back.
     addConfigValue(new ChannelMeasurandRequest(QStringLiteral("iext"), 0), ConfigVariant(int64_t(m_shuntEnabled ? 1 : 0)),
                    ConfigRange{0, 1});
-    addConfigValue(new ChannelMeasurandRequest(QStringLiteral("isca"), 0), ConfigVariant(m_shuntScale), ConfigRange{1e-6, 1e6});
+    addConfigValue(new ChannelMeasurandRequest(QStringLiteral("isca"), 0), ConfigVariant(m_shuntScale), currentScaleRange());
 }
 
 void ITarvoConfigurator::addConfigValue(gui::measurand::IMeasurandRequest* request, const ConfigVariant& value,

@@ -1,5 +1,6 @@
 #include "didarad/hal/src/tarvoconfiguratorfactory.h"
 
+#include "didarad/hal/src/currentscale.h"
 #include "didarad/hal/src/tarvop7configurator.h"
 #include "didarad/hal/src/tarvos1configurator.h"
 #include "gui/common/src/errormessage.h"
@@ -10,24 +11,6 @@
 namespace didarad::hal {
 
 using namespace gui::common;
-
-namespace {
-
-// The external current input's scale: 1 without a shunt, 1/R for a resistance, 1/n + 0.00001
-// for the maker's shunt n (a "-P" model counts as its plain one).
-float shuntScale(const QVariant& shunt)
-{
-    if (!shunt.isValid())
-        return 1.0f;
-    if (shunt.typeId() == QMetaType::Float)
-        return 1.0f / shunt.toFloat();
-    float number = static_cast<float>(shunt.toLongLong());
-    if (number > 10000.0f)
-        number -= 10000.0f;
-    return 1.0f / number + 1e-5f;
-}
-
-} // namespace
 
 ITarvoConfigurator* TarvoConfiguratorFactory::create(int tarvoType, const QVariant& shunt)
 {
@@ -45,7 +28,7 @@ ITarvoConfigurator* TarvoConfiguratorFactory::create(int tarvoType, const QVaria
     }
 
     // A zero, negative or unreadable shunt would send an infinite or negative scale.
-    const float scale = shuntScale(shunt);
+    const float scale = currentScale(shunt);
     if (!std::isfinite(scale) || !(scale > 0.0f))
         THROW_ERROR(QStringLiteral("invalid shunt value: %1").arg(shunt.toString()));
 

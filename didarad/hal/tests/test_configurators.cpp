@@ -1,3 +1,4 @@
+#include "didarad/hal/src/currentscale.h"
 #include "didarad/hal/src/itarvoconfigurator.h"
 #include "didarad/hal/src/tarvoconfiguratorfactory.h"
 
@@ -168,6 +169,58 @@ private slots:
         QFETCH(QString, error);
         for (const int type : {int(gui::common::TarvoP7), int(gui::common::TarvoS1)})
             QCOMPARE(errorOf([&] { delete TarvoConfiguratorFactory::create(type, shunt); }), error);
+    }
+
+    // A saved current scale is judged as the instrument holds it, in single precision: both ends
+    // of 0.000001 to 1,000,000 are taken, although the float nearest to 0.000001 lies below it,
+    // and the floats just beyond them are not.
+    void savedCurrentScale_data()
+    {
+        QTest::addColumn<float>("scale");
+        QTest::addColumn<bool>("held");
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        QTest::newRow("0.000001") << 1e-6f << true;
+        QTest::newRow("1,000,000") << 1e6f << true;
+        QTest::newRow("just below 0.000001") << std::nextafter(1e-6f, 0.0f) << false;
+        QTest::newRow("just above 1,000,000") << std::nextafter(1e6f, inf) << false;
+        QTest::newRow("1") << 1.0f << true;
+    }
+
+    void savedCurrentScale()
+    {
+        QFETCH(float, scale);
+        QFETCH(bool, held);
+        for (const int type : {int(gui::common::TarvoP7), int(gui::common::TarvoS1)}) {
+            const std::unique_ptr<ITarvoConfigurator> configurator(TarvoConfiguratorFactory::create(type, QVariant()));
+            const qsizetype isca = configurator->measurands().size() - 1;
+            QCOMPARE(configurator->measurands().at(isca).queryCommand(), QByteArray("isca?"));
+            QCOMPARE(configurator->ranges().at(isca).holds(ConfigVariant(scale)), held);
+        }
+    }
+
+    // A shunt is taken where the scale it gives is one the check of saved settings takes: from
+    // 0.000001 to 1,000,000 ohms, as typed, and every shunt of the maker.
+    void shuntHeld_data()
+    {
+        QTest::addColumn<QVariant>("shunt");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("0.000001 ohm") << QVariant(0.000001f) << true;
+        QTest::newRow("1000000 ohms") << QVariant(1000000.0f) << true;
+        QTest::newRow("0.00000099 ohm") << QVariant(0.00000099f) << false;
+        QTest::newRow("1000001 ohms") << QVariant(1000001.0f) << false;
+        QTest::newRow("1000000.5 ohms") << QVariant(1000000.5f) << false;
+        QTest::newRow("none") << QVariant() << true;
+        QTest::newRow("KS001") << QVariant(1) << true;
+        QTest::newRow("KS01k") << QVariant(1000) << true;
+    }
+
+    void shuntHeld()
+    {
+        QFETCH(QVariant, shunt);
+        QFETCH(bool, held);
+        QCOMPARE(holdsCurrentScale(shunt), held);
+        const std::unique_ptr<ITarvoConfigurator> configurator(TarvoConfiguratorFactory::create(gui::common::TarvoP7, shunt));
+        QCOMPARE(configurator->ranges().last().holds(configurator->configValues().last()), held);
     }
 
     void unknownSettingIsRefused()

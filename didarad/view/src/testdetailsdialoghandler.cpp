@@ -1,6 +1,7 @@
 #include "didarad/view/src/testdetailsdialoghandler.h"
 
 #include "didarad/common/src/standardtypes.h"
+#include "didarad/hal/src/currentscale.h"
 #include "didarad/hal/src/shunttype.h"
 #include "didarad/model/src/powersupplydetails.h"
 #include "didarad/standards/src/iec62301_2011.h"
@@ -211,6 +212,23 @@ private:
     QWidget* m_form;
     FormProxy m_proxy;
 };
+
+// The resistance of another maker's shunt in ohms. The instrument's current scale is 1 divided by
+// it: one the instrument cannot hold would not be given back with its own settings.
+QVariant shuntResistance(const FormReader& form)
+{
+    const QVariant resistance(form.positiveNumber(shuntResistanceEdit));
+    if (!didarad::hal::holdsCurrentScale(resistance)) {
+        // As the field reads numbers: without group separators.
+        QLocale locale;
+        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+        const auto number = [&locale](double value) { return locale.toString(value, 'f', QLocale::FloatingPointShortest); };
+        form.refuse(shuntResistanceEdit, TestDetailsDialogHandler::tr("The resistance must be from %1 to %2 ohms.")
+                                             .arg(number(1 / didarad::hal::highestCurrentScale),
+                                                  number(1 / didarad::hal::lowestCurrentScale)));
+    }
+    return resistance;
+}
 
 int manufacturerIndex(const FormProxy& form)
 {
@@ -668,7 +686,7 @@ void TestDetailsDialogHandler::getTestEquipment(TestDetails& details) const
         equipment.shunt = QVariant(form.choice(shuntModelBox, didarad::hal::shuntTypeFromString));
         break;
     case -1:
-        equipment.shunt = QVariant(form.positiveNumber(shuntResistanceEdit));
+        equipment.shunt = shuntResistance(form);
         break;
     default:
         THROW_ERROR("unknown manufacturer selection");

@@ -807,6 +807,17 @@ private slots:
                                                          << equipment.arg("Resistance", notANumber.arg("0,02"));
         QTest::newRow("no model") << "C" << "None" << "shuntManufacturerComboBox=QVN" << "shuntComboBox"
                                   << equipment.arg("Model", choose);
+        // The instrument's current scale, 1 divided by the resistance, runs from 0.000001 to
+        // 1,000,000: the ends are taken, what lies beyond them is refused.
+        const QString scaleRange = QStringLiteral("The resistance must be from %1 to %2 ohms.");
+        QTest::newRow("resistance 0.000001") << "C" << "Acme" << "shuntEdit=0.000001" << "" << "shunt=float 1e-06";
+        QTest::newRow("resistance 1000000") << "C" << "Acme" << "shuntEdit=1000000" << "" << "shunt=float 1e+06";
+        QTest::newRow("resistance 0.00000099") << "C" << "Acme" << "shuntEdit=0.00000099" << "shuntEdit"
+                                               << equipment.arg("Resistance", scaleRange.arg("0.000001", "1000000"));
+        QTest::newRow("resistance 1000001") << "C" << "Acme" << "shuntEdit=1000001" << "shuntEdit"
+                                            << equipment.arg("Resistance", scaleRange.arg("0.000001", "1000000"));
+        QTest::newRow("German resistance 1000000,5") << "de_DE" << "Acme" << "shuntEdit=1000000,5" << "shuntEdit"
+                                                     << equipment.arg("Resistance", scaleRange.arg("0,000001", "1000000"));
     }
 
     void invalidInput()
