@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace gui::model;
 using testsupport::RecordingModel;
 using testsupport::sentLines;
@@ -22,6 +24,75 @@ QSharedPointer<gui::com::IStreamIdManager> manager(bool p9)
         return QSharedPointer<gui::com::IStreamIdManager>(new gui::com::StreamIdManagerP9);
     return QSharedPointer<gui::com::IStreamIdManager>(new gui::com::StreamIdManagerP7);
 }
+
+// What the adapter can have measured of the time between two of its calls, in whole ms: at least
+// the time from the end of the first call to the start of the second, at most that from the start
+// of the first to the end of the second.
+struct Span
+{
+    qint64 least = 0;
+    qint64 most = 0;
+};
+
+// An instrument that sends the records of a continuous query on a stream from the event loop:
+// the first `lagMs` after the query's start, then one every `pauseMs`. It notes the time around
+// each call it makes into the adapter.
+class PlayedRecords : public QObject
+{
+public:
+    PlayedRecords(TestAdapter& adapter, uint16_t stream, int lagMs, int pauseMs, int count)
+        : m_adapter(adapter), m_stream(stream), m_pauseMs(pauseMs), m_count(count), m_lagMs(lagMs)
+    {
+        m_clock.start();
+    }
+
+    void start(RecordingModel& model)
+    {
+        m_startBefore = m_clock.nsecsElapsed();
+        m_adapter.startFetching(&model, "actn;p?");
+        m_startAfter = m_clock.nsecsElapsed();
+        QTimer::singleShot(m_lagMs, Qt::PreciseTimer, this, [this] { send(); });
+    }
+
+    bool done() const { return m_after.size() == m_count; }
+    Span lag() const { return span(m_startAfter, m_before.value(0), m_startBefore, m_after.value(0)); }
+    Span longestPause() const
+    {
+        Span longest;
+        for (qsizetype i = 1; i < m_after.size(); ++i) {
+            const Span pause = span(m_after.at(i - 1), m_before.at(i), m_before.at(i - 1), m_after.at(i));
+            longest.least = std::max(longest.least, pause.least);
+            longest.most = std::max(longest.most, pause.most);
+        }
+        return longest;
+    }
+
+private:
+    void send()
+    {
+        m_before.append(m_clock.nsecsElapsed());
+        m_adapter.processLine(m_stream, QByteArray("record ") + QByteArray::number(m_before.size()));
+        m_after.append(m_clock.nsecsElapsed());
+        if (!done())
+            QTimer::singleShot(m_pauseMs, Qt::PreciseTimer, this, [this] { send(); });
+    }
+
+    static Span span(qint64 leastFrom, qint64 leastTo, qint64 mostFrom, qint64 mostTo)
+    {
+        return {(leastTo - leastFrom) / 1000000, (mostTo - mostFrom + 999999) / 1000000};
+    }
+
+    TestAdapter& m_adapter;
+    uint16_t m_stream;
+    int m_pauseMs;
+    int m_count;
+    int m_lagMs;
+    QElapsedTimer m_clock;
+    qint64 m_startBefore = 0;
+    qint64 m_startAfter = 0;
+    QList<qint64> m_before;
+    QList<qint64> m_after;
+};
 
 } // namespace
 
@@ -43,6 +114,8 @@ private slots:
     void recordsAfterTheStop_data();
     void recordsAfterTheStop();
     void stoppedBeforeTheFirstRecord();
+    void holdOnceRecordsCame_data();
+    void holdOnceRecordsCame();
     void requestBehindAStopWaitsForTheLastRecords_data();
     void requestBehindAStopWaitsForTheLastRecords();
     void unknownStreamIsDropped();
@@ -462,6 +535,64 @@ void TestComAdapter::requestBehindAStopWaitsForTheLastRecords()
     QCOMPARE(sentLines(sent).first(), QByteArray("urng 60\n"));
     adapter.processLine(uint16_t(stream), "read back");
     QCOMPARE(model.replies, (QList<QByteArray>{"polled", "read back"}));
+}
+
+// How long the stream is held once records came: the lag the first one took, then until the
+// instrument has been quiet for twice the longest pause between them (0.1 to 2 s). Both bounds come
+// from what the test measured around the adapter's calls, so that a busy machine cannot break
+// them: the stream is given back no earlier than the least the hold must last, and before a
+// deadline that is due after the most it may last (of two timers the one due first fires first,
+// however late both are; and what each posts is handled in that order).
+void TestComAdapter::holdOnceRecordsCame_data()
+{
+    QTest::addColumn<int>("lagMs");   // from the start of the query to its first record
+    QTest::addColumn<int>("pauseMs"); // between its records
+    QTest::newRow("at once, close together: the shortest quiet") << 0 << 0;
+    QTest::newRow("a lag of 0.6 s") << 600 << 0;
+    QTest::newRow("a record every 0.25 s") << 0 << 250;
+    QTest::newRow("pauses of 1.2 s: the longest quiet") << 0 << 1200;
+}
+
+void TestComAdapter::holdOnceRecordsCame()
+{
+    QFETCH(int, lagMs);
+    QFETCH(int, pauseMs);
+    TestAdapter adapter(manager(false));
+    RecordingModel streaming(gui::common::TarvoP7);
+    PlayedRecords instrument(adapter, 0, lagMs, pauseMs, 3);
+    instrument.start(streaming);
+    QTRY_VERIFY_WITH_TIMEOUT(instrument.done(), 60000);
+    adapter.stopFetching(&streaming);
+    adapter.deregisterModel(&streaming);
+
+    qint64 freedAfter = -1;
+    QElapsedTimer held;
+    connect(&adapter, &ComAdapter::streamFreed, this, [&] { freedAfter = held.elapsed(); });
+    held.start();
+    adapter.processLine(0, "1"); // the stop
+    adapter.processLine(0, "1"); // the deregistration
+    const auto quiet = [](qint64 pause) {
+        return std::clamp<qint64>(2 * pause, ComAdapter::minimumQuietMs, ComAdapter::maximumQuietMs);
+    };
+    const qint64 least = instrument.lag().least + quiet(instrument.longestPause().least);
+    const qint64 most = instrument.lag().most + quiet(instrument.longestPause().most);
+    bool deadlinePassed = false;
+    bool freedByDeadline = false;
+    QTimer::singleShot(int(most + 1), Qt::PreciseTimer, this, [&] {
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                deadlinePassed = true;
+                freedByDeadline = freedAfter >= 0;
+            },
+            Qt::QueuedConnection);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(deadlinePassed && freedAfter >= 0, 60000);
+    QVERIFY2(freedByDeadline, qPrintable(QStringLiteral("still held %1 ms after the stop, the longest the hold may last").arg(most)));
+    QVERIFY2(freedAfter >= least, qPrintable(QStringLiteral("given back %1 ms after the stop, before the %2 ms it must be held")
+                                                  .arg(freedAfter)
+                                                  .arg(least)));
+    QCOMPARE(streaming.replies.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestComAdapter)
