@@ -1616,6 +1616,26 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
         <source>Before the program saves settings, it keeps a copy of the damaged file beside it; the log (Extras &gt; Show log) names the copy.</source>
         <translation>Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten Datei neben ihr ab; das Protokoll (Extras &gt; Protokoll anzeigen) nennt die Kopie.</translation>
     </message>
+    <message>
+        <source>Waiting for the last values the instrument measured before the stop...</source>
+        <translation>Die letzten vor dem Anhalten gemessenen Werte des Messgeräts werden abgewartet...</translation>
+    </message>
+    <message>
+        <source>Its former settings were not restored.</source>
+        <translation>Seine früheren Einstellungen wurden nicht wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>The instrument still sends the values of the measurement stopped before, longer than the program waits for them: its output lags too far behind its answers.</source>
+        <translation>Das Messgerät sendet noch immer die Werte der zuvor angehaltenen Messung, länger als das Programm auf sie wartet: Seine Ausgabe hinkt seinen Antworten zu weit hinterher.</translation>
+    </message>
+    <message>
+        <source>Please wait until it has sent them, then try again.</source>
+        <translation>Bitte warten Sie, bis es sie gesendet hat, und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>Please wait until it has sent them, then press Retry.</source>
+        <translation>Bitte warten Sie, bis es sie gesendet hat, und klicken Sie dann auf &quot;Wiederholen&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>
@@ -2029,6 +2049,10 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
         <source>The instrument did not take them. Please choose the ranges again; the log (Extras &gt; Show log) names the setting it refused.</source>
         <translation>Das Messgerät hat sie nicht übernommen. Bitte wählen Sie die Bereiche erneut; das Protokoll (Extras &gt; Protokoll anzeigen) nennt die abgelehnte Einstellung.</translation>
     </message>
+    <message>
+        <source>The instrument still sends the values measured before the change, longer than the program waits for them: its output lags too far behind its answers. Please wait until it has sent them, then choose the ranges again.</source>
+        <translation>Das Messgerät sendet noch immer die vor der Änderung gemessenen Werte, länger als das Programm auf sie wartet: Seine Ausgabe hinkt seinen Antworten zu weit hinterher. Bitte warten Sie, bis es sie gesendet hat, und wählen Sie die Bereiche dann erneut.</translation>
+    </message>
 </context>
 <context>
     <name>didarad::view::TestDetailsDialogHandler</name>
@@ -2135,6 +2159,10 @@ Es wurde nichts eingefügt. Bitte geben Sie längere Texte in ein mehrzeiliges F
     <message>
         <source>no answer within %1 s</source>
         <translation>keine Antwort innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>the program ends</source>
+        <translation>das Programm wird beendet</translation>
     </message>
 </context>
 <context>

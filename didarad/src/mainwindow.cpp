@@ -50,6 +50,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
@@ -423,6 +424,18 @@ void MainWindow::showTarvoInfo()
 {
 }
 
+void MainWindow::showLastRecordsAwaited(bool waiting)
+{
+    auto* bar = findChild<QStatusBar*>(QStringLiteral("statusBar"));
+    if (!bar)
+        return;
+    const QString text = tr("Waiting for the last values the instrument measured before the stop...");
+    if (waiting)
+        bar->showMessage(text);
+    else if (bar->currentMessage() == text)
+        bar->clearMessage();
+}
+
 void MainWindow::showPdf(QString pdfFilename)
 {
     // The desktop's opener runs as a process of ours: the desktop services report success as soon
@@ -617,6 +630,12 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
             Qt::QueuedConnection);
     connect(model, &gui::model::IModel::dataArrived, this, [this](int64_t timestamp) { m_configuredAt = timestamp; });
     m_comController->addModel(configModelName, m_configurationModel);
+    if (const QSharedPointer<gui::model::ComAdapter> adapter = m_comController->comAdapter()) {
+        connect(adapter.data(), &gui::model::ComAdapter::lastRecordsAwaited, this, &MainWindow::showLastRecordsAwaited,
+                Qt::UniqueConnection);
+        // A connection that goes during a wait ends it.
+        connect(adapter.data(), &QObject::destroyed, this, [this] { showLastRecordsAwaited(false); });
+    }
 
     if (!saveAndRestoreConfiguration())
         return true;
@@ -631,6 +650,8 @@ bool MainWindow::setUpInstrument(const ConnectableDevice& device)
         // The configuration stream is not kept open while no test runs.
         model->suspendComAdapter();
     } catch (const std::exception& e) {
+        if (givenUp(e))
+            return false;
         log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
         if (saved && m_comController->isConnected())
             showBox(QMessageBox::Critical, tr("Device communication error"),
@@ -700,6 +721,10 @@ bool MainWindow::saveInstrumentConfiguration()
     if (wait.wait() && !model->lastConfigFailed())
         return true;
     delete notice.data();
+    if (wait.outcome() == SignalWait::Ended) {
+        log(gui::common::Info, QStringLiteral("saving the instrument configuration given up: the program ends"));
+        return false;
+    }
     const QString reason = wait.outcome() == SignalWait::Signalled ? tr("the instrument did not answer every query")
                                                                    : wait.reason();
     log(gui::common::Error, QStringLiteral("saving the instrument configuration failed: %1").arg(reason));
@@ -728,7 +753,9 @@ bool MainWindow::restoreInstrumentConfiguration()
     elapsed.start();
     QString failure;
     bool noAnswer = false;
+    bool stillSending = false;
     bool lost = false;
+    bool ended = false;
     try {
         model->resumeComAdapter();
         // A stream that a test or a configuration phase gave back to a hanging instrument is
@@ -749,33 +776,44 @@ bool MainWindow::restoreInstrumentConfiguration()
             failure = wait.reason();
             noAnswer = wait.outcome() == SignalWait::TimedOut;
             lost = wait.outcome() == SignalWait::Aborted;
+            ended = wait.outcome() == SignalWait::Ended;
         } else if (model->lastConfigFailed()) {
             failure = tr("the instrument did not take every setting");
+            stillSending = model->lateRecordTaken();
         }
     } catch (const gui::model::InstrumentUnavailable& e) {
         failure = textOf(e);
         lost = !m_comController->isConnected();
-        noAnswer = !lost;
+        stillSending = !lost && dynamic_cast<const gui::model::InstrumentStillSending*>(&e);
+        noAnswer = !lost && !stillSending;
     } catch (const std::exception& e) {
         failure = textOf(e);
+        ended = givenUp(e);
     }
     if (failure.isEmpty())
         return true;
     delete notice.data();
-    log(gui::common::Error, QStringLiteral("restoring the instrument configuration failed: %1").arg(failure));
+    if (ended)
+        log(gui::common::Info, QStringLiteral("restoring the instrument configuration given up: the program ends"));
+    else
+        log(gui::common::Error, QStringLiteral("restoring the instrument configuration failed: %1").arg(failure));
     try {
         model->abandonOperation();
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("giving up the restore failed: %1").arg(textOf(e)));
     }
     // A lost connection is reported on its own; nobody reads a box while the program ends unattended.
-    if (lost || m_closingUnattended)
+    if (lost || ended || m_closingUnattended)
         return false;
     if (noAnswer)
         showBox(QMessageBox::Critical, tr("Restoring configuration failed"),
                 tr("The instrument did not answer within %1 s. Its former settings were not restored.")
                         .arg(configurationWaitMs / 1000)
                     + QLatin1Char('\n') + setByHandText());
+    else if (stillSending)
+        showBox(QMessageBox::Critical, tr("Restoring configuration failed"),
+                stillSendingText() + QLatin1Char(' ') + tr("Its former settings were not restored.") + QLatin1Char('\n')
+                    + setByHandText());
     else
         showBox(QMessageBox::Critical, tr("Restoring configuration failed"),
                 tr("The instrument's former configuration could not be restored.") + QLatin1Char('\n')
@@ -885,8 +923,16 @@ QString MainWindow::noAnswerText() const
               "again as soon as it answers.");
 }
 
+QString MainWindow::stillSendingText() const
+{
+    return tr("The instrument still sends the values of the measurement stopped before, longer than the program waits "
+              "for them: its output lags too far behind its answers.");
+}
+
 QString MainWindow::operatorText(const std::exception& error) const
 {
+    if (dynamic_cast<const gui::model::InstrumentStillSending*>(&error))
+        return stillSendingText() + QLatin1Char(' ') + tr("Please wait until it has sent them, then try again.");
     if (dynamic_cast<const gui::model::InstrumentUnavailable*>(&error))
         return noAnswerText();
     // What went wrong inside is for the log and a support request, not for the box.

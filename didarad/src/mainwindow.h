@@ -165,6 +165,8 @@ private slots:
     void tellSettingsFileProblem();
     // "Stop test" as the operator chose it.
     void stopTestByOperator();
+    // The status bar says while a request waits for what the instrument measured before a stop.
+    void showLastRecordsAwaited(bool waiting);
 
 private:
     // What follows the configuration phase that runs.
@@ -254,6 +256,8 @@ private:
     // operator can do; the error's own text goes to the log.
     QString operatorText(const std::exception& error) const;
     QString noAnswerText() const;
+    // The instrument still sends what it measured before a stop, after the program stopped waiting.
+    QString stillSendingText() const;
     QString logHint() const;
     QString setByHandText() const;
     // Why a file cannot be read or written, as far as its folder tells, with the log for the rest.

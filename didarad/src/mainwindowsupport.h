@@ -4,6 +4,7 @@
 
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/logger.h"
+#include "gui/common/src/signalwait.h"
 #include "gui/controller/src/guiapplication.h"
 
 #include <QString>
@@ -36,6 +37,12 @@ inline QString textOf(const std::exception& error)
 }
 
 using base::shownText;
+
+// A wait given up because the program ends: nothing failed, and the log has said so.
+inline bool givenUp(const std::exception& error)
+{
+    return dynamic_cast<const gui::common::WaitGivenUp*>(&error) != nullptr;
+}
 
 // A settings key for any text, one key whatever the text holds: no group, no INI syntax, no
 // character lost. Letters, digits, "." and "-" stay; every other byte of its UTF-8 becomes "_" and

@@ -124,6 +124,10 @@ void MainWindow::configureInstrument()
 
 void MainWindow::failConfiguration(const QString& what, const std::exception& error)
 {
+    if (givenUp(error)) {
+        endConfiguration();
+        return;
+    }
     log(gui::common::Error, QStringLiteral("%1: %2").arg(what, textOf(error)));
     // Ended before the box: nothing of the phase goes on while it is open.
     endConfiguration();
@@ -145,7 +149,8 @@ void MainWindow::endConfiguration()
             m_configurationModel->abandonOperation();
             m_configurationModel->suspendComAdapter();
         } catch (const std::exception& e) {
-            log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
+            if (!givenUp(e))
+                log(gui::common::Error, QStringLiteral("releasing the configuration stream failed: %1").arg(textOf(e)));
         }
     }
     if (continuation == Continuation::Test)
@@ -202,11 +207,13 @@ void MainWindow::configurationFailed(QString errorMessage)
         return;
     // It has answered.
     m_configurationTimer.stop();
+    // What it sent in place of its answer may be what it measured before the last stop.
+    const QString cause = m_configurationModel && m_configurationModel->lateRecordTaken()
+        ? stillSendingText() + QLatin1Char(' ') + tr("Please wait until it has sent them, then press Retry.")
+        : tr("The instrument did not take every setting of the test. Please check the shunt in the test information, "
+             "then press Retry.");
     const QMessageBox::StandardButton answer =
-        showBox(QMessageBox::Critical, tr("Device configuration error"),
-                tr("Configuration of Tarvo failed:\n%1")
-                    .arg(tr("The instrument did not take every setting of the test. Please check the shunt in "
-                            "the test information, then press Retry.")),
+        showBox(QMessageBox::Critical, tr("Device configuration error"), tr("Configuration of Tarvo failed:\n%1").arg(cause),
                 QMessageBox::Retry | QMessageBox::Abort, QMessageBox::Retry);
     if (answer == QMessageBox::Retry && m_continuation != Continuation::None && m_comController->isConnected())
         emit startConfiguration();

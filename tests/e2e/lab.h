@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -67,6 +68,15 @@ inline didarad::model::TestDetails shortTest(didarad::model::TestDetails details
 inline const QList<gui::common::ConfigVariant> ownSettings{
     gui::common::ConfigVariant(int64_t(2)), gui::common::ConfigVariant(int64_t(1)), gui::common::ConfigVariant(int64_t(1)),
     gui::common::ConfigVariant(2.5f)};
+
+// When a program's log names the first line that holds the text.
+inline QDateTime loggedAt(const QString& log, const QString& text)
+{
+    for (const QString& line : log.split(QLatin1Char('\n')))
+        if (line.contains(text))
+            return QDateTime::fromString(line.mid(1, 23), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    return QDateTime();
+}
 
 inline QStringList recordingsIn(const QString& folder)
 {

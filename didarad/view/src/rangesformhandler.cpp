@@ -2,6 +2,7 @@
 
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/logger.h"
+#include "gui/common/src/signalwait.h"
 #include "gui/measurand/src/channelmeasurandrequest.h"
 #include "gui/measurand/src/imeasurandvalidator.h"
 #include "gui/measurand/src/varlistmeasurandrequestp7.h"
@@ -69,6 +70,9 @@ RangesFormHandler::RangesFormHandler(QWidget* form, QObject* parent, gui::uitool
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(defaultChangeTimeLimitMs);
     connect(&m_changeTimer, &QTimer::timeout, this, [this] {
+        // The change waits behind the records polled before it, which still come.
+        const gui::model::ComAdapter* adapter = m_model->comAdapter();
+        const bool sending = adapter && adapter->stillSendsAfterStop(m_model.data());
         // Given up, so that the next change finds the model ready; an answer that comes late is
         // dropped with the stream.
         try {
@@ -76,9 +80,12 @@ RangesFormHandler::RangesFormHandler(QWidget* form, QObject* parent, gui::uitool
         } catch (const std::exception& e) {
             log(QStringLiteral("giving up the range change failed: %1").arg(messageOf(e)));
         }
-        endChange(QStringLiteral("no confirmation within %1 ms").arg(m_changeTimer.interval()),
-                  tr("The instrument did not confirm them in time. Please check that it is switched on and "
-                     "connected, then choose the ranges again."));
+        endChange(QStringLiteral("no confirmation within %1 ms%2")
+                      .arg(m_changeTimer.interval())
+                      .arg(sending ? QStringLiteral(": the instrument still sends the records polled before") : QString()),
+                  sending ? stillSendingText()
+                          : tr("The instrument did not confirm them in time. Please check that it is switched on and "
+                               "connected, then choose the ranges again."));
     });
 }
 
@@ -193,6 +200,11 @@ void RangesFormHandler::handleChangeEvents()
     m_changeTimer.start();
     try {
         m_model->configureDevice(values);
+    } catch (const gui::common::WaitGivenUp&) {
+        // The program ends: nothing follows, and the log has said so.
+        finishChange();
+    } catch (const gui::model::InstrumentStillSending& e) {
+        endChange(messageOf(e), stillSendingText());
     } catch (const gui::model::InstrumentUnavailable& e) {
         endChange(messageOf(e), tr("The instrument does not answer. Please check that it is switched on and connected; "
                                    "the ranges can be changed as soon as it answers again."));
@@ -207,9 +219,21 @@ QString RangesFormHandler::notSentText() const
               "(Extras > Show log) holds the details.");
 }
 
+QString RangesFormHandler::stillSendingText() const
+{
+    return tr("The instrument still sends the values measured before the change, longer than the program waits for "
+              "them: its output lags too far behind its answers. Please wait until it has sent them, then choose the "
+              "ranges again.");
+}
+
 void RangesFormHandler::configFailed(const QString& message)
 {
-    if (m_changing)
+    if (!m_changing)
+        return;
+    // What it sent in place of its answer may be what it measured before the change.
+    if (m_model->lateRecordTaken())
+        endChange(message, stillSendingText());
+    else
         endChange(message, tr("The instrument did not take them. Please choose the ranges again; the log (Extras > "
                               "Show log) names the setting it refused."));
 }
@@ -221,7 +245,7 @@ void RangesFormHandler::configComplete()
         endChange(QString(), QString());
 }
 
-void RangesFormHandler::endChange(const QString& failure, const QString& shown)
+void RangesFormHandler::finishChange()
 {
     m_changing = false;
     m_changeTimer.stop();
@@ -229,6 +253,11 @@ void RangesFormHandler::endChange(const QString& failure, const QString& shown)
         m_busyInfo->hide();
         m_busyInfo->deleteLater();
     }
+}
+
+void RangesFormHandler::endChange(const QString& failure, const QString& shown)
+{
+    finishChange();
     // Not from inside the model's signal: polling starts once the model has finished its
     // operation, and the box's event loop must not run within the reply's processing.
     QMetaObject::invokeMethod(

@@ -66,10 +66,15 @@ private:
     float rangeToSend(QChar quantity) const;
     void configFailed(const QString& message);
     void configComplete();
+    // The form is free again.
+    void finishChange();
     // A change that failed is logged with the reason and shown in the operator's words.
     void endChange(const QString& failure, const QString& shown);
     void resume(const QString& failure, const QString& shown);
     QString notSentText() const;
+    // The instrument still sends what it measured before the change, after the program stopped
+    // waiting for it.
+    QString stillSendingText() const;
     static void log(const QString& message);
 
     QPointer<QWidget> m_form;

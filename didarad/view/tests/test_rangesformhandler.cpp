@@ -9,6 +9,7 @@
 #include "gui/measurand/src/measurandvalidatorfactory.h"
 #include "gui/model/src/comadapter.h"
 #include "gui/model/src/timestamphandlerfactory.h"
+#include "gui/model/tests/modeltestsupport.h"
 #include "gui/uitools/src/formloader.h"
 #include "gui/uitools/tests/guitestmain.h"
 #include "gui/uitools/tests/testdoor.h"
@@ -144,6 +145,22 @@ struct Instrument
 
 const QStringList voltageTexts{" 15.0000  V", " 30.0000  V", " 60.0000  V", " 150.000  V", " 300.000  V", " 600.000  V"};
 
+const QString stillSending = QStringLiteral(
+    "The measuring ranges could not be changed:\nThe instrument still sends the values measured before the change, "
+    "longer than the program waits for them: its output lags too far behind its answers. Please wait until it has "
+    "sent them, then choose the ranges again.");
+
+// The P7's one stream, held for the last records of a continuous query another model stopped
+// before any of them came: for the longest lag and quiet.
+void holdTheStream(testsupport::TestAdapter& adapter, testsupport::RecordingModel& stopped)
+{
+    adapter.startFetching(&stopped, "actn;p?");
+    adapter.stopFetching(&stopped);
+    adapter.deregisterModel(&stopped);
+    adapter.processLine(0, "1");
+    adapter.processLine(0, "1");
+}
+
 } // namespace
 
 class TestRangesFormHandler : public QObject
@@ -253,6 +270,70 @@ private slots:
         QVERIFY(!fixture.configModel()->lastConfigFailed());
         QTRY_VERIFY(fixture.model->isFetching());
         QTRY_COMPARE(fixture.comboBox('u')->currentText(), QStringLiteral(" 150.000  V"));
+    }
+
+    // The polled records trail the instrument's answers: a change goes out once those polled
+    // before it have come. When its time limit passes while they still come, the box says so, not
+    // that the instrument may be switched off.
+    void changeLimitPassesWhileRecordsStillCome()
+    {
+        if (!SimulatorProcess::available())
+            QSKIP("the simulator is not built");
+        Fixture fixture;
+        Instrument instrument;
+        QVERIFY(instrument.startPolling(fixture, {"--stream-delay", "2000"}));
+        // Shorter than the lag, which the hold lasts at least.
+        fixture.handler.setChangeTimeLimit(1000);
+        testsupport::ModalAnswer box(QMessageBox::Ok);
+        fixture.pick('u', 3);
+        QVERIFY(box.wait(60000));
+        QCOMPARE(box.text(), stillSending);
+    }
+
+    // After a hold that ended at the longest lag before any record of its query came, a record of
+    // that query comes in place of the change's answer: the box names it, not a setting refused.
+    void lateRecordInPlaceOfTheAnswer()
+    {
+        Fixture<Probe> fixture;
+        fixture.hand(300, 0.05f, 50, 50);
+        fixture.handler.update();
+        testsupport::TestAdapter adapter(QSharedPointer<gui::com::IStreamIdManager>(new gui::com::StreamIdManagerP7));
+        testsupport::RecordingModel stopped(TarvoP7);
+        QSignalSpy freed(&adapter, &gui::model::ComAdapter::streamFreed);
+        holdTheStream(adapter, stopped);
+        QVERIFY(freed.wait(gui::model::ComAdapter::maximumLagMs + gui::model::ComAdapter::maximumQuietMs + 60000));
+        fixture.model->setComAdapter(&adapter);
+        testsupport::ModalAnswer box(QMessageBox::Ok);
+        fixture.pick('u', 3);
+        // A record of another query's measurands, which these cannot be read from.
+        adapter.processLine(0, testsupport::record(1, QByteArray(7, '\0')));
+        QVERIFY(box.wait(60000));
+        QCOMPARE(box.text(), stillSending);
+    }
+
+    // The program ends while a change waits for the stream: nothing failed, and nothing is shown
+    // or logged as if it had; the form is free again.
+    void programEndsDuringAChange()
+    {
+        Fixture<Probe> fixture;
+        fixture.hand(300, 0.05f, 50, 50);
+        fixture.handler.update();
+        testsupport::TestAdapter adapter(QSharedPointer<gui::com::IStreamIdManager>(new gui::com::StreamIdManagerP7));
+        testsupport::RecordingModel stopped(TarvoP7);
+        holdTheStream(adapter, stopped);
+        fixture.model->setComAdapter(&adapter);
+        fixture.door.shut = true;
+        testsupport::LogLines log;
+        QTimer::singleShot(0, fixture.form.get(), [&fixture] {
+            QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+            fixture.pick('u', 3);
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.door.refused, QStringList());
+        QCOMPARE(log.count(QStringLiteral("measuring ranges not")), 0);
+        QCOMPARE(log.count(QStringLiteral("was given up: the program ends")), 1);
+        QVERIFY(!fixture.form->findChild<BusyInfo*>() || !fixture.form->findChild<BusyInfo*>()->isVisible());
     }
 
     void usageOnTheBar_data()

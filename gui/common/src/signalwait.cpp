@@ -16,6 +16,9 @@ bool SignalWait::wait()
     if (m_outcome == Waiting) {
         m_timer.start(m_limitMs);
         m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // Nothing of its own ended it: the thread's event loops were told to end.
+        if (m_outcome == Waiting)
+            end(Ended, tr("the program ends"));
     }
     return m_outcome == Signalled;
 }

@@ -82,6 +82,48 @@ private slots:
         delete worker.data();
     }
 
+    // The program's event loop is told to end while it runs a wait: the wait ends as it is, and a
+    // wait after it does not wait at all, since nothing could end it any more. Once the program's
+    // loop has returned, waits wait again.
+    void programEnds()
+    {
+        Worker worker;
+        SignalWait first(60000);
+        first.succeedOn(&worker, &Worker::done);
+        SignalWait next(60000);
+        next.succeedOn(&worker, &Worker::done);
+        bool handledDuringNext = false;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(20, [] { QCoreApplication::exit(0); });
+            QVERIFY(!first.wait());
+            QTimer::singleShot(0, [&handledDuringNext] { handledDuringNext = true; });
+            QVERIFY(!next.wait());
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(first.outcome(), SignalWait::Ended);
+        QCOMPARE(first.reason(), QStringLiteral("the program ends"));
+        QCOMPARE(next.outcome(), SignalWait::Ended);
+        QVERIFY(!handledDuringNext);
+
+        SignalWait after(300);
+        after.succeedOn(&worker, &Worker::done);
+        QTimer::singleShot(20, &worker, [&worker] { emit worker.done(); });
+        QVERIFY(after.wait());
+    }
+
+    // A signal that comes while its condition does not hold is not the awaited one.
+    void condition()
+    {
+        Worker worker;
+        int count = 0;
+        SignalWait wait(60000);
+        wait.succeedOn(&worker, &Worker::done, [&count] { return ++count == 3; });
+        for (int i = 0; i < 3; ++i)
+            QTimer::singleShot(10 * (i + 1), &worker, [&worker] { emit worker.done(); });
+        QVERIFY(wait.wait());
+        QCOMPARE(count, 3);
+    }
+
     // Signals after the end change nothing, also after the helper is gone.
     void laterSignalsIgnored()
     {

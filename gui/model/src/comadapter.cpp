@@ -2,18 +2,18 @@
 
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/logger.h"
+#include "gui/common/src/signalwait.h"
 #include "gui/common/src/tarvodatatypes.h"
 #include "gui/model/src/imodel.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
 
 namespace gui::model {
+
+using gui::common::SignalWait;
 
 namespace {
 
@@ -29,23 +29,12 @@ QString modelAddress(const IModel* model)
     return QString::number(reinterpret_cast<qintptr>(model));
 }
 
-// Runs a local loop, deaf to user input, until `done` holds after a streamFreed(), the adapter
-// is destroyed or the time is up. Returns whether the adapter still exists.
-bool waitForFreedStreams(ComAdapter* adapter, int timeoutMs, const std::function<bool()>& done)
+// Once the program ends nothing the wait is for can come: it is given up, said once.
+[[noreturn]] void giveUp(const QString& wait)
 {
-    QPointer<ComAdapter> guard(adapter);
-    QEventLoop loop;
-    QObject::connect(adapter, &ComAdapter::streamFreed, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QObject::connect(adapter, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return !guard.isNull();
+    const QString text = QStringLiteral("%1 was given up: the program ends").arg(wait);
+    gui::common::Logger::instance()->log(gui::common::Info, text);
+    THROW_WAIT_GIVEN_UP(text);
 }
 
 } // namespace
@@ -141,6 +130,7 @@ uint16_t ComAdapter::deregisterModel(IModel* model)
     queueDeregistrationOpc(model, streamId);
     m_streamModels.bind(streamId, nullptr);
     m_releasePending.insert(streamId);
+    updateLastRecordsAwaited();
     return streamId;
 }
 
@@ -159,9 +149,25 @@ bool ComAdapter::waitForRelease(ComAdapter* adapter, uint16_t streamId)
     if (!adapter || !adapter->isReleasePending(streamId))
         return true;
     QPointer<ComAdapter> guard(adapter);
-    if (!waitForFreedStreams(adapter, adapter->releaseTimeout(), [&] { return !guard->isReleasePending(streamId); }))
+    SignalWait wait(adapter->releaseTimeout());
+    wait.succeedOn(adapter, &ComAdapter::streamFreed, [&guard, streamId] { return !guard->isReleasePending(streamId); });
+    wait.abortOn(adapter, &QObject::destroyed, QString());
+    if (wait.wait() || !guard)
         return true;
+    if (wait.outcome() == SignalWait::Ended)
+        giveUp(QStringLiteral("the wait for stream %1 to be given back").arg(streamId));
     return !adapter->isReleasePending(streamId);
+}
+
+bool ComAdapter::mayCarryLateRecords(IModel* model) const
+{
+    return m_unheardHolds.contains(streamOf(model));
+}
+
+bool ComAdapter::stillSendsAfterStop(IModel* model) const
+{
+    const auto flow = m_flows.constFind(streamOf(model));
+    return flow != m_flows.constEnd() && flow->hold && flow->dropped > 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,24 +207,65 @@ uint16_t ComAdapter::acquireStreamId()
     if (streamId != gui::com::IStreamIdManager::noStreamId)
         return streamId;
 
-    // Only a release that is already under way can free an id; wait for it, but not forever.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!m_releasePending.isEmpty()) {
-        const qint64 left = m_releaseTimeoutMs - elapsed.elapsed();
-        if (left <= 0)
-            break;
-        if (!waitForFreedStreams(this, int(left), [] { return true; }))
-            THROW_INSTRUMENT_UNAVAILABLE("connection closed while waiting for a stream id");
-        streamId = m_idManager->newStreamId();
-        if (streamId != gui::com::IStreamIdManager::noStreamId)
-            return streamId;
-    }
     if (m_releasePending.isEmpty())
         THROW_ERROR("could not retrieve unused stream id");
-    // The instrument has not answered the "*opc?" that gives a stream back.
+
+    // Only a release that is already under way can free an id: waited for once, within the limit.
+    // A request made meanwhile (from the wait's own event loop) waits inside this one, so it takes
+    // the id first: this wait cannot go on before it has ended.
+    const int waiter = ++m_nextIdWaiter;
+    m_idWaiters.append(waiter);
+    updateLastRecordsAwaited();
+    const QPointer<ComAdapter> guard(this);
+    SignalWait wait(m_releaseTimeoutMs);
+    wait.succeedOn(this, &ComAdapter::streamFreed, [this, waiter, &streamId] {
+        if (streamId != gui::com::IStreamIdManager::noStreamId)
+            return true;
+        if (m_idWaiters.isEmpty() || m_idWaiters.last() != waiter)
+            return false;
+        streamId = m_idManager->newStreamId();
+        return streamId != gui::com::IStreamIdManager::noStreamId || m_releasePending.isEmpty();
+    });
+    wait.abortOn(this, &QObject::destroyed, QString());
+    wait.wait();
+    if (!guard)
+        THROW_INSTRUMENT_UNAVAILABLE("connection closed while waiting for a stream id");
+    m_idWaiters.removeOne(waiter);
+    updateLastRecordsAwaited();
+    if (wait.outcome() == SignalWait::Signalled) {
+        if (streamId == gui::com::IStreamIdManager::noStreamId)
+            THROW_ERROR("could not retrieve unused stream id");
+        return streamId;
+    }
+    if (wait.outcome() == SignalWait::Ended)
+        giveUp(QStringLiteral("the wait for a stream to be given back"));
     logError(QStringLiteral("no stream was given back within %1 ms").arg(m_releaseTimeoutMs));
+    if (stillSending())
+        throw InstrumentStillSending(base::shortFileName(__FILE__), __LINE__,
+                                     "could not retrieve unused stream id: the instrument still sends the records of a "
+                                     "stopped query");
+    // The instrument has not answered the "*opc?" that gives a stream back.
     THROW_INSTRUMENT_UNAVAILABLE("could not retrieve unused stream id");
+}
+
+bool ComAdapter::stillSending() const
+{
+    for (auto flow = m_flows.cbegin(); flow != m_flows.cend(); ++flow)
+        if (flow->hold && flow->dropped > 0 && m_releasePending.contains(flow.key()))
+            return true;
+    return false;
+}
+
+void ComAdapter::updateLastRecordsAwaited()
+{
+    bool awaited = false;
+    for (auto flow = m_flows.cbegin(); flow != m_flows.cend() && !awaited; ++flow)
+        awaited = (flow->hold && !flow->deferred.isEmpty())
+            || (!m_idWaiters.isEmpty() && m_releasePending.contains(flow.key()));
+    if (awaited == m_lastRecordsAwaited)
+        return;
+    m_lastRecordsAwaited = awaited;
+    emit lastRecordsAwaited(awaited);
 }
 
 // The instrument confirmed the last request on the stream. Records of a continuous query may
@@ -243,6 +290,7 @@ void ComAdapter::startFlow(uint16_t streamId)
     Flow& flow = m_flows[streamId];
     if (flow.streaming)
         return;
+    m_unheardHolds.remove(streamId);
     flow.streaming = true;
     flow.sinceStart.start();
     flow.firstRecordMs = -1;
@@ -304,6 +352,11 @@ void ComAdapter::endHold(uint16_t streamId)
 {
     const Flow flow = m_flows.take(streamId);
     flow.hold->deleteLater();
+    // The longest lag has passed without one of them: they may still come, after the bound.
+    if (flow.firstRecordMs < 0)
+        m_unheardHolds.insert(streamId);
+    else
+        m_unheardHolds.remove(streamId);
     if (flow.dropped > 0)
         gui::common::Logger::instance()->log(gui::common::Info,
                                              QStringLiteral("stream %1: %2 records that came after the stop were dropped, "
@@ -314,6 +367,7 @@ void ComAdapter::endHold(uint16_t streamId)
     send(streamId, flow.deferred);
     if (m_queries.isEmpty(streamId) && m_releasePending.contains(streamId))
         giveBack(streamId);
+    updateLastRecordsAwaited();
 }
 
 bool ComAdapter::isHeld(uint16_t streamId) const
@@ -350,6 +404,7 @@ void ComAdapter::giveBack(uint16_t streamId)
     m_idManager->recycle(streamId);
     m_blockStates.remove(streamId);
     m_givenBack.insert(streamId);
+    updateLastRecordsAwaited();
     emit streamFreed();
 }
 
@@ -371,6 +426,7 @@ void ComAdapter::send(uint16_t streamId, const QList<Query>& queries)
             && std::all_of(queries.cbegin(), queries.cend(), [](const Query& query) { return query.type == Query::SingleLineOpc; });
         if (!loneOpc) {
             flow->deferred.append(queries);
+            updateLastRecordsAwaited();
             return;
         }
     }
@@ -471,7 +527,11 @@ bool ComAdapter::checkStream(uint16_t streamId, const char* what)
             late.quiet = new QTimer(this);
             late.quiet->setSingleShot(true);
             late.quiet->setInterval(maximumQuietMs);
-            connect(late.quiet, &QTimer::timeout, this, [this, streamId] { endLateReplies(streamId); });
+            connect(late.quiet, &QTimer::timeout, this, [this, streamId] {
+                // They have come and ended.
+                m_unheardHolds.remove(streamId);
+                endLateReplies(streamId);
+            });
         }
         late.quiet->start();
         return false;

@@ -31,6 +31,15 @@ public:
 #define THROW_INSTRUMENT_UNAVAILABLE(message)                                                                    \
     throw ::gui::model::InstrumentUnavailable(::base::shortFileName(__FILE__), __LINE__, ::base::messageText(message))
 
+// The instrument answers, but a stream it was to give back is still held for the records of a
+// stopped continuous query, which keep coming: its output lags more than the hold allows for, or
+// it does not stop.
+class InstrumentStillSending : public InstrumentUnavailable
+{
+public:
+    using InstrumentUnavailable::InstrumentUnavailable;
+};
+
 // The GUI-thread half of one open connection. Each model gets a stream of its own on its first
 // request; requests that must wait for the instrument's "*opc?" answer hold their stream, and
 // what is issued meanwhile is queued behind them. Replies are routed back to the model that
@@ -78,13 +87,24 @@ public:
 
     // Runs a local event loop without user input until the stream is released, the adapter is
     // destroyed or the release time limit is over. True when the stream is no longer pending.
+    // Throws gui::common::WaitGivenUp when the program ends meanwhile.
     static bool waitForRelease(ComAdapter* adapter, uint16_t streamId);
+
+    // Whether what comes on the model's stream may still be records of a continuous query stopped
+    // on it before: its hold ended at the longest lag without any of them having come.
+    bool mayCarryLateRecords(IModel* model) const;
+    // Whether the model's stream is held for the last records of its stopped continuous query,
+    // and they are still coming.
+    bool stillSendsAfterStop(IModel* model) const;
 
 signals:
     void sendQuery(uint16_t streamId, QByteArray request);
     void setupNewStream(uint16_t streamId, bool blockMode);
     void resetStream(uint16_t streamId);
     void streamFreed();
+    // A request waits (true) for a stream held for the last records of a stopped continuous
+    // query, or no longer does (false).
+    void lastRecordsAwaited(bool waiting);
 
 protected slots:
     void processLine(uint16_t streamId, QByteArray reply);
@@ -130,6 +150,9 @@ private:
     // a stream that was never set up (logged as an error of the instrument).
     bool checkStream(uint16_t streamId, const char* what);
     void endLateReplies(uint16_t streamId);
+    // A stream a release under way would free is held for records that keep coming.
+    bool stillSending() const;
+    void updateLastRecordsAwaited();
 
     QSharedPointer<gui::com::IStreamIdManager> m_idManager;
     StreamModelMap m_streamModels;
@@ -166,6 +189,13 @@ private:
         QList<Query> deferred;
     };
     QHash<uint16_t, Flow> m_flows;
+    // Streams whose last hold ended at the longest lag before any record of its query came.
+    QSet<uint16_t> m_unheardHolds;
+    // The requests waiting for a free stream id, innermost last: a freed id goes to the innermost,
+    // whose nested wait has to end before any outer one can go on.
+    QList<int> m_idWaiters;
+    int m_nextIdWaiter = 0;
+    bool m_lastRecordsAwaited = false;
     int m_releaseTimeoutMs = defaultReleaseTimeoutMs;
 };
 

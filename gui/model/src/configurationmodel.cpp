@@ -96,6 +96,7 @@ void ConfigurationModel::configureDevice()
     ComAdapter* adapter = prepareOperation(Configuring);
     sendConfiguration(adapter, m_configValues);
     m_lastFailed = false;
+    m_lateRecordTaken = false;
     setMode(Configuring);
 }
 
@@ -110,6 +111,7 @@ void ConfigurationModel::saveConfiguration()
     ComAdapter* adapter = prepareOperation(Saving);
     adapter->sendReadQuery(this, QueryBuilder::fetchQuery(requestMeasurands()));
     m_lastFailed = false;
+    m_lateRecordTaken = false;
     setMode(Saving);
 }
 
@@ -117,6 +119,7 @@ void ConfigurationModel::restoreConfiguration()
 {
     ComAdapter* adapter = prepareOperation(Restoring);
     m_lastFailed = false;
+    m_lateRecordTaken = false;
     if (m_savedValues.isEmpty()) {
         gui::common::Logger::instance()->log(gui::common::Info, QStringLiteral("no configuration values to restore"));
         QTimer::singleShot(100, this, [this] { emit restoreComplete(); });
@@ -272,6 +275,12 @@ bool ConfigurationModel::takeSavedRecord(const QByteArray& record, const QList<g
 
 void ConfigurationModel::processValues(int64_t timestamp, const QByteArray& data)
 {
+    if (m_mode != Idle) {
+        // Not an answer, but a record the instrument still sends for a query stopped before.
+        QList<QByteArray> parts;
+        ComAdapter* adapter = comAdapter();
+        m_lateRecordTaken = !splitRecord(measurands(), data, parts) && adapter && adapter->mayCarryLateRecords(this);
+    }
     bool usable = true;
     switch (m_mode) {
     case Configuring:

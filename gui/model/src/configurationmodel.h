@@ -44,6 +44,9 @@ public:
     int mode() const { return m_mode; }
     // Whether the last completed operation reported configFailed before its completion signal.
     bool lastConfigFailed() const { return m_lastFailed; }
+    // Whether it failed on a record that the instrument still sent for a continuous query stopped
+    // on the stream before, in place of its answer (ComAdapter::mayCarryLateRecords).
+    bool lateRecordTaken() const { return m_lateRecordTaken; }
 
     void processReply(const QByteArray& reply) override;
 
@@ -81,6 +84,7 @@ private:
     QList<gui::common::ConfigVariant> m_savedValues;
     QByteArray m_savedRecord;
     bool m_lastFailed = false;
+    bool m_lateRecordTaken = false;
 };
 
 } // namespace gui::model

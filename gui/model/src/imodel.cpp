@@ -2,6 +2,7 @@
 
 #include "gui/common/src/errormessage.h"
 #include "gui/common/src/logger.h"
+#include "gui/common/src/signalwait.h"
 #include "gui/common/src/tarvodatatypes.h"
 #include "gui/model/src/comadapter.h"
 #include "gui/model/src/linemodel.h"
@@ -78,10 +79,19 @@ void IModel::suspendComAdapter()
     if (!m_comAdapter)
         return;
     const uint16_t streamId = m_comAdapter->deregisterModel(this);
+    const auto park = [this] {
+        m_suspendedAdapter = m_comAdapter;
+        m_comAdapter = nullptr;
+    };
     // Only this model's own stream is awaited, and only when it has one to give back.
-    const bool freed = streamId == gui::com::IStreamIdManager::noStreamId || ComAdapter::waitForRelease(m_comAdapter, streamId);
-    m_suspendedAdapter = m_comAdapter;
-    m_comAdapter = nullptr;
+    bool freed = true;
+    try {
+        freed = streamId == gui::com::IStreamIdManager::noStreamId || ComAdapter::waitForRelease(m_comAdapter, streamId);
+    } catch (const gui::common::WaitGivenUp&) {
+        park();
+        throw;
+    }
+    park();
     if (!freed)
         THROW_INSTRUMENT_UNAVAILABLE(QStringLiteral("stream %1 was not given back within %2 ms")
                         .arg(streamId)

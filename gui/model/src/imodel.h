@@ -37,7 +37,8 @@ public:
     ComAdapter* comAdapter() const;
     ComAdapter* suspendedComAdapter() const;
     // Gives the model's stream back and parks the adapter; waits until the stream is free
-    // (at most the adapter's release time limit, then an error).
+    // (at most the adapter's release time limit, then an error; given up, with
+    // gui::common::WaitGivenUp, when the program ends meanwhile).
     void suspendComAdapter();
     void resumeComAdapter();
     // Stops fetching and gives the model's stream back without waiting: what the instrument still

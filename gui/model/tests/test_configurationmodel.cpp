@@ -62,6 +62,8 @@ private slots:
     void abandonedOperation();
     void savedRecordTakenByAnotherModel_data();
     void savedRecordTakenByAnotherModel();
+    void recordOfAnotherQuery_data();
+    void recordOfAnotherQuery();
 
 private:
     QSharedPointer<gui::com::IStreamIdManager> m_ids;
@@ -324,6 +326,40 @@ void TestConfigurationModel::abandonedOperation()
     m_adapter->processLine(4, reply(300.0f, 0.5f, 2));
     QCOMPARE(log.events, (QStringList{"configComplete", "dataArrived"}));
     QVERIFY(!m_model->lastConfigFailed());
+}
+
+// A reply that the measurands cannot be read from comes in place of the answer. On a stream whose
+// hold for the last records of a query stopped on it ended at the longest lag before any of them
+// came, it may be one of them: the model says so, for the operator to be told. Elsewhere it is
+// no such record.
+void TestConfigurationModel::recordOfAnotherQuery_data()
+{
+    QTest::addColumn<bool>("afterAnUnheardHold");
+    QTest::newRow("on a stream that carried no query") << false;
+    QTest::newRow("after a hold that heard none of its records") << true;
+}
+
+void TestConfigurationModel::recordOfAnotherQuery()
+{
+    QFETCH(bool, afterAnUnheardHold);
+    TestAdapter adapter(QSharedPointer<gui::com::IStreamIdManager>(new gui::com::StreamIdManagerP7));
+    testsupport::RecordingModel stopped(gui::common::TarvoP7);
+    if (afterAnUnheardHold) {
+        QSignalSpy freed(&adapter, &ComAdapter::streamFreed);
+        adapter.startFetching(&stopped, "actn;p?");
+        adapter.stopFetching(&stopped);
+        adapter.deregisterModel(&stopped);
+        adapter.processLine(0, "1");
+        adapter.processLine(0, "1");
+        QVERIFY(freed.wait(ComAdapter::maximumLagMs + ComAdapter::maximumQuietMs + 60000));
+    }
+    ConfigurationModel model(testsupport::handlerFor(gui::common::TarvoP7));
+    model.setMeasurands(testsupport::measurandsOf(gui::common::TarvoP7, {"urng", "p"}));
+    model.setComAdapter(&adapter);
+    model.configureDevice({ConfigVariant(300.0f)});
+    adapter.processLine(0, testsupport::record(5000, QByteArray(7, '\0')));
+    QVERIFY(model.lastConfigFailed());
+    QCOMPARE(model.lateRecordTaken(), afterAnUnheardHold);
 }
 
 QTEST_GUILESS_MAIN(TestConfigurationModel)
