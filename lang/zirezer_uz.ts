@@ -1513,8 +1513,8 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
         <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: An ihrer Stelle steht ein Gerät.</translation>
     </message>
     <message>
-        <source>The program&apos;s settings file &apos;%1&apos; cannot be written: your user account is not allowed to write it, or in its folder.</source>
-        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: Ihr Benutzerkonto darf sie oder in ihrem Ordner nicht schreiben.</translation>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be written: your user account may not change the file, or not create files in its folder.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: Ihr Benutzerkonto darf die Datei nicht ändern oder in ihrem Ordner keine Dateien anlegen.</translation>
     </message>
     <message>
         <source>Please have the file and its folder made writable for your user account.</source>

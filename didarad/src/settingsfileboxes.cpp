@@ -72,8 +72,8 @@ const Obstacle obstacles[] = {
      QT_TRANSLATE_NOOP("didarad::MainWindow", "The program's settings file '%1' cannot be written: a device is in its place."),
      QT_TRANSLATE_NOOP("didarad::MainWindow", "Please have it moved elsewhere."), false},
     {SettingsFileProblem::NotPermitted, true,
-     QT_TRANSLATE_NOOP("didarad::MainWindow", "The program's settings file '%1' cannot be written: your user account is not "
-                                              "allowed to write it, or in its folder."),
+     QT_TRANSLATE_NOOP("didarad::MainWindow", "The program's settings file '%1' cannot be written: your user account may "
+                                              "not change the file, or not create files in its folder."),
      QT_TRANSLATE_NOOP("didarad::MainWindow", "Please have the file and its folder made writable for your user account."),
      false},
     {SettingsFileProblem::NoSpace, true,

@@ -67,7 +67,7 @@ private slots:
         QTest::newRow("write: device") << int(P::Device)    << true  << notWritten + ": a device is in its place.|" + inMemory
                                                                            + "|Please have it moved elsewhere.";
         QTest::newRow("write: not permitted") << int(P::NotPermitted) << true
-            << notWritten + ": your user account is not allowed to write it, or in its folder.|" + inMemory
+            << notWritten + ": your user account may not change the file, or not create files in its folder.|" + inMemory
                    + "|Please have the file and its folder made writable for your user account.";
         QTest::newRow("write: no room") << int(P::NoSpace)  << true  << notWritten + ": there is no room for it on the disk.|"
                                                                            + inMemory + "|Please have room made on the disk.";
@@ -201,8 +201,12 @@ private slots:
                                   "hat (eine angehaltene Pr\u00fcfung, aufbewahrte Pr\u00fcfinformationen)."));
         for (const char* english : {"damaged", "the ", "setting"})
             QVERIFY2(!damaged.text.contains(QLatin1String(english)), qPrintable(damaged.text));
-        problem.kind = SettingsFileProblem::NoSpace;
+        problem.kind = SettingsFileProblem::NotPermitted;
         problem.writing = true;
+        QCOMPARE(didarad::settingsfile::boxFor(problem).text.section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("Die Einstellungsdatei des Programms '/s.ini' kann nicht geschrieben werden: Ihr "
+                                "Benutzerkonto darf die Datei nicht \u00e4ndern oder in ihrem Ordner keine Dateien anlegen."));
+        problem.kind = SettingsFileProblem::NoSpace;
         const didarad::settingsfile::Box notWritten = didarad::settingsfile::boxFor(problem);
         QCOMPARE(notWritten.title, QStringLiteral("Einstellungsdatei nicht geschrieben"));
         QVERIFY2(notWritten.text.startsWith(QStringLiteral("Die Einstellungsdatei des Programms '/s.ini' kann nicht "
