@@ -121,7 +121,8 @@ template <typename Visit>
 bool readThroughQt(QByteArrayView bytes, Visit visit)
 {
     static std::atomic<quint64> readings{0};
-    QTemporaryFile file(QStringLiteral("%1/qvn-settings-%2-XXXXXX.ini").arg(QDir::tempPath()).arg(++readings));
+    // One pass: the folder's name may hold "%2".
+    QTemporaryFile file(QStringLiteral("%1/qvn-settings-%2-XXXXXX.ini").arg(QDir::tempPath(), QString::number(++readings)));
     if (!file.open() || file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
         return false;
     const QSettings settings(file.fileName(), QSettings::IniFormat);
