@@ -355,6 +355,8 @@ private slots:
                                                      << "line 6 is no UTF-8 text" << "paths/datadir" << true;
         QTest::newRow("a character cut in two") << good + "datadir=/M\xc3" << "line 13 is no UTF-8 text"
                                                 << "settings/datadir" << true;
+        QTest::newRow("a key with a zero") << good + QByteArray("lab\0name=1\n", 11) << "line 13 holds a control character"
+                                           << "settings/labname" << true;
     }
 
     void damagedSettingsFile()
@@ -375,6 +377,10 @@ private slots:
         QCOMPARE(lines.filter(QStringLiteral("] [Error] error: could not read corrupt settings file: '%1'").arg(path)).size(), 1);
         const QString where = QStringLiteral("] [Info] damage in the settings file '%1': ").arg(path);
         QVERIFY2(lineOf(lines, where + damage) >= 0, qPrintable(lines.join('\n')));
+        // What the damage reached is logged as it can be shown: no control character reaches the log.
+        for (const QString& line : lines)
+            QVERIFY2(std::none_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); }),
+                     qPrintable(QString(line).replace(QChar(0), QLatin1Char('@'))));
         QCOMPARE(proxy.value(QStringLiteral("lastUsedDeviceIdn"), QString()).toString(),
                  remembered ? QStringLiteral("QVN,TarvoP7,7,4.2\n") : QString());
         const QStringList lostKeys = proxy.problem()->lostKeys;
