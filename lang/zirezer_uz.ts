@@ -1513,8 +1513,8 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
         <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: An ihrer Stelle steht ein Gerät.</translation>
     </message>
     <message>
-        <source>The program&apos;s settings file &apos;%1&apos; cannot be written: your user account is not allowed to write it, or in its folder.</source>
-        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: Ihr Benutzerkonto darf sie oder in ihrem Ordner nicht schreiben.</translation>
+        <source>The program&apos;s settings file &apos;%1&apos; cannot be written: your user account may not change the file, or not create files in its folder.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; kann nicht geschrieben werden: Ihr Benutzerkonto darf die Datei nicht ändern oder in ihrem Ordner keine Dateien anlegen.</translation>
     </message>
     <message>
         <source>Please have the file and its folder made writable for your user account.</source>
@@ -1597,10 +1597,6 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
         <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt: Zeile %2 enthält mehr als den Namen ihrer Gruppe.</translation>
     </message>
     <message>
-        <source>The program&apos;s settings file &apos;%1&apos; is damaged.</source>
-        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt.</translation>
-    </message>
-    <message>
         <source>No setting could be read from it: the program starts with its default settings.</source>
         <translation>Aus ihr ließ sich keine Einstellung lesen: Das Programm startet mit seinen Standardeinstellungen.</translation>
     </message>
@@ -1635,6 +1631,42 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
     <message>
         <source>Please wait until it has sent them, then press Retry.</source>
         <translation>Bitte warten Sie, bis es sie gesendet hat, und klicken Sie dann auf &quot;Wiederholen&quot;.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s settings file &apos;%1&apos; is damaged: line %2 runs on into the lines after it (a quote left open, or a backslash at its end), which are read as part of it.</source>
+        <translation>Die Einstellungsdatei des Programms &apos;%1&apos; ist beschädigt: Zeile %2 setzt sich in die folgenden Zeilen fort (ein offenes Anführungszeichen oder ein Backslash an ihrem Ende), die als Teil von ihr gelesen werden.</translation>
+    </message>
+    <message>
+        <source>the recordings folder</source>
+        <translation>der Ordner der Aufzeichnungen</translation>
+    </message>
+    <message>
+        <source>the instrument last used</source>
+        <translation>das zuletzt verwendete Messgerät</translation>
+    </message>
+    <message>
+        <source>the preference to stop the test as soon as a value is outside its limits</source>
+        <translation>die Einstellung, die Prüfung zu beenden, sobald ein Wert außerhalb seiner Grenzen liegt</translation>
+    </message>
+    <message>
+        <source>the preference to save the instrument configuration on connecting and restore it on disconnecting</source>
+        <translation>die Einstellung, die Gerätekonfiguration beim Verbinden zu sichern und beim Trennen wiederherzustellen</translation>
+    </message>
+    <message>
+        <source>the language</source>
+        <translation>die Sprache</translation>
+    </message>
+    <message>
+        <source>the settings saved from an instrument to give back to it</source>
+        <translation>die von einem Messgerät gesicherten Einstellungen, die ihm zurückzugeben sind</translation>
+    </message>
+    <message>
+        <source>what the start is to tell of the end of the last session (a stopped test, kept test information)</source>
+        <translation>was der Start über das Ende der letzten Sitzung zu melden hat (eine angehaltene Prüfung, aufbewahrte Prüfinformationen)</translation>
+    </message>
+    <message>
+        <source>the setting &apos;%1&apos;</source>
+        <translation>die Einstellung &apos;%1&apos;</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "didarad/src/settingsfileboxes.h"
 
+#include "gui/controller/src/inidamage.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -70,8 +72,8 @@ const Obstacle obstacles[] = {
      QT_TRANSLATE_NOOP("didarad::MainWindow", "The program's settings file '%1' cannot be written: a device is in its place."),
      QT_TRANSLATE_NOOP("didarad::MainWindow", "Please have it moved elsewhere."), false},
     {SettingsFileProblem::NotPermitted, true,
-     QT_TRANSLATE_NOOP("didarad::MainWindow", "The program's settings file '%1' cannot be written: your user account is not "
-                                              "allowed to write it, or in its folder."),
+     QT_TRANSLATE_NOOP("didarad::MainWindow", "The program's settings file '%1' cannot be written: your user account may "
+                                              "not change the file, or not create files in its folder."),
      QT_TRANSLATE_NOOP("didarad::MainWindow", "Please have the file and its folder made writable for your user account."),
      false},
     {SettingsFileProblem::NoSpace, true,
@@ -105,38 +107,97 @@ const Damage damages[] = {
      QT_TRANSLATE_NOOP("didarad::MainWindow", "The program's settings file '%1' is damaged: the group of line %2 lacks its ']'.")},
     {IniDamage::MoreAfterGroup, QT_TRANSLATE_NOOP("didarad::MainWindow", "The program's settings file '%1' is damaged: line %2 "
                                                                          "holds more than the name of its group.")},
-    {IniDamage::FlaggedByQt, QT_TRANSLATE_NOOP("didarad::MainWindow", "The program's settings file '%1' is damaged.")},
+    {IniDamage::RunsOn, QT_TRANSLATE_NOOP("didarad::MainWindow", "The program's settings file '%1' is damaged: line %2 runs "
+                                                                 "on into the lines after it (a quote left open, or a "
+                                                                 "backslash at its end), which are read as part of it.")},
 };
+
+// The settings the operator knows, by the keys the program keeps them under; a key that ends in
+// '/' stands for every key in that group. The first row that fits a key names it.
+struct Known
+{
+    const char* key;
+    const char* name;
+};
+
+const Known known[] = {
+    {"paths/datadir", QT_TRANSLATE_NOOP("didarad::MainWindow", "the recordings folder")},
+    {"lastUsedDevice", QT_TRANSLATE_NOOP("didarad::MainWindow", "the instrument last used")},
+    {"lastUsedDeviceIdn", QT_TRANSLATE_NOOP("didarad::MainWindow", "the instrument last used")},
+    {"settings/user/stoponfail",
+     QT_TRANSLATE_NOOP("didarad::MainWindow", "the preference to stop the test as soon as a value is outside its limits")},
+    {"settings/user/saveandrestoreconfig",
+     QT_TRANSLATE_NOOP("didarad::MainWindow",
+                       "the preference to save the instrument configuration on connecting and restore it on disconnecting")},
+    {"settings/lang", QT_TRANSLATE_NOOP("didarad::MainWindow", "the language")},
+    {"savedConfiguration/", QT_TRANSLATE_NOOP("didarad::MainWindow", "the settings saved from an instrument to give back to it")},
+    {"lastSession/", QT_TRANSLATE_NOOP("didarad::MainWindow", "what the start is to tell of the end of the last session (a "
+                                                              "stopped test, kept test information)")},
+    {"keptTestInformation", QT_TRANSLATE_NOOP("didarad::MainWindow", "what the start is to tell of the end of the last session "
+                                                                     "(a stopped test, kept test information)")},
+};
+
+const Known* knownAs(const QString& key)
+{
+    const auto fits = [&key](const Known& row) {
+        const QLatin1String rowKey(row.key);
+        return rowKey.endsWith(QLatin1Char('/')) ? key.startsWith(rowKey) : key == rowKey;
+    };
+    const auto found = std::find_if(std::begin(known), std::end(known), fits);
+    return found == std::end(known) ? nullptr : found;
+}
+
+// The settings the keys stand for, each once, in the order of the table; then the keys the program
+// does not know (a person's own), as they are, but for their control characters. None of those in
+// `apart`.
+QStringList settingsOf(const QStringList& keys, const QStringList& apart = {})
+{
+    QStringList names;
+    for (const Known& row : known) {
+        const QString name = translated(row.name);
+        if (!names.contains(name) && !apart.contains(name)
+            && std::any_of(keys.cbegin(), keys.cend(), [&row](const QString& key) { return knownAs(key) == &row; }))
+            names << name;
+    }
+    for (const QString& key : keys)
+        if (!knownAs(key))
+            names << translated(QT_TRANSLATE_NOOP("didarad::MainWindow", "the setting '%1'"))
+                         .arg(gui::controller::visibleKey(key));
+    return names;
+}
 
 // A box names this many settings; the log names them all.
 constexpr qsizetype namesShown = 10;
 
-QString names(QStringList keys)
+QString names(QStringList settings)
 {
-    const bool more = keys.size() > namesShown;
-    keys = keys.mid(0, namesShown);
+    const bool more = settings.size() > namesShown;
+    settings = settings.mid(0, namesShown);
     if (more)
-        keys << QStringLiteral("\u2026");
-    return keys.join(QStringLiteral(", "));
+        settings << QStringLiteral("\u2026");
+    return settings.join(QStringLiteral(", "));
 }
 
 Box damagedBox(const SettingsFileProblem& problem, const QString& file)
 {
-    const IniDamage damage = problem.damage.value_or(IniDamage{IniDamage::FlaggedByQt, 0});
+    const IniDamage damage = problem.damage.value_or(IniDamage{IniDamage::NoBytes, 0});
     const auto found = std::find_if(std::begin(damages), std::end(damages), [&damage](const Damage& row) { return row.kind == damage.kind; });
     // One pass: a file name may hold "%2".
     QStringList lines{damage.line > 0 ? translated(found->text).arg(file, QString::number(damage.line))
                                       : translated(found->text).arg(file)};
-    if (problem.keptKeys.isEmpty())
+    // A setting of several keys is used only where every one of them was read.
+    const QStringList lost = settingsOf(problem.lostKeys);
+    const QStringList kept = settingsOf(problem.keptKeys, lost);
+    if (kept.isEmpty())
         lines << translated(QT_TRANSLATE_NOOP("didarad::MainWindow",
                                               "No setting could be read from it: the program starts with its default settings."));
     else
         lines << translated(QT_TRANSLATE_NOOP("didarad::MainWindow", "These settings were read from it and are used: %1."))
-                     .arg(names(problem.keptKeys));
-    if (!problem.lostKeys.isEmpty())
+                     .arg(names(kept));
+    if (!lost.isEmpty())
         lines << translated(QT_TRANSLATE_NOOP("didarad::MainWindow", "These were not read, as the damage reached them; they "
                                                                      "have their default values and are not saved again: %1."))
-                     .arg(names(problem.lostKeys));
+                     .arg(names(lost));
     lines << translated(QT_TRANSLATE_NOOP("didarad::MainWindow", "Before the program saves settings, it keeps a copy of the "
                                                                  "damaged file beside it; the log (Extras > Show log) names "
                                                                  "the copy."));

@@ -67,7 +67,7 @@ private slots:
         QTest::newRow("write: device") << int(P::Device)    << true  << notWritten + ": a device is in its place.|" + inMemory
                                                                            + "|Please have it moved elsewhere.";
         QTest::newRow("write: not permitted") << int(P::NotPermitted) << true
-            << notWritten + ": your user account is not allowed to write it, or in its folder.|" + inMemory
+            << notWritten + ": your user account may not change the file, or not create files in its folder.|" + inMemory
                    + "|Please have the file and its folder made writable for your user account.";
         QTest::newRow("write: no room") << int(P::NoSpace)  << true  << notWritten + ": there is no room for it on the disk.|"
                                                                            + inMemory + "|Please have room made on the disk.";
@@ -89,7 +89,8 @@ private slots:
         QCOMPARE(box.text.split(QLatin1Char('\n')), text.split(QLatin1Char('|')));
     }
 
-    // What is damaged, on which line, which settings were read from it and which not.
+    // What is damaged, on which line, which settings were read from it and which not: named as
+    // the operator knows them, a key the program does not know by itself.
     void damaged_data()
     {
         QTest::addColumn<int>("damage");
@@ -101,30 +102,56 @@ private slots:
         const QString used = QStringLiteral("These settings were read from it and are used: ");
         const QString notUsed = QStringLiteral("These were not read, as the damage reached them; they have their default values "
                                                "and are not saved again: ");
+        const QString noneRead = QStringLiteral("No setting could be read from it: the program starts with its default settings.");
+        const QString device = QStringLiteral("the instrument last used");
+        const QString folder = QStringLiteral("the recordings folder");
+        const QString owed = QStringLiteral("the settings saved from an instrument to give back to it");
+        const QString saveAndRestore = QStringLiteral("the preference to save the instrument configuration on connecting and "
+                                                      "restore it on disconnecting");
         const QStringList twelve{"k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "k10", "k11", "k12"};
         // row               damage                         line  kept                     lost
         QTest::newRow("no bytes") << int(IniDamage::NoBytes) << 0 << QStringList() << QStringList()
-            << damaged + ": it holds no bytes at all, as a crash or a full disk may leave it.|No setting could be read from "
-                         "it: the program starts with its default settings.|" + copyKept;
+            << damaged + ": it holds no bytes at all, as a crash or a full disk may leave it.|" + noneRead + "|" + copyKept;
         QTest::newRow("zeros") << int(IniDamage::ControlCharacter) << 1 << QStringList() << QStringList()
-            << damaged + ": line 1 holds a control character, which no setting holds.|No setting could be read from it: the "
-                         "program starts with its default settings.|" + copyKept;
+            << damaged + ": line 1 holds a control character, which no setting holds.|" + noneRead + "|" + copyKept;
         QTest::newRow("Latin-1") << int(IniDamage::NotUtf8) << 6 << QStringList{"lastUsedDevice", "settings/lang"}
             << QStringList{"paths/datadir"}
-            << damaged + ": line 6 is not UTF-8 text; an editor may have saved it in another encoding.|" + used
-                   + "lastUsedDevice, settings/lang.|" + notUsed + "paths/datadir.|" + copyKept;
+            << damaged + ": line 6 is not UTF-8 text; an editor may have saved it in another encoding.|" + used + device
+                   + ", the language.|" + notUsed + folder + ".|" + copyKept;
         QTest::newRow("a line of text") << int(IniDamage::NotASetting) << 3 << QStringList{"paths/datadir"} << QStringList()
-            << damaged + ": line 3 is neither a group, a setting nor a comment.|" + used + "paths/datadir.|" + copyKept;
+            << damaged + ": line 3 is neither a group, a setting nor a comment.|" + used + folder + ".|" + copyKept;
         QTest::newRow("quotes open") << int(IniDamage::OpenQuotes) << 2 << QStringList() << QStringList{"lastUsedDevice"}
-            << damaged + ": the quotes of line 2 are not closed, as in a file cut short.|No setting could be read from it: "
-                         "the program starts with its default settings.|" + notUsed + "lastUsedDevice.|" + copyKept;
+            << damaged + ": the quotes of line 2 are not closed, as in a file cut short.|" + noneRead + "|" + notUsed + device
+                   + ".|" + copyKept;
         QTest::newRow("no ]") << int(IniDamage::GroupWithoutEnd) << 1 << QStringList{"paths/datadir"} << QStringList()
-            << damaged + ": the group of line 1 lacks its ']'.|" + used + "paths/datadir.|" + copyKept;
+            << damaged + ": the group of line 1 lacks its ']'.|" + used + folder + ".|" + copyKept;
         QTest::newRow("more after ]") << int(IniDamage::MoreAfterGroup) << 13 << twelve << QStringList()
             << damaged + ": line 13 holds more than the name of its group.|" + used
-                   + "k1, k2, k3, k4, k5, k6, k7, k8, k9, k10, \u2026.|" + copyKept;
-        QTest::newRow("flagged by Qt") << int(IniDamage::FlaggedByQt) << 0 << QStringList{"a"} << QStringList()
-            << damaged + ".|" + used + "a.|" + copyKept;
+                   + "the setting 'k1', the setting 'k2', the setting 'k3', the setting 'k4', the setting 'k5', the setting "
+                     "'k6', the setting 'k7', the setting 'k8', the setting 'k9', the setting 'k10', \u2026.|" + copyKept;
+        // A quote in a comment takes the settings after it: those the lines hold are named.
+        QTest::newRow("runs on") << int(IniDamage::RunsOn) << 4
+            << QStringList{"lastUsedDevice", "lastUsedDeviceIdn"}
+            << QStringList{"paths/datadir", "savedConfiguration/instruments/QVN_2CTarvoP7_2C7_2C4.2",
+                           "settings/user/saveandrestoreconfig"}
+            << damaged + ": line 4 runs on into the lines after it (a quote left open, or a backslash at its end), which are "
+                         "read as part of it.|" + used + device + ".|" + notUsed + folder + ", " + saveAndRestore + ", " + owed
+                   + ".|" + copyKept;
+        QTest::newRow("every preference and note") << int(IniDamage::NotASetting) << 9
+            << QStringList{"settings/user/stoponfail", "lastSession/stoppedTests/a", "keptTestInformation", "settings/lang"}
+            << QStringList()
+            << damaged + ": line 9 is neither a group, a setting nor a comment.|" + used
+                   + "the preference to stop the test as soon as a value is outside its limits, the language, what the start "
+                     "is to tell of the end of the last session (a stopped test, kept test information).|" + copyKept;
+        // A setting of two keys is used only where both were read.
+        QTest::newRow("half the instrument last used") << int(IniDamage::NotUtf8) << 2
+            << QStringList{"lastUsedDevice", "paths/datadir"} << QStringList{"lastUsedDeviceIdn"}
+            << damaged + ": line 2 is not UTF-8 text; an editor may have saved it in another encoding.|" + used + folder
+                   + ".|" + notUsed + device + ".|" + copyKept;
+        QTest::newRow("a key of a person's own, with a zero") << int(IniDamage::ControlCharacter) << 3
+            << QStringList{QString(QStringLiteral("lab/a") + QChar(0) + QStringLiteral("b"))} << QStringList{"lab/\u00b5\tc"}
+            << damaged + ": line 3 holds a control character, which no setting holds.|" + used
+                   + "the setting 'lab/a\\x00b'.|" + notUsed + "the setting 'lab/\u00b5\\x09c'.|" + copyKept;
     }
 
     void damaged()
@@ -146,22 +173,40 @@ private slots:
         QCOMPARE(box.text.split(QLatin1Char('\n')), text.arg(QStringLiteral("%2")).split(QLatin1Char('|')));
     }
 
+    // The operator's language throughout, the names of the settings too.
     void german()
     {
         testsupport::app()->loadTranslation(QLocale::German);
         SettingsFileProblem problem;
         problem.kind = SettingsFileProblem::Damaged;
         problem.fileName = QStringLiteral("/s.ini");
-        problem.damage = IniDamage{IniDamage::NotUtf8, 6};
-        problem.keptKeys = QStringList{"settings/lang"};
-        problem.lostKeys = QStringList{"paths/datadir"};
+        problem.damage = IniDamage{IniDamage::RunsOn, 6};
+        problem.keptKeys = QStringList{"settings/lang", "lastUsedDevice", "lastUsedDeviceIdn", "own"};
+        problem.lostKeys = QStringList{"paths/datadir", "settings/user/saveandrestoreconfig", "savedConfiguration/instruments/x",
+                                       "settings/user/stoponfail", "lastSession/keptTestInformation/x"};
         const didarad::settingsfile::Box damaged = didarad::settingsfile::boxFor(problem);
         QCOMPARE(damaged.title, QStringLiteral("Einstellungsdatei besch\u00e4digt"));
-        QVERIFY2(damaged.text.contains(QStringLiteral("Zeile 6")) && damaged.text.contains(QStringLiteral("paths/datadir"))
-                     && !damaged.text.contains(QStringLiteral("damaged")),
-                 qPrintable(damaged.text));
-        problem.kind = SettingsFileProblem::NoSpace;
+        const QStringList lines = damaged.text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines.at(0).contains(QStringLiteral("Zeile 6")), qPrintable(lines.at(0)));
+        QCOMPARE(lines.at(1), QStringLiteral("Diese Einstellungen wurden aus ihr gelesen und werden verwendet: das zuletzt "
+                                             "verwendete Messger\u00e4t, die Sprache, die Einstellung 'own'."));
+        QCOMPARE(lines.at(2), QStringLiteral(
+                                  "Diese wurden nicht gelesen, weil die Besch\u00e4digung sie betrifft; sie haben ihre "
+                                  "Standardwerte und werden nicht wieder gespeichert: der Ordner der Aufzeichnungen, die "
+                                  "Einstellung, die Pr\u00fcfung zu beenden, sobald ein Wert au\u00dferhalb seiner Grenzen "
+                                  "liegt, die Einstellung, die Ger\u00e4tekonfiguration beim Verbinden zu sichern und beim "
+                                  "Trennen wiederherzustellen, die von einem Messger\u00e4t gesicherten Einstellungen, die ihm "
+                                  "zur\u00fcckzugeben sind, was der Start \u00fcber das Ende der letzten Sitzung zu melden "
+                                  "hat (eine angehaltene Pr\u00fcfung, aufbewahrte Pr\u00fcfinformationen)."));
+        for (const char* english : {"damaged", "the ", "setting"})
+            QVERIFY2(!damaged.text.contains(QLatin1String(english)), qPrintable(damaged.text));
+        problem.kind = SettingsFileProblem::NotPermitted;
         problem.writing = true;
+        QCOMPARE(didarad::settingsfile::boxFor(problem).text.section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("Die Einstellungsdatei des Programms '/s.ini' kann nicht geschrieben werden: Ihr "
+                                "Benutzerkonto darf die Datei nicht \u00e4ndern oder in ihrem Ordner keine Dateien anlegen."));
+        problem.kind = SettingsFileProblem::NoSpace;
         const didarad::settingsfile::Box notWritten = didarad::settingsfile::boxFor(problem);
         QCOMPARE(notWritten.title, QStringLiteral("Einstellungsdatei nicht geschrieben"));
         QVERIFY2(notWritten.text.startsWith(QStringLiteral("Die Einstellungsdatei des Programms '/s.ini' kann nicht "

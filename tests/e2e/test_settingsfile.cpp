@@ -78,7 +78,17 @@ QByteArray spoilt(const QString& how, const QByteArray& good)
         return good.left(good.lastIndexOf('\n', good.size() - 2) + 10);
     if (how == QLatin1String("Latin-1 recordings folder"))
         return QByteArray(good).replace("datadir=", "datadir=/M\xfcller");
+    if (how == QLatin1String("zero bytes before [paths]"))
+        return QByteArray(good).replace("[paths]", QByteArray("\0\0\0[paths]", 10));
+    if (how == QLatin1String("a key from \\ with a quote open"))
+        return QByteArray(good).replace("datadir=", "\\oldfolder=\"D:\\Messungen\ndatadir=");
     return QByteArray();
+}
+
+// `good` with a line added before the line that begins with `before`.
+QByteArray withLineBefore(const QByteArray& good, const QByteArray& before, const QByteArray& line)
+{
+    return QByteArray(good).insert(good.indexOf("\n" + before) + 1, line + '\n');
 }
 
 // The settings file as an editor saves it.
@@ -92,6 +102,10 @@ QByteArray edited(const QString& how, const QByteArray& good)
         return "; the lab's second PC\n" + good;
     if (how == QLatin1String("CRLF"))
         return QByteArray(good).replace("\n", "\r\n");
+    if (how == QLatin1String("# after a group"))
+        return QByteArray(good).replace("[paths]", "[paths] # moved to the new disk");
+    if (how == QLatin1String("# with two quotes"))
+        return withLineBefore(good, "[paths]", "# \"lab\" PC \"3\"");
     return "\xef\xbb\xbf" + good;
 }
 
@@ -216,6 +230,94 @@ private slots:
         QCOMPARE(testsupport::app()->settingValue(QStringLiteral("savedConfiguration/instrument")).isValid(), afterTheStart);
     }
 
+    // A comment added by hand before the settings kept for an instrument owed its own settings,
+    // which the settings library reads as running on into the lines after it: one with a quote
+    // takes every setting after it, one ending in a backslash takes the group line after it. The
+    // program names the damage with its line and the settings it lost, keeps the file aside byte
+    // for byte before it first writes it, and writes nothing of what the damage hid; the
+    // instrument keeps what it holds. With the comment mended in the copy, the next start gives
+    // the instrument its own settings back.
+    void commentThatRunsOn_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("comment");
+        QTest::addColumn<QString>("told"); // the box's lines after the first, as the log gives them
+        const QString lost = QStringLiteral(" These were not read, as the damage reached them; they have their default "
+                                            "values and are not saved again: ");
+        const QString owed = QStringLiteral("the settings saved from an instrument to give back to it");
+        // row                                          before                   comment
+        QTest::newRow("# with a quote, before [paths]") << QByteArray("[paths]") << QByteArray("# lab PC 3, 19\" rack")
+            << "These settings were read from it and are used: the instrument last used." + lost
+                   + "the recordings folder, the preference to save the instrument configuration on connecting and "
+                     "restore it on disconnecting, " + owed + ".";
+        QTest::newRow("# ending in a backslash, before the instrument's")
+            << QByteArray("[savedConfiguration]") << QByteArray("# was C:\\Messungen\\")
+            << "These settings were read from it and are used: the recordings folder, the instrument last used, the "
+               "preference to save the instrument configuration on connecting and restore it on disconnecting." + lost
+                   + owed + ".";
+    }
+
+    void commentThatRunsOn()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, comment);
+        QFETCH(QString, told);
+        SimulatorProcess simulator;
+        QVERIFY(simulator.start(QStringLiteral("local"), {"--model", "TarvoP7"}));
+        QVERIFY(give(simulator, ownSettings));
+        // Each remembers the instrument in the settings file as it is made.
+        UserProgram first(simulator);
+        UserProgram program(simulator, first);
+        UserProgram mended(simulator, first);
+        const QString path = first.settingsFile();
+        // Killed at the moment after it saved the instrument's own settings: they are owed to it.
+        QVERIFY(first.start());
+        first.process.kill();
+        QVERIFY(first.process.waitForFinished(comesWithinMs));
+        QVERIFY(give(simulator, testsupport::testSettings(gui::common::TarvoP7)));
+        const QByteArray kept = testsupport::fileContents(path);
+        const qsizetype entry = kept.indexOf("instruments\\");
+        QVERIFY2(entry >= 0, kept.constData());
+        const qsizetype recordAt = kept.indexOf('=', entry) + 1;
+        const QByteArray record = kept.mid(recordAt, kept.indexOf('\n', recordAt) - recordAt);
+        const QByteArray edited = withLineBefore(kept, before, comment);
+        QVERIFY(testsupport::writeFileContents(path, edited));
+
+        QVERIFY(program.launch());
+        QVERIFY2(QTest::qWaitFor(
+                     [&program] {
+                         const QString log = program.log();
+                         return log.contains(QStringLiteral("[Info] telling the operator that the settings file"))
+                             && log.contains(QStringLiteral("[Info] Connected device:"));
+                     },
+                     comesWithinMs),
+                 qPrintable(program.log().right(1500)));
+        QVERIFY2(program.endSession(), qPrintable(program.log()));
+        const QString log = program.log();
+        const int line = int(edited.left(edited.indexOf(comment)).count('\n')) + 1;
+        const QString box = QStringLiteral("nobody is there to answer the box 'Settings file damaged': The program's settings "
+                                           "file '%1' is damaged: line %2 runs on into the lines after it (a quote left "
+                                           "open, or a backslash at its end), which are read as part of it. %3 Before the "
+                                           "program saves settings")
+                                .arg(path)
+                                .arg(line)
+                                .arg(told);
+        QVERIFY2(log.contains(box), qPrintable(log));
+        const QFileInfo info(path);
+        QCOMPARE(testsupport::fileContents(QStringLiteral("%1/%2.damaged.ini").arg(info.path(), info.completeBaseName())),
+                 edited);
+        const QByteArray written = testsupport::fileContents(path);
+        QVERIFY2(!written.contains(record) && !written.contains(comment), written.constData());
+        QCOMPARE(heldBy(simulator), Probe::texts(testsupport::testSettings(gui::common::TarvoP7)));
+
+        // As the operator mends it from the copy the box names.
+        QVERIFY(testsupport::writeFileContents(path, kept));
+        QVERIFY(mended.start());
+        QVERIFY2(mended.log().contains(givenBack), qPrintable(mended.log()));
+        QVERIFY2(mended.endSession(), qPrintable(mended.log()));
+        QCOMPARE(heldBy(simulator), Probe::texts(ownSettings));
+    }
+
     // The settings file cannot be read, or is damaged: the log names the file and the cause, the
     // program tells the operator once its window shows (seen here as the end of the session
     // dismisses the box), and the file is not written over. A damaged file is kept aside before
@@ -234,7 +336,13 @@ private slots:
         const QString inMemory = QStringLiteral(" The program starts with its default settings. Settings you change are "
                                                 "kept until it ends, but not saved, so that the file is not written over. ");
         const QString damaged = QStringLiteral("The program's settings file '%F' is damaged");
-        const QString used = QStringLiteral(" These settings were read from it and are used: lastUsedDevice, ");
+        const QString used = QStringLiteral(" These settings were read from it and are used: ");
+        const QString notUsed = QStringLiteral(" These were not read, as the damage reached them; they have their default "
+                                               "values and are not saved again: ");
+        const QString folder = QStringLiteral("the recordings folder");
+        const QString device = QStringLiteral("the instrument last used");
+        const QString saveAndRestore = QStringLiteral("the preference to save the instrument configuration on connecting and "
+                                                      "restore it on disconnecting");
         const QString nothingRead = QStringLiteral(" No setting could be read from it: the program starts with its default "
                                                    "settings. Before the program saves settings, it keeps a copy of the "
                                                    "damaged file beside it; the log (Extras > Show log) names the copy.");
@@ -266,22 +374,42 @@ private slots:
                "Pipe."
             << false;
         QTest::newRow("damaged") << "damaged" << QStringList{} << "corrupt" << damagedTitle
-                                 << damaged + ": the group of line 9 lacks its ']'." + used + "paths/datadir, "
+                                 << damaged + ": the group of line 9 lacks its ']'." + used + folder + ", " + device + ", "
+                                        + saveAndRestore + "."
                                  << true;
+        QTest::newRow("damaged, German")
+            << "damaged" << QStringList{"-lang", "de"} << "corrupt" << QStringLiteral("Einstellungsdatei besch\u00e4digt")
+            << QStringLiteral("Die Einstellungsdatei des Programms '%F' ist besch\u00e4digt: Der Gruppe in Zeile 9 fehlt ihre "
+                              "']'. Diese Einstellungen wurden aus ihr gelesen und werden verwendet: der Ordner der "
+                              "Aufzeichnungen, das zuletzt verwendete Messger\u00e4t, die Einstellung, die "
+                              "Ger\u00e4tekonfiguration beim Verbinden zu sichern und beim Trennen wiederherzustellen.")
+            << true;
         QTest::newRow("random bytes") << "random bytes" << QStringList{} << "corrupt" << damagedTitle << damaged << false;
         QTest::newRow("random bytes after it")
             << "random bytes after it" << QStringList{} << "corrupt" << damagedTitle << damaged << true;
         QTest::newRow("cut in its last key")
             << "cut in its last key" << QStringList{} << "corrupt" << damagedTitle
-            << damaged + ": line 8 is neither a group, a setting nor a comment." + used + "paths/datadir." << true;
+            << damaged + ": line 8 is neither a group, a setting nor a comment." + used + folder + ", " + device + "." << true;
         QTest::newRow("no bytes") << "no bytes" << QStringList{} << "corrupt" << damagedTitle
                                   << damaged + ": it holds no bytes at all, as a crash or a full disk may leave it." + nothingRead
                                   << false;
         QTest::newRow("Latin-1 recordings folder")
             << "Latin-1 recordings folder" << QStringList{} << "corrupt" << damagedTitle
-            << damaged + ": line 5 is not UTF-8 text; an editor may have saved it in another encoding." + used
-                   + "settings/user/saveandrestoreconfig. These were not read, as the damage reached them; they have "
-                     "their default values and are not saved again: paths/datadir."
+            << damaged + ": line 5 is not UTF-8 text; an editor may have saved it in another encoding." + used + device + ", "
+                   + saveAndRestore + "." + notUsed + folder + "."
+            << true;
+        // What the damage took from its group is the recordings folder, not a setting read and used.
+        QTest::newRow("zero bytes before [paths]")
+            << "zero bytes before [paths]" << QStringList{} << "corrupt" << damagedTitle
+            << damaged + ": line 4 holds a control character, which no setting holds." + used + device + ", " + saveAndRestore
+                   + "." + notUsed + folder + "."
+            << true;
+        // The line is not written back with what its quote took.
+        QTest::newRow("a key from \\ with a quote open")
+            << "a key from \\ with a quote open" << QStringList{} << "corrupt" << damagedTitle
+            << damaged + ": line 5 runs on into the lines after it (a quote left open, or a backslash at its end), which are "
+                         "read as part of it." + used + device + "." + notUsed + folder + ", " + saveAndRestore
+                   + ", the setting 'paths//oldfolder'."
             << true;
     }
 
@@ -329,13 +457,15 @@ private slots:
         };
         QVERIFY2(QTest::qWaitFor(told, comesWithinMs), qPrintable(program.log().right(1500)));
         QVERIFY2(program.endSession(), qPrintable(program.log()));
-        const QString log = program.log();
+        // The log is written in Latin-1: a German box has umlauts.
+        const QString log = QString::fromLatin1(testsupport::fileContents(program.dataFolder() + QStringLiteral("/qvn.log")));
 
         QVERIFY2(log.contains(QStringLiteral("] [Error] error: could not read")) && log.contains(path) && log.contains(cause),
                  qPrintable(log));
         const QString unanswered = QStringLiteral("nobody is there to answer the box '%1': %2")
                                        .arg(title, QString(text).replace(QStringLiteral("%F"), path));
-        QVERIFY2(log.contains(unanswered), qPrintable(log));
+        QVERIFY2(log.contains(unanswered),
+                 qPrintable(log.split(QLatin1Char('\n')).filter(QStringLiteral("nobody is there")).join(QLatin1Char('\n'))));
         QCOMPARE(log.count(QStringLiteral("nobody is there to answer the box")), 1);
 
         const QFileInfo info(path);
@@ -358,6 +488,7 @@ private slots:
             // What the damage reached is not written back as if it had been read.
             QVERIFY2(!written.contains("\xef\xbf\xbd") && (file != QLatin1String("Latin-1 recordings folder") || !written.contains("datadir")),
                      written.constData());
+            QVERIFY2(!written.contains("oldfolder") && !written.contains("Messungen"), written.constData());
         } else {
             // Never written, so never kept aside.
             QCOMPARE(testsupport::fileContents(path), before);
@@ -370,7 +501,8 @@ private slots:
     void editedByHand_data()
     {
         QTest::addColumn<QString>("how");
-        for (const char* how : {"no final line end", "# comment", "; comment", "CRLF", "byte-order mark"})
+        for (const char* how : {"no final line end", "# comment", "; comment", "CRLF", "byte-order mark", "# after a group",
+                                "# with two quotes"})
             QTest::newRow(how) << QString::fromLatin1(how);
     }
 

@@ -6,12 +6,10 @@
 #include "gui/controller/src/settingswrites.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -79,46 +77,46 @@ QString damagedCopyName(const QString& fileName)
     }
 }
 
-// The keys of the settings whose values damage reached: QSettings reads them otherwise, or not at
-// all, where the damaged lines are left out.
-QStringList keysReachedByDamage(const QByteArray& bytes, const QStringList& keys, const QSettings& read)
+// QSettings' value() and remove() take away empty groups of a key first: one read as "paths//x"
+// or "/x" is reached only by removing a group that holds it. What else that group holds is set
+// again, but for the keys in `alsoGone`.
+void removeAsRead(QSettings& settings, const QString& key, const QStringList& alsoGone)
 {
-    const QByteArray undamaged = withoutDamagedLines(bytes);
-    if (undamaged == bytes)
-        return {};
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/settings-XXXXXX.ini"));
-    if (!copy.open() || copy.write(undamaged) != undamaged.size() || !copy.flush()) {
-        // Told apart by what text that is no UTF-8 leaves in a value instead.
-        logLine(gui::common::Warning, QStringLiteral("the settings file's damage is judged by its values: '%1': %2")
-                                          .arg(copy.fileName(), copy.errorString()));
-        QStringList reached = keys;
-        reached.removeIf([&read](const QString& key) { return !read.value(key).toString().contains(QChar::ReplacementCharacter); });
-        return reached;
+    // QSettings' remove() reads only the group that the key's first part names: a key of the
+    // general group that holds '/' is reached once every group is read.
+    settings.setFallbacksEnabled(false);
+    settings.allKeys();
+    settings.setFallbacksEnabled(true);
+    if (normalizedKey(key) == key) {
+        settings.remove(key);
+        return;
     }
-    const QSettings apart(copy.fileName(), QSettings::IniFormat);
-    QStringList reached;
-    for (const QString& key : keys)
-        if (!apart.contains(key) || apart.value(key) != read.value(key))
-            reached << key;
-    return reached;
+    const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString group;
+    for (qsizetype i = 1; i <= parts.size() && key.startsWith(parts.first(i).join(QLatin1Char('/')) + QLatin1Char('/')); ++i)
+        group = parts.first(i).join(QLatin1Char('/'));
+    QVariantMap kept;
+    settings.setFallbacksEnabled(false);
+    const QStringList keys = settings.allKeys();
+    settings.setFallbacksEnabled(true);
+    for (const QString& other : keys)
+        if ((group.isEmpty() || within(other, group)) && normalizedKey(other) == other && !alsoGone.contains(other))
+            kept.insert(other, settings.value(other));
+    if (group.isEmpty())
+        settings.clear();
+    else
+        settings.remove(group);
+    for (auto value = kept.cbegin(); value != kept.cend(); ++value)
+        settings.setValue(value.key(), value.value());
 }
 
-// QSettings keeps a file it has read for the whole process and tells only its first reader that it
-// is damaged: what the reading before the start saw, as long as the file stays as it was.
-struct EarlierReading
+QString visibleKeys(const QStringList& keys)
 {
-    QString fileName;
-    qint64 size = 0;
-    QDateTime modified;
-    QSettings::Status status = QSettings::NoError;
-
-    bool saw(QSettings::Status seen, const QString& name) const
-    {
-        const QFileInfo file(name);
-        return status == seen && fileName == name && file.size() == size && file.lastModified() == modified;
-    }
-};
-std::optional<EarlierReading> earlierReading;
+    QStringList visible;
+    for (const QString& key : keys)
+        visible << visibleKey(key);
+    return visible.join(QStringLiteral(", "));
+}
 
 } // namespace
 
@@ -131,7 +129,6 @@ QVariant FileSettingsProxy::valueBeforeStart(const QString& organizationName, co
     if (!file.isFile())
         return QVariant();
     const QSettings settings(path, QSettings::IniFormat);
-    earlierReading = EarlierReading{settings.fileName(), file.size(), file.lastModified(), settings.status()};
     return settings.value(key);
 }
 
@@ -167,26 +164,24 @@ void FileSettingsProxy::findDamage()
     QFile file(m_fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = file.readAll();
-    std::optional<IniDamage> damage = iniDamage(bytes);
-    if (!damage
-        && (settings->status() == QSettings::FormatError
-            || (earlierReading && earlierReading->saw(QSettings::FormatError, m_fileName))))
-        damage = IniDamage{IniDamage::FlaggedByQt, 0};
-    if (!damage)
+    const IniJudgement judged = judgeIni(file.readAll());
+    if (!judged.judged)
+        logLine(gui::common::Warning, QStringLiteral("the settings file '%1' could not be judged for damage: no temporary "
+                                                     "file could be written in '%2'")
+                                          .arg(m_fileName, QDir::tempPath()));
+    if (!judged.damage)
         return;
-    settings->setFallbacksEnabled(false);
-    QStringList keys = settings->allKeys();
-    settings->setFallbacksEnabled(true);
-    m_lost = keysReachedByDamage(bytes, keys, *settings);
-    keys.removeIf([this](const QString& key) { return m_lost.contains(key); });
-    m_problem = SettingsFileProblem{SettingsFileProblem::Damaged, m_fileName, damage->text(), false, damage, keys, m_lost};
+    m_lost = judged.lost + judged.madeUp;
+    QStringList kept = judged.read;
+    kept.removeIf([this](const QString& key) { return m_lost.contains(key); });
+    m_problem = SettingsFileProblem{SettingsFileProblem::Damaged, m_fileName, judged.damage->text(), false, judged.damage,
+                                    kept, judged.lost};
     logLine(gui::common::Error, QStringLiteral("error: could not read corrupt settings file: '%1'").arg(m_fileName));
-    logLine(gui::common::Info, QStringLiteral("damage in the settings file '%1': %2").arg(m_fileName, damage->text()));
+    logLine(gui::common::Info, QStringLiteral("damage in the settings file '%1': %2").arg(m_fileName, judged.damage->text()));
     if (!m_lost.isEmpty())
         logLine(gui::common::Warning, QStringLiteral("settings of '%1' that the damage reached have their default values and "
                                                      "are not written back: %2")
-                                          .arg(m_fileName, m_lost.join(QStringLiteral(", "))));
+                                          .arg(m_fileName, visibleKeys(m_lost)));
 }
 
 bool FileSettingsProxy::lost(const QString& normalizedKey) const
@@ -323,7 +318,7 @@ bool FileSettingsProxy::writeChanges()
             settings->remove(group);
         for (const QString& key : std::as_const(m_lost))
             if (!m_changed.contains(key))
-                settings->remove(key);
+                removeAsRead(*settings, key, m_lost);
         for (auto changed = m_changed.cbegin(); changed != m_changed.cend(); ++changed)
             settings->setValue(changed.key(), changed.value());
         m_changed.clear();

@@ -27,8 +27,8 @@ struct SettingsFileProblem
     QString reason;
     // Met by a write, not when the file was read at the start.
     bool writing = false;
-    // Damaged: the first damage, the keys read from the file and used, and those that damage
-    // reached, which have their default values and are not written back.
+    // Damaged: the first damage, the keys read from the file and used, and those its lines hold
+    // that the damage reached, which have their default values and are not written back.
     std::optional<IniDamage> damage;
     QStringList keptKeys;
     QStringList lostKeys;

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -112,18 +114,25 @@ bool writtenWhole(QSettings& settings, const QString& fileName)
     // it again where it changed. With nothing of its own to write, its sync takes no lock.
     settings.sync();
     settings.setFallbacksEnabled(false);
-    const qsizetype keys = settings.allKeys().size();
+    const QStringList keys = settings.allKeys();
     settings.setFallbacksEnabled(true);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return !file.exists() && keys == 0;
+        return !file.exists() && keys.isEmpty();
     const QByteArray written = file.readAll();
     // Settings without a key are written as a file of no bytes, which is what a crash may leave:
     // no file stands for them instead.
-    if (written.isEmpty() && keys == 0)
+    if (written.isEmpty() && keys.isEmpty())
         return QFile::remove(fileName);
     // QSettings ends what it writes with a line end: a last line without one was cut short.
-    return written.endsWith('\n') && !iniDamage(written) && iniKeyLines(written) >= keys;
+    if (!written.endsWith('\n'))
+        return false;
+    const IniJudgement judged = judgeIni(written);
+    // Where QSettings cannot be asked, its line end is all there is to go by.
+    if (!judged.judged)
+        return true;
+    const QSet<QString> read(judged.read.cbegin(), judged.read.cend());
+    return !judged.damage && std::all_of(keys.cbegin(), keys.cend(), [&read](const QString& key) { return read.contains(key); });
 }
 
 SettingsFileProblem writingProblem(const QString& fileName, qint64 bytes)

@@ -33,9 +33,9 @@ std::optional<int> noRoom(const QString& fileName, qint64 bytes);
 // character; what has no text (a map) takes a kilobyte.
 qint64 bytesFor(const QHash<QString, QVariant>& values);
 
-// After QSettings wrote the file without an error: the file on disk holds every key of the
-// settings, each on a whole line. QSettings puts a replacement that the disk cut short in the
-// file's place all the same. Judged under the lock of the writes, with what another copy wrote
+// After QSettings wrote the file without an error: the file on disk is no damaged settings file,
+// and QSettings reads every key of the settings from it. QSettings puts a replacement that the
+// disk cut short in the file's place all the same. Judged under the lock of the writes, with what another copy wrote
 // last; when the lock stays taken for long, that copy's write is trusted.
 bool writtenWhole(QSettings& settings, const QString& fileName);
 

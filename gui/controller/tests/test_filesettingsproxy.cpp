@@ -2,6 +2,7 @@
 // disk when a write returns, read as another copy of the program left it, what cannot be read or
 // written, damage and what an editor writes, and what stands in the file's place.
 #include "gui/controller/tests/applicationtestsupport.h"
+#include "gui/controller/tests/handedits.h"
 
 #include "gui/common/src/logger.h"
 #include "gui/controller/src/filesettingsproxy.h"
@@ -56,6 +57,34 @@ int runChild(int argc, char** argv)
         return (value == QLatin1String("-") ? settings.remove(key) : settings.setValue(key, value)) ? 0 : 1;
     }
     return 2;
+}
+
+// Every key QSettings reads of the bytes, as it reads it, with its value; a key its value() does
+// not reach ("a//b", "/a") with a text of its own.
+QVariantMap readByQt(const QString& folder, const QByteArray& bytes)
+{
+    static int number = 0;
+    const QString path = QStringLiteral("%1/read-%2.ini").arg(folder).arg(++number);
+    if (!testsupport::writeFileContents(path, bytes))
+        return {{QStringLiteral("<not written>"), path}};
+    QVariantMap values;
+    {
+        const QSettings settings(path, QSettings::IniFormat);
+        for (const QString& key : settings.allKeys()) {
+            const bool reached = !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/'))
+                && !key.contains(QLatin1String("//"));
+            values.insert(key, reached ? settings.value(key) : QVariant(QStringLiteral("<beyond value()>")));
+        }
+    }
+    QFile::remove(path);
+    return values;
+}
+
+// The line (from 1) that begins with `start`.
+int lineBeginning(const QByteArray& bytes, const QByteArray& start)
+{
+    const qsizetype at = bytes.indexOf("\n" + start);
+    return at < 0 ? 0 : int(bytes.left(at + 1).count('\n')) + 1;
 }
 
 } // namespace
@@ -318,14 +347,16 @@ private slots:
                                         << notASetting.arg(3) << "" << true;
         QTest::newRow("a group without its ]") << "[paths\ndatadir=/x\n" + good << "line 1 is a group without its ']'" << ""
                                                << true;
-        QTest::newRow("more after a group") << good + "[paths] datadir=/x\n" << "line 13 holds more than its group" << ""
-                                            << true;
+        QTest::newRow("more after a group") << good + "[paths] datadir=/x\n" << "line 13 holds more than its group"
+                                            << "paths/datadir" << true;
         QTest::newRow("Latin-1 text") << good + "[paths]\ndatadir=/M\xfc" "ller\n" << "line 14 is no UTF-8 text"
                                       << "paths/datadir" << true;
         QTest::newRow("a Latin-1 recordings folder") << QByteArray(good).replace("datadir=/data", "datadir=/M\xfcller")
                                                      << "line 6 is no UTF-8 text" << "paths/datadir" << true;
         QTest::newRow("a character cut in two") << good + "datadir=/M\xc3" << "line 13 is no UTF-8 text"
                                                 << "settings/datadir" << true;
+        QTest::newRow("a key with a zero") << good + QByteArray("lab\0name=1\n", 11) << "line 13 holds a control character"
+                                           << "settings/labname" << true;
     }
 
     void damagedSettingsFile()
@@ -346,6 +377,10 @@ private slots:
         QCOMPARE(lines.filter(QStringLiteral("] [Error] error: could not read corrupt settings file: '%1'").arg(path)).size(), 1);
         const QString where = QStringLiteral("] [Info] damage in the settings file '%1': ").arg(path);
         QVERIFY2(lineOf(lines, where + damage) >= 0, qPrintable(lines.join('\n')));
+        // What the damage reached is logged as it can be shown: no control character reaches the log.
+        for (const QString& line : lines)
+            QVERIFY2(std::none_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); }),
+                     qPrintable(QString(line).replace(QChar(0), QLatin1Char('@'))));
         QCOMPARE(proxy.value(QStringLiteral("lastUsedDeviceIdn"), QString()).toString(),
                  remembered ? QStringLiteral("QVN,TarvoP7,7,4.2\n") : QString());
         const QStringList lostKeys = proxy.problem()->lostKeys;
@@ -369,6 +404,94 @@ private slots:
             QCOMPARE(again.value(key.key(), QVariant()), key.value());
         for (const QString& key : lostKeys)
             QVERIFY2(!again.value(key, QVariant()).isValid(), qPrintable(key));
+    }
+
+    // Hand edits judged against QSettings itself. Either it reads every setting as written (the
+    // good file's, and those a person's '#' lines hold), and the program says nothing; or the
+    // program names the damage on a line the person edited, names every setting QSettings did not
+    // read as written among those the damage reached, keeps the file aside byte for byte, and its
+    // first write puts nothing in the file that the damage made of the lines.
+    void handEdits_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QList<int>>("edited");
+        QTest::addColumn<QVariantMap>("written");
+        const QByteArray good = writtenByQt(
+            home + QStringLiteral("/rich.ini"),
+            {{QStringLiteral("lastUsedDevice"), QStringLiteral("<?xml version=\"1.0\"?>\n<connectionParameters>\n "
+                                                               "<connectionParametersUnix serverName=\"tarvosim-7\"/>\n"
+                                                               "</connectionParameters>\n")},
+             {QStringLiteral("lastUsedDeviceIdn"), QStringLiteral("QVN,TarvoP7,7,4.2\n")},
+             {QStringLiteral("lastSession/keptTestInformation/_2Fr_2Fa.tvr"), QStringList{"/r/a.unsaved.tvr", "/r/a.tvr"}},
+             {QStringLiteral("paths/datadir"), QStringLiteral("/data")},
+             {QStringLiteral("savedConfiguration/instruments/QVN_2CTarvoP7_2C7_2C4.2"), QStringLiteral("0a0b-00000000")},
+             {QStringLiteral("settings/lang"), 42},
+             {QStringLiteral("settings/user/saveandrestoreconfig"), true},
+             {QStringLiteral("settings/user/stoponfail"), false}});
+        const QVariantMap written = readByQt(home, good);
+        const auto row = [&](const char* name, const QByteArray& before, const QByteArray& line) {
+            QByteArray content = good;
+            content.insert(good.indexOf("\n" + before) + 1, line + "\n");
+            QTest::newRow(name) << content << QList<int>{lineBeginning(content, line)} << written;
+        };
+        // row                                            before              the line a person added
+        row("# with a quote, before [paths]",             "[paths]",          "# lab PC 3, 19\" rack");
+        row("# with a quote, before [settings]",          "[settings]",       "# lab PC 3, 19\" rack");
+        row("# ending in a backslash, before [paths]",    "[paths]",          "# was C:\\Messungen\\");
+        row("# ending in a backslash, before a value",    "datadir",          "# was C:\\Messungen\\");
+        row("# ending in a backslash, before a blank",    "\n[paths]",        "# was C:\\Messungen\\");
+        row("# ending in a backslash, before [lastSession]", "[lastSession]",  "# was C:\\Messungen\\");
+        row("# with two quotes",                          "[paths]",          "# \"lab\" PC \"3\"");
+        row("a key from \\ with a quote open",            "datadir",          "\\old=\"D:\\Messungen");
+        row("a key from / with a quote open",             "datadir",          "/old=\"D:\\Messungen");
+        row("a key holding // with a quote open",         "datadir",          "o//ld=\"D:\\Messungen");
+        QByteArray groupComment = QByteArray(good).replace("[paths]", "[paths] # moved to the new disk");
+        QTest::newRow("[paths] # moved to the new disk") << groupComment << QList<int>{lineBeginning(groupComment, "[paths]")} << written;
+        QByteArray zeros = QByteArray(good).replace("[paths]", QByteArray("\0\0\0[paths]", 10));
+        QTest::newRow("zero bytes before [paths]") << zeros << QList<int>{lineBeginning(zeros, QByteArray("\0", 1))} << written;
+        for (quint32 seed = 1; seed <= 300; ++seed) {
+            const handedits::Edited edited = handedits::edit(good, seed);
+            QVariantMap settings = written;
+            for (auto setting = edited.settings.cbegin(); setting != edited.settings.cend(); ++setting)
+                settings.insert(setting.key(), setting.value());
+            QTest::addRow("edit %u: %s", seed, qPrintable(edited.description)) << edited.bytes << edited.lines << settings;
+        }
+    }
+
+    void handEdits()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QList<int>, edited);
+        QFETCH(QVariantMap, written);
+        // Hundreds of rows: the proxy alone, whose log goes where the application's would.
+        QCoreApplication::setOrganizationName(QString::fromLatin1(orgName));
+        if (gui::common::Logger::logDirectory().isEmpty())
+            gui::common::Logger::setLogDirectory(dataDir(home));
+        const QString path = freshSettingsFile(QStringLiteral("Edit"), content);
+        const QVariantMap read = readByQt(home, content);
+        FileSettingsProxy proxy;
+        const std::optional<SettingsFileProblem>& problem = proxy.problem();
+        if (read == written) {
+            QVERIFY2(!problem, qPrintable(QStringLiteral("read whole, but told: ") + (problem ? problem->reason : QString())));
+            return;
+        }
+        QVERIFY2(problem && problem->kind == SettingsFileProblem::Damaged && problem->damage,
+                 "settings not read as written, and not told");
+        QVERIFY2(edited.contains(problem->damage->line),
+                 qPrintable(QStringLiteral("told '%1', where no line was edited").arg(problem->reason)));
+        for (auto setting = written.cbegin(); setting != written.cend(); ++setting)
+            if (read.value(setting.key()) != setting.value())
+                QVERIFY2(problem->lostKeys.contains(setting.key()), qPrintable(setting.key() + QStringLiteral(" not named")));
+
+        const QString set = QStringLiteral("settings/user/set");
+        QVERIFY(proxy.setValue(set, 1));
+        const QFileInfo file(path);
+        QCOMPARE(testsupport::fileContents(QStringLiteral("%1/%2.damaged.ini").arg(file.path(), file.completeBaseName())), content);
+        const QVariantMap after = readByQt(home, testsupport::fileContents(path));
+        for (auto setting = after.cbegin(); setting != after.cend(); ++setting)
+            if (setting.key() != set)
+                QVERIFY2(written.value(setting.key()) == setting.value(),
+                         qPrintable(QStringLiteral("written back: '%1' = '%2'").arg(setting.key(), setting.value().toString())));
     }
 
     // Whatever Qt writes for a value, and the entries the program writes, are settings.
