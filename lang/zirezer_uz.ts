@@ -1616,6 +1616,30 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
         <source>Before the program saves settings, it keeps a copy of the damaged file beside it; the log (Extras &gt; Show log) names the copy.</source>
         <translation>Bevor das Programm Einstellungen speichert, legt es eine Kopie der beschädigten Datei neben ihr ab; das Protokoll (Extras &gt; Protokoll anzeigen) nennt die Kopie.</translation>
     </message>
+    <message>
+        <source>The certificate follows once every record is tested.</source>
+        <translation>Das Zertifikat folgt, sobald alle Datensätze geprüft sind.</translation>
+    </message>
+    <message>
+        <source>Not tested: %1</source>
+        <translation>Nicht geprüft: %1</translation>
+    </message>
+    <message>
+        <source>Testing recorded data... %1 %</source>
+        <translation>Aufgezeichnete Daten werden geprüft... %1 %</translation>
+    </message>
+    <message>
+        <source>Testing given up</source>
+        <translation>Prüfung der Aufzeichnung abgebrochen</translation>
+    </message>
+    <message>
+        <source>Testing the recording</source>
+        <translation>Aufzeichnung wird geprüft</translation>
+    </message>
+    <message>
+        <source>Exporting the values</source>
+        <translation>Werte werden exportiert</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>

@@ -211,9 +211,6 @@ MainWindow::MainWindow(QWidget* parent)
     m_retestTimer.setSingleShot(true);
     m_retestTimer.setInterval(100);
     connect(&m_retestTimer, &QTimer::timeout, this, &MainWindow::retest);
-    m_retestSliceTimer.setSingleShot(true);
-    m_retestSliceTimer.setInterval(0);
-    connect(&m_retestSliceTimer, &QTimer::timeout, this, &MainWindow::continueRetest);
 
     m_treeColumnsTimer.setSingleShot(true);
     m_treeColumnsTimer.setInterval(treeColumnsIntervalMs);
@@ -374,7 +371,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         keepChangedTestInformation();
     }
     m_retestTimer.stop();
-    abandonRetest(QStringLiteral("the window closes"));
+    giveUpLongWork(QStringLiteral("the window closes"));
     onDeviceDisconnect();
     event->accept();
     m_closed = true;

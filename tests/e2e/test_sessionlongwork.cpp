@@ -75,7 +75,8 @@ private slots:
     // back. A moment is a line the program logs from the road's last step on, or a file of the
     // recordings folder ("file:<pattern>"); the recording "big.tvr" there holds 400,000 records
     // that a retest tests to the end. A frozen instrument keeps the start's connection attempt
-    // waiting. `logged` is in the log.
+    // waiting. `logged` is in the log. An export is given up: the file "values.csv" it was to
+    // replace stays as it was, and no temporary file is left beside it.
     void longWorkAtTheEnd_data()
     {
         QTest::addColumn<QString>("steps");
@@ -93,9 +94,9 @@ private slots:
         row("retest, a third done", "connected actionLoad", open, "road: retest at 30 %", "TERM");
         row("retest, two thirds done", "connected actionLoad", open, "road: retest at 60 %", "INT");
         const char* export_ = "Select file to load={data}/big.tvr;Select/input file to export to={data}/values.csv";
-        row("export, as it begins", "connected load actionExport", export_, "road: answered 'Select/input file to export to'",
-            "INT");
-        row("export, under way", "connected load actionExport", export_, "file:.values.csv.*.tmp", "TERM+HUP");
+        const char* exportGivenUp = "values.csv' was given up after";
+        row("export, as it begins", "connected load actionExport", export_, "road: export shown", "INT", exportGivenUp);
+        row("export, under way", "connected load actionExport", export_, "file:.values.csv.*.tmp", "TERM+HUP", exportGivenUp);
         row("save in place, as it begins", "connected load actionSave", open, "", "TERM");
         row("save in place, its retest", "connected load actionSave", open, "Retesting. File=", "TERM+HUP");
         const char* certificate = "Select/input file to save protocol to={data}/protocol.pdf";
@@ -103,6 +104,8 @@ private slots:
         row("certificate, before typesetting", certify, certificate, "certificate: creating '", "TERM+HUP");
         row("certificate, first run", certify, certificate, "certificate: run 1 of", "TERM", "was given up");
         row("certificate, second run", certify, certificate, "certificate: run 2 of", "INT", "was given up");
+        row("certificate, waiting for its retest", "connected actionLoad retesting actionGenerateProtocol", open,
+            "the certificate follows the retest of", "TERM+HUP", "the certificate asked for is not made");
         row("device search, as it begins", "connected findable actionSearchDevices", "", "", "TERM");
         row("device search, under way", "connected findable actionSearchDevices", "", "road: taken", "INT");
         row("connection attempt, TERM+HUP", "frozen", "", "comthread opening: ", "TERM+HUP");
@@ -135,6 +138,12 @@ private slots:
         if (answers.contains(QLatin1String("big.tvr")))
             QVERIFY(::link(QFile::encodeName(bigRecording()).constData(), QFile::encodeName(folder.filePath(QStringLiteral("big.tvr"))).constData()) == 0
                     || QFile::copy(bigRecording(), folder.filePath(QStringLiteral("big.tvr"))));
+        const QString exported = folder.filePath(QStringLiteral("values.csv"));
+        const QByteArray former("former values\n");
+        if (answers.contains(QLatin1String("values.csv"))) {
+            QFile file(exported);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(former) == former.size());
+        }
         QProcessEnvironment road;
         road.insert(QString::fromLatin1(e2e::road::steps), frozen ? QString() : steps);
         road.insert(QString::fromLatin1(e2e::road::answers), answers);
@@ -159,10 +168,7 @@ private slots:
         };
         QVERIFY2(QTest::qWaitFor(come, 3 * comesWithinMs), qPrintable(lastLines(program.log())));
         e2e::road::request(program.process.processId(), requests);
-        // An export under way is completed first, which a machine under stress stretches with
-        // everything else.
-        const int factor = std::max(1, qEnvironmentVariableIntValue("QVN_TEST_TIMEOUT_FACTOR"));
-        const bool ended = program.process.waitForFinished((restoreLimitMs + comesWithinMs) * factor);
+        const bool ended = program.process.waitForFinished(restoreLimitMs + comesWithinMs);
         const QString log = program.log();
         QVERIFY2(ended, qPrintable(QStringLiteral("the program did not end:\n") + lastLines(log)));
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
@@ -170,6 +176,12 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("] [Info] shutdown application")), qPrintable(lastLines(log)));
         QVERIFY2(!log.contains(QStringLiteral("] [Fatal] ")) && !log.contains(restoreFailed), qPrintable(lastLines(log)));
         QVERIFY2(log.contains(logged), qPrintable(lastLines(log)));
+        if (answers.contains(QLatin1String("values.csv"))) {
+            QFile file(exported);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), former);
+            QCOMPARE(folder.entryList({QStringLiteral(".values.csv.*")}, QDir::Files | QDir::Hidden), QStringList());
+        }
         if (frozen)
             simulator.thaw();
         testsupport::Probe probe(*simulator.parameters());
