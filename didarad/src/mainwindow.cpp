@@ -9,6 +9,7 @@
 #include "didarad/common/src/standardtypes.h"
 #include "didarad/hal/src/tarvoconfiguratorfactory.h"
 #include "didarad/standards/src/iec62301_2011.h"
+#include "didarad/standards/src/retest.h"
 #include "didarad/view/src/deviceconnectionlabelproxy.h"
 #include "didarad/view/src/tarvosearchdialog.h"
 #include "gui/common/src/errormessage.h"
@@ -18,6 +19,7 @@
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
 #include "gui/controller/src/guiapplication.h"
+#include "gui/exporter/src/fileexport.h"
 #include "gui/file/src/recordfile.h"
 #include "gui/measurand/src/imeasurandvalidator.h"
 #include "gui/measurand/src/measurandvalidatorfactory.h"
@@ -231,6 +233,9 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Work still under way holds the shown records, whose file goes with the members: it goes first.
+    delete m_retest.data();
+    delete m_export.data();
     // Hiding the form while QWidget's destructor runs moves the table's scroll bar, whose signal
     // must not reach what is no longer a MainWindow.
     if (auto* table = findChild<QTableView*>(QStringLiteral("tableValueView")))

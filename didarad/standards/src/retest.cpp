@@ -48,4 +48,14 @@ size_t Retest::advance(size_t first, size_t count)
     return count;
 }
 
+void Retest::complete()
+{
+    m_source.reset();
+}
+
+void Retest::abandon() noexcept
+{
+    m_source.reset();
+}
+
 } // namespace didarad::standards

@@ -11,7 +11,8 @@ namespace didarad::standards {
 
 // The records of a source judged again by a new tree of the test parameters, from the first on,
 // a slice at a time (gui::common::LongWork), as a test judges them live: record by record into
-// one tree. It needs no more once the whole tree is Ok.
+// one tree. It needs no more once the whole tree is Ok. Once it has ended it holds the source no
+// more: the source's file may go before the retest is deleted.
 class Retest : public gui::common::LongWork
 {
 public:
@@ -29,6 +30,8 @@ public:
 protected:
     void prepare() override;
     size_t advance(size_t first, size_t count) override;
+    void complete() override;
+    void abandon() noexcept override;
 
 private:
     didarad::model::TestParameters m_parameters;

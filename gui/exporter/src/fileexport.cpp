@@ -47,6 +47,7 @@ void FileExport::complete()
     m_file.close();
     m_replacement->commit();
     m_replacement.reset();
+    m_source.reset();
 }
 
 void FileExport::abandon() noexcept
@@ -54,6 +55,7 @@ void FileExport::abandon() noexcept
     m_file.close();
     // Removes the temporary file.
     m_replacement.reset();
+    m_source.reset();
 }
 
 } // namespace gui::exporter

@@ -17,7 +17,8 @@ namespace gui::exporter {
 // Every value set a source holds when the export begins, written as CSV into a file a slice at a
 // time (gui::common::LongWork): into a temporary file beside the file, which takes the file's
 // place in one step once the last value set is written and made durable. Failed or given up, the
-// temporary file goes and a former file stays as it was.
+// temporary file goes and a former file stays as it was. Once it has ended it holds the source no
+// more: the source's file may go before the export is deleted.
 class FileExport : public gui::common::LongWork
 {
 public:

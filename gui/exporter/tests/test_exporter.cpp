@@ -195,7 +195,7 @@ private slots:
             former.write("former\n");
             former.close();
         }
-        const QSharedPointer<gui::storage::IMeasuringValueSource> source(sourceOf(QStringLiteral("utrms huam1(1:3)"), records).release());
+        QSharedPointer<gui::storage::IMeasuringValueSource> source(sourceOf(QStringLiteral("utrms huam1(1:3)"), records).release());
         FileExport work(source, target);
         QCOMPARE(work.records(), size_t(records));
         QString ended;
@@ -216,6 +216,10 @@ private slots:
         QCOMPARE(fileContents(target), expected);
         QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  end == QLatin1String("fail") ? QStringList() : QStringList{QStringLiteral("values.csv")});
+        // Ended, it holds the source no more.
+        const QWeakPointer<gui::storage::IMeasuringValueSource> held = source;
+        source.reset();
+        QVERIFY(held.isNull());
     }
 
     void defaultIterator()
