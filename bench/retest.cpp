@@ -3,15 +3,14 @@
 // list and test tree show the recording, against the same records judged by a test tree that
 // nothing shows. Goal: the window within 1.1 times the bare tree; a retest must not touch the
 // views per record.
+#include "didarad/tests/standbyrecording.h"
+
 #include "didarad/model/src/testparameters.h"
 #include "didarad/src/buildinfo.h"
 #include "didarad/src/mainwindow.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
 #include "didarad/standards/src/testbuilderfactory.h"
 #include "gui/file/src/recordfile.h"
-#include "gui/file/tests/recordtestsupport.h"
-#include "gui/measurand/src/imeasurandvalidator.h"
-#include "gui/measurand/src/measurandvalidatorfactory.h"
 #include "gui/record/src/filevaluesource.h"
 #include "gui/uitools/tests/guitestmain.h"
 
@@ -20,7 +19,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTableView>
-#include <QtEndian>
 #include <memory>
 
 namespace {
@@ -42,61 +40,18 @@ didarad::model::TestParameters parameters()
     return params;
 }
 
-// A plausible value of each quantity; the power rises by 0.1 W per hour.
-float valueOf(const QString& symbol, uint element, uint record)
-{
-    if (symbol == QLatin1String("p"))
-        return 0.3f + 0.1f * float(record) / 36000.0f;
-    if (symbol == QLatin1String("utrms"))
-        return 230.0f;
-    if (symbol == QLatin1String("freq"))
-        return 50.0f;
-    if (symbol == QLatin1String("flcn"))
-        return 1.40f;
-    if (symbol == QLatin1String("flcx"))
-        return 1.42f;
-    if (symbol == QLatin1String("huam"))
-        return element == 1 ? 229.9f : 0.3f;
-    if (symbol == QLatin1String("ovru") || symbol == QLatin1String("ovri"))
-        return 40.0f;
-    if (symbol == QLatin1String("urng"))
-        return 300.0f;
-    if (symbol == QLatin1String("irng"))
-        return 0.05f;
-    return 0.5f;
-}
-
-// Written once into the folder, for the measurands the tree of parameters() asks for.
+// Written once into the folder, for the measurands the tree of parameters() asks for; the power
+// rises by 0.1 W per hour.
 QString dayRecording()
 {
     static QTemporaryDir folder;
     static const QString path = [] {
         const QString file = folder.filePath(QStringLiteral("day.tvr"));
-        const std::unique_ptr<ICompositeMeasurementTest> root(didarad::standards::createTests(parameters()));
-        const std::unique_ptr<gui::measurand::IMeasurandValidator> validator(
-            gui::measurand::MeasurandValidatorFactory::create(gui::common::TarvoP7));
-        const QList<gui::measurand::Measurand> measurands = validator->createMeasurands(root->measurandRequests());
-        gui::file::IRecordHeader* header = testsupport::recordHeader(measurands);
-        header->addRows(int(kRecords));
-        gui::file::RecordFile written(header, file);
-        QByteArray block;
-        for (uint record = 0; record < kRecords; ++record) {
-            char stamp[8];
-            qToLittleEndian<qint64>(1700000000000 + qint64(record) * kIntervalMs, stamp);
-            block.append(stamp, 8);
-            for (const gui::measurand::Measurand& measurand : measurands) {
-                for (uint element = 0; element < measurand.valueCount(nullptr); ++element) {
-                    char value[4];
-                    qToLittleEndian(valueOf(measurand.symbol(), element, record), value);
-                    block.append(value, 4);
-                }
-            }
-            if (block.size() > (1 << 20)) {
-                written.writeRawData(block);
-                block.clear();
-            }
-        }
-        written.writeRawData(block);
+        testsupport::DriftingRecording day;
+        day.measurands = testsupport::treeMeasurands(parameters());
+        day.records = kRecords;
+        day.intervalMs = kIntervalMs;
+        testsupport::writeDriftingRecording(file, day);
         return file;
     }();
     return path;

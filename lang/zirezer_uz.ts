@@ -1668,6 +1668,30 @@ Bitte prüfen Sie, ob es eingeschaltet und sein Kabel eingesteckt ist, und klick
         <source>the setting &apos;%1&apos;</source>
         <translation>die Einstellung &apos;%1&apos;</translation>
     </message>
+    <message>
+        <source>The certificate follows once every record is tested.</source>
+        <translation>Das Zertifikat folgt, sobald alle Datensätze geprüft sind.</translation>
+    </message>
+    <message>
+        <source>Not tested: %1</source>
+        <translation>Nicht geprüft: %1</translation>
+    </message>
+    <message>
+        <source>Testing recorded data... %1 %</source>
+        <translation>Aufgezeichnete Daten werden geprüft... %1 %</translation>
+    </message>
+    <message>
+        <source>Testing given up</source>
+        <translation>Prüfung der Aufzeichnung abgebrochen</translation>
+    </message>
+    <message>
+        <source>Testing the recording</source>
+        <translation>Aufzeichnung wird geprüft</translation>
+    </message>
+    <message>
+        <source>Exporting the values</source>
+        <translation>Werte werden exportiert</translation>
+    </message>
 </context>
 <context>
     <name>didarad::certificate::TestCertificate</name>

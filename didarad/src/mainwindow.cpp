@@ -9,6 +9,7 @@
 #include "didarad/common/src/standardtypes.h"
 #include "didarad/hal/src/tarvoconfiguratorfactory.h"
 #include "didarad/standards/src/iec62301_2011.h"
+#include "didarad/standards/src/retest.h"
 #include "didarad/view/src/deviceconnectionlabelproxy.h"
 #include "didarad/view/src/tarvosearchdialog.h"
 #include "gui/common/src/errormessage.h"
@@ -18,6 +19,7 @@
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
 #include "gui/controller/src/guiapplication.h"
+#include "gui/exporter/src/fileexport.h"
 #include "gui/file/src/recordfile.h"
 #include "gui/measurand/src/imeasurandvalidator.h"
 #include "gui/measurand/src/measurandvalidatorfactory.h"
@@ -212,9 +214,6 @@ MainWindow::MainWindow(QWidget* parent)
     m_retestTimer.setSingleShot(true);
     m_retestTimer.setInterval(100);
     connect(&m_retestTimer, &QTimer::timeout, this, &MainWindow::retest);
-    m_retestSliceTimer.setSingleShot(true);
-    m_retestSliceTimer.setInterval(0);
-    connect(&m_retestSliceTimer, &QTimer::timeout, this, &MainWindow::continueRetest);
 
     m_treeColumnsTimer.setSingleShot(true);
     m_treeColumnsTimer.setInterval(treeColumnsIntervalMs);
@@ -235,6 +234,9 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Work still under way holds the shown records, whose file goes with the members: it goes first.
+    delete m_retest.data();
+    delete m_export.data();
     // Hiding the form while QWidget's destructor runs moves the table's scroll bar, whose signal
     // must not reach what is no longer a MainWindow.
     if (auto* table = findChild<QTableView*>(QStringLiteral("tableValueView")))
@@ -375,7 +377,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         keepChangedTestInformation();
     }
     m_retestTimer.stop();
-    abandonRetest(QStringLiteral("the window closes"));
+    giveUpLongWork(QStringLiteral("the window closes"));
     onDeviceDisconnect();
     event->accept();
     m_closed = true;

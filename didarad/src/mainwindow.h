@@ -22,11 +22,13 @@
 class QCloseEvent;
 class QShowEvent;
 class QDialog;
-class QProgressDialog;
 
 namespace gui::controller {
 class ComController;
 class ComConnector;
+}
+namespace gui::exporter {
+class FileExport;
 }
 namespace gui::file {
 class RecordFile;
@@ -46,6 +48,10 @@ class IMeasuringValueSource;
 }
 namespace didarad::standards {
 class ICompositeMeasurementTest;
+class Retest;
+}
+namespace gui::view {
+class WorkProgress;
 }
 namespace didarad::view {
 class DeviceConnectionLabelProxy;
@@ -246,8 +252,6 @@ private:
     void showValueSource(gui::storage::IMeasuringValueSource* source);
     void clearViews();
     void clearSelections();
-    // A tree for the test details that can judge the source; throws what refuses it.
-    didarad::standards::ICompositeMeasurementTest* createTestTree(const gui::storage::IMeasuringValueSource& source) const;
     // Logs the reason, stops the test and then shows the text.
     void stopTestAfterError(const QString& title, const QString& text, const QString& reason);
     // The recording the window shows, as the operator knows it: the file loaded or being written.
@@ -295,17 +299,21 @@ private:
     // when the window closes unattended).
     bool testInformationFits();
     // The retest of the shown records: begun with a new tree, tested a slice at a time from the
-    // event loop, then shown with its verdict. A retest that is not finished gives way to what
-    // replaces the tree or the records (given up), or to what needs its verdict (completed now).
+    // event loop, its progress in the status bar, then shown with its verdict. What replaces the
+    // tree or the records gives a retest that has not finished up; what needs its verdict (the
+    // certificate) waits for it.
     void beginRetest();
-    void continueRetest();
-    // Tests records for about `budgetMs` (all that are left when negative); true when the slice
-    // ended the retest (done, or failed and said so).
-    bool testSlice(qint64 budgetMs);
-    void finishRetest();
-    void retestFailed(const std::exception& error);
-    void completeRetest();
-    void abandonRetest(const QString& why);
+    void finishRetest(const QSharedPointer<didarad::standards::ICompositeMeasurementTest>& tree,
+                      const didarad::model::TestParameters& parameters);
+    void retestFailed(const QString& error);
+    void giveUpRetest(const QString& why);
+    // The certificate asked for during a retest is not made.
+    void dropWaitingCertificate(const QString& why);
+    void giveUpExport(const QString& why);
+    // What takes the records' place gives up the work on them, the retest and the export.
+    void giveUpLongWork(const QString& why);
+    // The status bar's message; empty clears it.
+    void showStatus(const QString& text);
     QString dataDirectory() const;
     // The file's folder becomes the recordings folder, unless it is one of programFolders().
     void setDataDirectory(const QString& fileName);
@@ -363,17 +371,12 @@ private:
     QString m_heldRecording;
     // A loaded recording is tested again from the event loop, unless New comes first.
     QTimer m_retestTimer;
-    // The retest under way: the next record and the last one it tests, the progress shown.
-    struct Retest
-    {
-        size_t next = 0;
-        size_t first = 0;
-        size_t last = 0;
-        int shown = -1;
-        std::unique_ptr<QProgressDialog> progress;
-    };
-    std::optional<Retest> m_retest;
-    QTimer m_retestSliceTimer;
+    // The retest and the export under way; each deletes itself once it has ended.
+    QPointer<didarad::standards::Retest> m_retest;
+    QPointer<gui::view::WorkProgress> m_retestProgress;
+    QPointer<gui::exporter::FileExport> m_export;
+    // The certificate was asked for during the retest: it follows the verdict.
+    bool m_certificateAfterRetest = false;
     // Fitting the tree's columns measures the whole tree: done at most once per interval.
     QTimer m_treeColumnsTimer;
 };

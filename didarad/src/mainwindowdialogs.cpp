@@ -10,6 +10,7 @@
 #include "gui/uitools/src/formloader.h"
 #include "gui/view/widget/src/formproxy.h"
 #include "gui/view/widget/src/logdialog.h"
+#include "gui/view/widget/src/workprogress.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -169,11 +170,21 @@ void MainWindow::enterTestInformation(QString tabName)
 void MainWindow::makeCertificate()
 {
     // A recording just opened or saved has a tree that has not seen all its records yet.
-    if (m_retestTimer.isActive() || retestUnderWay()) {
-        completeRetest();
+    if (m_retestTimer.isActive()) {
+        m_retestTimer.stop();
+        retest();
         // A recording that cannot be tested has said so.
-        if (!m_testTree)
+        if (!retestUnderWay() && !m_testTree)
             return;
+    }
+    // The certificate certifies its verdict: it follows once every record is judged.
+    if (retestUnderWay()) {
+        m_certificateAfterRetest = true;
+        log(gui::common::Info, QStringLiteral("the certificate follows the retest of '%1'").arg(recordingName()));
+        if (m_retestProgress)
+            m_retestProgress->setLabelText(tr("Testing recorded data...") + QLatin1Char('\n')
+                                           + tr("The certificate follows once every record is tested."));
+        return;
     }
     if (!m_testTree) {
         showBox(QMessageBox::Information, tr("No completed test"), tr("Please run or load a test before creating a protocol."),

@@ -5,16 +5,17 @@
 #include "didarad/src/mainwindowsupport.h"
 #include "didarad/common/src/teststate.h"
 #include "didarad/standards/src/icompositemeasurementtest.h"
-#include "didarad/standards/src/testbuilderfactory.h"
+#include "didarad/standards/src/retest.h"
 #include "didarad/view/src/testinformationguard.h"
 #include "gui/common/src/atomicfile.h"
 #include "gui/controller/src/comconnector.h"
 #include "gui/controller/src/comcontroller.h"
-#include "gui/exporter/src/exporter.h"
+#include "gui/exporter/src/fileexport.h"
 #include "gui/file/src/recordfile.h"
 #include "gui/record/src/filevaluesource.h"
 #include "gui/record/src/recordfiletools.h"
 #include "gui/record/src/recording.h"
+#include "gui/view/widget/src/workprogress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,15 +25,10 @@
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QTimer>
-#include <cerrno>
-#include <cmath>
-#include <unistd.h>
 
 namespace didarad {
 
@@ -40,9 +36,6 @@ using namespace didarad::mainwindow;
 using didarad::standards::ICompositeMeasurementTest;
 
 namespace {
-
-// What a slice of a retest takes before the window's thread returns to its event loop.
-constexpr qint64 retestSliceMs = 25;
 
 const QString recordingExtension = QStringLiteral(".tvr");
 const QString csvExtension = QStringLiteral(".csv");
@@ -364,14 +357,13 @@ void MainWindow::newFile()
     if (!mayLeaveRecording(ChangedInformation::Stays))
         return;
     m_retestTimer.stop();
-    abandonRetest(QStringLiteral("File > New"));
+    giveUpLongWork(QStringLiteral("File > New"));
     forgetHeldTestDetails();
     setCurrentFile(QString());
     clearViews();
     // The values stay for "Test again"; a verdict nobody sees is not certified.
     m_testTree.reset();
-    if (auto* bar = findChild<QStatusBar*>(QStringLiteral("statusBar")))
-        bar->clearMessage();
+    showStatus(QString());
 }
 
 void MainWindow::loadFile(QString filename)
@@ -410,8 +402,10 @@ void MainWindow::openRecording(const QString& filename, DataFolder dataFolder)
     else
         details.instrumentationDetails.testEquipmentDetails.powermeterIdn = file->header()->instrumentIdn();
 
-    abandonRetest(QStringLiteral("another recording is opened"));
+    giveUpLongWork(QStringLiteral("another recording is opened"));
     clearViews();
+    // Whatever it said was said of the former recording.
+    showStatus(QString());
     setCurrentFile(filename);
     if (dataFolder == DataFolder::Follows)
         setDataDirectory(filename);
@@ -430,10 +424,11 @@ void MainWindow::openRecording(const QString& filename, DataFolder dataFolder)
     // A tree that does not match the test details must not be shown, nor be certified.
     m_testTree.reset();
     try {
-        m_testTree.reset(createTestTree(*source));
+        m_testTree.reset(didarad::standards::Retest::createTree(m_testDetails.testParameters, *source));
         m_testTreeParameters = m_testDetails.testParameters;
     } catch (const std::exception& e) {
         log(gui::common::Error, QStringLiteral("the recording '%1' cannot be tested: %2").arg(filename, textOf(e)));
+        showStatus(tr("Not tested: %1").arg(shownText(e)));
         showBox(QMessageBox::Warning, tr("Recording cannot be tested"),
                 tr("The recording '%1' is shown, but it cannot be tested with its test details. Please "
                    "check the test parameters in the test information, then test it again.")
@@ -446,12 +441,12 @@ void MainWindow::openRecording(const QString& filename, DataFolder dataFolder)
 
 bool MainWindow::retestUnderWay() const
 {
-    return m_retest.has_value();
+    return m_retest && m_retest->running();
 }
 
 void MainWindow::retest()
 {
-    abandonRetest(QStringLiteral("it is tested again"));
+    giveUpRetest(QStringLiteral("it is tested again"));
     if (!m_valueSource)
         return;
     beginRetest();
@@ -459,88 +454,62 @@ void MainWindow::retest()
 
 void MainWindow::beginRetest()
 {
-    const size_t count = m_valueSource->valueCount();
-    // Painted while the records are tested.
-    auto progress = std::make_unique<QProgressDialog>(tr("Testing recorded data..."), QString(), 0, 100, this);
+    const didarad::model::TestParameters parameters = m_testDetails.testParameters;
     // Without records the former tree is shown again.
-    if (count > 0) {
-        try {
-            m_testTree.reset(createTestTree(*m_valueSource));
-        } catch (const std::exception& e) {
-            retestFailed(e);
-            return;
-        }
-        m_testTreeParameters = m_testDetails.testParameters;
+    if (m_valueSource->valueCount() == 0) {
+        finishRetest(m_testTree, m_testTreeParameters);
+        return;
+    }
+    // Until every record is judged there is no tree to certify.
+    m_testTree.reset();
+    auto* work = new didarad::standards::Retest(parameters, m_valueSource,
+                                                QStringLiteral("the retest of '%1'").arg(recordingName()), this);
+    m_retest = work;
+    const auto shareDone = [this](int percent) { showStatus(tr("Testing recorded data... %1 %").arg(percent)); };
+    connect(work, &gui::common::LongWork::started, this, [this, shareDone] {
         log(gui::common::Info, QStringLiteral("Retesting. File='%1'.").arg(m_fileName));
-        m_retest = Retest{0, 0, count - 1, -1, std::move(progress)};
-    }
-    continueRetest();
+        shareDone(0);
+    });
+    connect(work, &gui::common::LongWork::progressed, this, shareDone);
+    connect(work, &gui::common::LongWork::finished, this,
+            [this, work, parameters] { finishRetest(work->tree(), parameters); });
+    connect(work, &gui::common::LongWork::failed, this, &MainWindow::retestFailed);
+    connect(work, &gui::common::LongWork::givenUp, this, [this](const QString& why) {
+        // It has not seen every record: neither shown nor certified.
+        m_testTree.reset();
+        showStatus(tr("Testing given up"));
+        dropWaitingCertificate(QStringLiteral("the retest was given up (%1)").arg(why));
+    });
+    connect(work, &gui::common::LongWork::ended, work, &QObject::deleteLater);
+    work->start();
+    if (retestUnderWay())
+        m_retestProgress = gui::view::WorkProgress::show(*work, tr("Testing the recording"), tr("Testing recorded data..."),
+                                                         *this, this);
 }
 
-void MainWindow::continueRetest()
+void MainWindow::finishRetest(const QSharedPointer<ICompositeMeasurementTest>& tree,
+                              const didarad::model::TestParameters& parameters)
 {
-    if (!testSlice(retestSliceMs))
-        m_retestSliceTimer.start();
-}
-
-bool MainWindow::testSlice(qint64 budgetMs)
-{
-    if (!m_retest) {
-        finishRetest();
-        return true;
-    }
-    Retest& run = *m_retest;
-    ICompositeMeasurementTest* root = m_testTree.data();
-    const gui::storage::IMeasuringValueSource& source = *m_valueSource;
-    const double span = double(run.last - run.first + 1);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    try {
-        for (uint tested = 1; run.next <= run.last; ++tested) {
-            const size_t index = run.next++;
-            root->test(source, index);
-            // Only a tree that is wholly Ok ends the retest early.
-            if (root->state() == didarad::common::Ok) {
-                run.next = run.last + 1;
-                break;
-            }
-            const int percent = int(std::floor(double(index - run.first) * 100.0 / span));
-            if (percent != run.shown) {
-                run.shown = percent;
-                run.progress->setValue(percent);
-            }
-            // The clock is read now and then: a record takes microseconds.
-            if (budgetMs >= 0 && tested % 256 == 0 && elapsed.elapsed() >= budgetMs)
-                return false;
-        }
-    } catch (const std::exception& e) {
-        m_retest.reset();
-        retestFailed(e);
-        return true;
-    }
-    run.progress->setValue(100);
-    finishRetest();
-    return true;
-}
-
-void MainWindow::finishRetest()
-{
-    m_retestSliceTimer.stop();
-    m_retest.reset();
+    m_testTree = tree;
+    m_testTreeParameters = parameters;
     if (!m_testTree)
         return;
     const int state = m_testTree->state();
     log(gui::common::Info, QStringLiteral("Test state='%1'.").arg(didarad::common::testStateToString(state)));
     showTestTree(m_testTree);
     announceVerdict(state);
+    // From the event loop, once the retest has ended.
+    if (std::exchange(m_certificateAfterRetest, false))
+        QMetaObject::invokeMethod(this, &MainWindow::makeCertificate, Qt::QueuedConnection);
 }
 
-void MainWindow::retestFailed(const std::exception& error)
+void MainWindow::retestFailed(const QString& error)
 {
-    m_retestSliceTimer.stop();
     // The former tree judged with other parameters: neither shown nor certified any more.
     m_testTree.reset();
-    log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(recordingName(), textOf(error)));
+    log(gui::common::Error, QStringLiteral("retesting '%1' failed: %2").arg(recordingName(), error));
+    showStatus(tr("Not tested: %1").arg(shownText(error)));
+    dropWaitingCertificate(QStringLiteral("the recording cannot be tested"));
     showBox(QMessageBox::Critical, tr("Recording cannot be tested"),
             tr("The recording '%1' cannot be tested with the current test details. Please check the "
                "test parameters in the test information.")
@@ -548,29 +517,28 @@ void MainWindow::retestFailed(const std::exception& error)
                 + QLatin1Char('\n') + logHint());
 }
 
-void MainWindow::completeRetest()
+void MainWindow::giveUpRetest(const QString& why)
 {
-    if (m_retestTimer.isActive()) {
-        m_retestTimer.stop();
-        retest();
-    }
     if (m_retest)
-        testSlice(-1);
+        m_retest->giveUp(why);
 }
 
-void MainWindow::abandonRetest(const QString& why)
+void MainWindow::dropWaitingCertificate(const QString& why)
 {
-    m_retestSliceTimer.stop();
-    if (!m_retest)
-        return;
-    log(gui::common::Info, QStringLiteral("the retest of '%1' was given up after %2 of %3 records: %4")
-                               .arg(recordingName())
-                               .arg(m_retest->next - m_retest->first)
-                               .arg(m_retest->last - m_retest->first + 1)
-                               .arg(why));
-    m_retest.reset();
-    // It has not seen every record: neither shown nor certified.
-    m_testTree.reset();
+    if (std::exchange(m_certificateAfterRetest, false))
+        log(gui::common::Info, QStringLiteral("the certificate asked for is not made: %1").arg(why));
+}
+
+void MainWindow::giveUpExport(const QString& why)
+{
+    if (m_export)
+        m_export->giveUp(why);
+}
+
+void MainWindow::giveUpLongWork(const QString& why)
+{
+    giveUpRetest(why);
+    giveUpExport(why);
 }
 
 void MainWindow::saveAsFile()
@@ -619,7 +587,7 @@ bool MainWindow::writeRecording(const QString& fileName)
         const bool inPlace = QFileInfo(source).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
         if (inPlace) {
             // Nothing may read the file while it is replaced.
-            abandonRetest(QStringLiteral("the recording is saved in its place"));
+            giveUpLongWork(QStringLiteral("the recording is saved in its place"));
             clearViews();
             m_valueSource.reset();
             m_recordFile.reset();
@@ -657,37 +625,22 @@ void MainWindow::exportData()
         return;
     name = withExtension(name, csvExtension);
 
-    QProgressDialog progress(tr("Exporting recorded data..."), QString(), 0, 100, this);
-    // Written beside the target and put in its place at the end: a failed export leaves a former
-    // file as it was.
-    QString failure;
-    try {
-        gui::common::replaceFile(
-            name,
-            [this](const QString& temporary) {
-                QFile file(temporary);
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-                    THROW_ERROR(QStringLiteral("error opening file: '%1': %2").arg(temporary, file.errorString()));
-                gui::exporter::Exporter exporter(m_valueSource.data(), nullptr);
-                const size_t count = m_valueSource->valueCount();
-                exporter.setIterator(new gui::exporter::ValueIndexIterator(
-                    new gui::exporter::IndexRange(0, count == 0 ? 0 : uint32_t(count - 1))));
-                exporter.exportValues(&file);
-                if (!file.flush() || ::fsync(file.handle()) != 0)
-                    THROW_ERROR(QStringLiteral("error syncing file: '%1': %2").arg(temporary, qt_error_string(errno)));
-            },
-            QStringLiteral("error opening file: '%1'").arg(name));
-    } catch (const std::exception& e) {
-        failure = textOf(e);
-    }
-    progress.setValue(100);
-    if (failure.isEmpty()) {
+    // One at a time: the former one would write the same file.
+    giveUpExport(QStringLiteral("another export begins"));
+    auto* work = new gui::exporter::FileExport(m_valueSource, name, this);
+    m_export = work;
+    connect(work, &gui::common::LongWork::finished, this, [this, work, name] {
+        log(gui::common::Info, QStringLiteral("the export to '%1' is written: %2 records").arg(name).arg(work->records()));
         setDataDirectory(name);
-        return;
-    }
-    log(gui::common::Error, QStringLiteral("exporting to '%1' failed: %2").arg(name, failure));
-    showBox(QMessageBox::Critical, tr("Error exporting data"),
-            tr("The values cannot be exported to '%1'.").arg(name) + QLatin1Char('\n') + unwritableFileText(name));
+    });
+    connect(work, &gui::common::LongWork::failed, this, [this, name](const QString& error) {
+        log(gui::common::Error, QStringLiteral("exporting to '%1' failed: %2").arg(name, error));
+        showBox(QMessageBox::Critical, tr("Error exporting data"),
+                tr("The values cannot be exported to '%1'.").arg(name) + QLatin1Char('\n') + unwritableFileText(name));
+    });
+    connect(work, &gui::common::LongWork::ended, work, &QObject::deleteLater);
+    work->start();
+    gui::view::WorkProgress::show(*work, tr("Exporting the values"), tr("Exporting recorded data..."), *this, this);
 }
 
 } // namespace didarad

@@ -253,7 +253,7 @@ void MainWindow::startTest()
         return;
     // A save reloads the recording, which is not tested again now.
     m_retestTimer.stop();
-    abandonRetest(QStringLiteral("a new recording is started"));
+    giveUpRetest(QStringLiteral("a new recording is started"));
     setTestRunning(true);
     m_testStarted.start();
     // The test details go into the new recording.
@@ -262,19 +262,8 @@ void MainWindow::startTest()
     clearViews();
     // Until the new test has a tree, there is none to certify.
     m_testTree.reset();
-    if (auto* bar = findChild<QStatusBar*>(QStringLiteral("statusBar")))
-        bar->clearMessage();
+    showStatus(QString());
     beginConfiguration(Continuation::Test);
-}
-
-ICompositeMeasurementTest* MainWindow::createTestTree(const gui::storage::IMeasuringValueSource& source) const
-{
-    std::unique_ptr<ICompositeMeasurementTest> root(didarad::standards::createTests(m_testDetails.testParameters));
-    // Records the tree could not read would stop it at the first of them; without records
-    // there is nothing it could misjudge.
-    if (source.valueCount() > 0)
-        root->checkValueSource(source);
-    return root.release();
 }
 
 void MainWindow::performTest()
@@ -322,7 +311,7 @@ void MainWindow::performTest()
 
     // A new recording is what "Save" saves from now on. Nothing shows the loaded file any more
     // when it goes.
-    abandonRetest(QStringLiteral("a new recording begins"));
+    giveUpLongWork(QStringLiteral("a new recording begins"));
     clearViews();
     m_valueSource.reset();
     m_recordFile.reset();
@@ -482,7 +471,17 @@ void MainWindow::announceVerdict(int state)
         text = tr("Test not completed");
         break;
     }
-    if (auto* bar = findChild<QStatusBar*>(QStringLiteral("statusBar")))
+    showStatus(text);
+}
+
+void MainWindow::showStatus(const QString& text)
+{
+    auto* bar = findChild<QStatusBar*>(QStringLiteral("statusBar"));
+    if (!bar)
+        return;
+    if (text.isEmpty())
+        bar->clearMessage();
+    else
         bar->showMessage(text);
 }
 

@@ -5,6 +5,7 @@
 // takes seconds. Recordings go to a folder of the test.
 #include "didarad/tests/instrumentprobe.h"
 #include "didarad/tests/mainwindowtestsupport.h"
+#include "didarad/tests/standbyrecording.h"
 #include "gui/com/tests/simulatorprocess.h"
 #include "gui/common/tests/helperprocess.h"
 #include "gui/common/tests/logcheck.h"
@@ -62,6 +63,29 @@ inline didarad::model::TestDetails shortTest(didarad::model::TestDetails details
     details.testParameters.maximumMeasurementDurationInMs = 40 * 60000;
     details.applianceDetails.model = QStringLiteral("Kettle K1");
     return details;
+}
+
+// A recording of `records` records a second apart of a test with the parameters a new window
+// starts with, shortened as shortTest does, whose power drifts by 0.1 W an hour at a clean supply:
+// the tree of its test information never turns Ok on it, so a retest tests every record.
+inline void writeDriftingRecording(const QString& path, uint records)
+{
+    didarad::model::TestDetails details;
+    didarad::model::TestParameters& parameters = details.testParameters;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    parameters.powerSupplyDetails.setRegion(didarad::model::Europe, nan, nan);
+    parameters.measurementStandard = didarad::common::Iec62301_2011;
+    parameters.measurementMethod = didarad::common::SamplingMethod;
+    parameters.regulationLimit = didarad::common::EuP2013;
+    parameters.productMode = didarad::common::NonCyclicMode;
+    details = shortTest(details);
+    details.instrumentationDetails.testEquipmentDetails.powermeterIdn = testsupport::fixtureIdn();
+    details.instrumentationDetails.testEquipmentDetails.applicationInfo = testsupport::fixtureApplication();
+    testsupport::DriftingRecording recording;
+    recording.measurands = testsupport::treeMeasurands(details.testParameters);
+    recording.records = records;
+    recording.embedded = {QSharedPointer<didarad::model::TestDetails>::create(details)};
+    testsupport::writeDriftingRecording(path, recording);
 }
 
 // Settings unlike those of a test and unlike the simulator's own defaults.

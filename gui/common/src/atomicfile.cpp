@@ -106,6 +106,23 @@ bool sameFile(int fd, const QByteArray& path)
            && held.st_ino == named.st_ino;
 }
 
+void removeIfStale(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat status;
+    // Removed while the lock is held, which a running replacement keeps until its file has its
+    // final name.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && sameFile(fd, encoded))
+        ::unlink(encoded.constData());
+    ::close(fd);
+}
+
+} // namespace
+
 // A new, empty temporary file beside the target, locked for as long as the object lives: a
 // cleanup takes a temporary file whose lock it gets for the leftover of a killed replacement.
 // While it lives, a program that ends at once removes it.
@@ -162,23 +179,6 @@ private:
     TemporarySlot* m_slot = nullptr;
 };
 
-void removeIfStale(const QString& path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return;
-    struct stat status;
-    // Removed while the lock is held, which a running replacement keeps until its file has its
-    // final name.
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-        && sameFile(fd, encoded))
-        ::unlink(encoded.constData());
-    ::close(fd);
-}
-
-} // namespace
-
 void removeStaleTemporaries(const QString& target)
 {
     const QFileInfo real(realTarget(target));
@@ -211,30 +211,48 @@ void removeTemporariesBeingWritten() noexcept
     }
 }
 
+FileReplacement::FileReplacement(const QString& target, const QString& failure)
+    : m_target(target)
+    , m_real(realTarget(target))
+{
+    removeStaleTemporaries(m_real);
+    m_temporary = std::make_unique<HeldTemporary>(m_real);
+    if (!m_temporary->isOpen())
+        THROW_ERROR(QStringLiteral("%1: %2").arg(failure, qt_error_string(m_temporary->error())));
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (!m_committed && m_temporary->isOpen())
+        ::unlink(QFile::encodeName(m_temporary->path()).constData());
+}
+
+const QString& FileReplacement::temporaryPath() const
+{
+    return m_temporary->path();
+}
+
+void FileReplacement::commit()
+{
+    const QByteArray temporaryPath = QFile::encodeName(m_temporary->path());
+    const QByteArray realPath = QFile::encodeName(m_real);
+    struct stat existing;
+    if (::stat(realPath.constData(), &existing) == 0 && ::fchmod(m_temporary->handle(), existing.st_mode & 07777) != 0) {
+        const int error = errno;
+        THROW_ERROR(QStringLiteral("error setting the permissions of '%1': %2").arg(m_target, qt_error_string(error)));
+    }
+    if (::rename(temporaryPath.constData(), realPath.constData()) != 0) {
+        const int error = errno;
+        THROW_ERROR(QStringLiteral("error renaming temporary file to '%1': %2").arg(m_target, qt_error_string(error)));
+    }
+    m_committed = true;
+}
+
 void replaceFile(const QString& target, const std::function<void(const QString&)>& write, const QString& failure)
 {
-    const QString real = realTarget(target);
-    removeStaleTemporaries(real);
-    const HeldTemporary temporary(real);
-    if (!temporary.isOpen())
-        THROW_ERROR(QStringLiteral("%1: %2").arg(failure, qt_error_string(temporary.error())));
-    const QByteArray temporaryPath = QFile::encodeName(temporary.path());
-    try {
-        write(temporary.path());
-        const QByteArray realPath = QFile::encodeName(real);
-        struct stat existing;
-        if (::stat(realPath.constData(), &existing) == 0 && ::fchmod(temporary.handle(), existing.st_mode & 07777) != 0) {
-            const int error = errno;
-            THROW_ERROR(QStringLiteral("error setting the permissions of '%1': %2").arg(target, qt_error_string(error)));
-        }
-        if (::rename(temporaryPath.constData(), realPath.constData()) != 0) {
-            const int error = errno;
-            THROW_ERROR(QStringLiteral("error renaming temporary file to '%1': %2").arg(target, qt_error_string(error)));
-        }
-    } catch (...) {
-        ::unlink(temporaryPath.constData());
-        throw;
-    }
+    FileReplacement replacement(target, failure);
+    write(replacement.temporaryPath());
+    replacement.commit();
 }
 
 } // namespace gui::common

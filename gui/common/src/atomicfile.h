@@ -2,8 +2,37 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace gui::common {
+
+class HeldTemporary;
+
+// A replacement of `target` written over more than one call, as work done a slice at a time
+// writes it: the temporary file of replaceFile is made at once, written through
+// temporaryPath(), and put in the target's place by commit(); a replacement that goes without
+// commit() removes it, and the target stays as it was.
+class FileReplacement
+{
+public:
+    // Removes the stale temporary files of `target`, then makes its own; throws
+    // "<failure>: <reason>" when it cannot.
+    FileReplacement(const QString& target, const QString& failure);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    const QString& temporaryPath() const;
+    // The temporary file, written and made durable, takes the target's place in one step with
+    // the target's permissions; throws as replaceFile does.
+    void commit();
+
+private:
+    QString m_target;
+    QString m_real;
+    std::unique_ptr<HeldTemporary> m_temporary;
+    bool m_committed = false;
+};
 
 // Replaces `target` by a file that `write` makes complete at the temporary path it is given:
 // ".<target's name>.<16 hex digits>.tmp" in the target's folder. The file is renamed over the

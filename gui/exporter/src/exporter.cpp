@@ -10,19 +10,20 @@
 #include <QFileDevice>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace gui::exporter {
 
 using gui::measurand::Measurand;
 
-namespace {
-
 // Collects the text and hands it to the device in large writes; every write is checked.
-class Output
+class Exporter::Output
 {
 public:
     explicit Output(QIODevice* device) : m_device(device) {}
+
+    QIODevice* device() const { return m_device; }
 
     // Room for any one value text, the formatters' closing zero byte included.
     static constexpr size_t valueRoom = 256;
@@ -60,14 +61,17 @@ private:
     char m_buffer[64 * 1024];
 };
 
-struct Column
+struct Exporter::Column
 {
     gui::measurand::PMeasurandRequest request;
     uint32_t values;  // 1 for a scalar
 };
 
+namespace {
+
 // The header columns of one measurand, one per list element, each written as it is made: a list
 // may hold tens of thousands of elements.
+template <typename Output>
 void writeColumnNames(Output& out, const Measurand& measurand)
 {
     const gui::measurand::IMeasurandRequest& request = *measurand.request();
@@ -115,6 +119,15 @@ void Exporter::setIterator(ValueIndexIterator* iterator)
 
 void Exporter::exportValues(QIODevice* device)
 {
+    begin(device);
+    while (writeNext(std::numeric_limits<size_t>::max()) > 0) {
+    }
+    end();
+}
+
+void Exporter::begin(QIODevice* device)
+{
+    m_out.reset();
     if (!m_source)
         THROW_ERROR("no value source set for export");
     const QList<Measurand> measurands = m_source->measurands();
@@ -130,20 +143,36 @@ void Exporter::exportValues(QIODevice* device)
     if (!m_iterator)
         m_iterator = std::make_unique<ValueIndexIterator>(new IndexRange(0, 100));
 
-    Output out(device);
-    out.append("Timestamp", 9);
+    m_columns = std::move(columns);
+    m_out = std::make_unique<Output>(device);
+    m_out->append("Timestamp", 9);
     for (const Measurand& measurand : measurands)
-        writeColumnNames(out, measurand);
+        writeColumnNames(*m_out, measurand);
+    m_count = m_source->valueCount();
+    m_iterator->toFirst();
+    m_rangeDone = false;
+}
 
+size_t Exporter::writeNext(size_t count)
+{
+    if (!m_out)
+        THROW_ERROR("no export begun");
+    if (!m_source)
+        THROW_ERROR("no value source set for export");
     format::TimestampFormatter timestampFormatter(8);
     format::ExponentialFormatter<0> valueFormatter(6);
-    const size_t count = m_source->valueCount();
-    for (m_iterator->toFirst(); m_iterator->isValid() && m_iterator->index() < count; m_iterator->next()) {
+    Output& out = *m_out;
+    size_t written = 0;
+    for (; written < count && !m_rangeDone; ++written) {
+        if (!m_iterator->isValid() || m_iterator->index() >= m_count) {
+            m_rangeDone = true;
+            break;
+        }
         const size_t index = m_iterator->index();
         out.append("\n", 1);
         char* text = out.reserve();
         out.commit(timestampFormatter.writeValue(m_source->timestampPtr(index), text));
-        for (const Column& column : columns) {
+        for (const Column& column : m_columns) {
             // Fixed-size elements lie one after the other behind the first.
             const char* value = m_source->rawValue(column.request, index);
             for (uint32_t k = 0; k < column.values; ++k, value += sizeof(float)) {
@@ -154,11 +183,21 @@ void Exporter::exportValues(QIODevice* device)
         }
         // The index would wrap past the largest one.
         if (index == m_iterator->range().last())
-            break;
+            m_rangeDone = true;
+        else
+            m_iterator->next();
     }
-    out.flush();
+    return written;
+}
+
+void Exporter::end()
+{
+    if (!m_out)
+        THROW_ERROR("no export begun");
+    const std::unique_ptr<Output> out = std::move(m_out);
+    out->flush();
     // A file keeps a buffer of its own, whose failure would only show when it is closed.
-    if (auto* file = qobject_cast<QFileDevice*>(device); file && !file->flush())
+    if (auto* file = qobject_cast<QFileDevice*>(out->device()); file && !file->flush())
         THROW_ERROR(QStringLiteral("error writing export: %1").arg(file->errorString()));
 }
 

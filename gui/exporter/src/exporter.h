@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 namespace gui::exporter {
 
@@ -30,9 +31,25 @@ public:
     // throws "error writing export: %1" with the device's error text.
     void exportValues(QIODevice* device);
 
+    // The same text a part at a time: begin() checks the measurands and writes the header line,
+    // each writeNext() the next value sets of the range, at most `count` (fewer only once the
+    // range is done), and end() hands the rest to the device. The range is cut to the value sets
+    // the source holds when begin() is called.
+    void begin(QIODevice* device);
+    size_t writeNext(size_t count);
+    void end();
+
 private:
+    class Output;
+    struct Column;
+
     QPointer<gui::storage::IMeasuringValueSource> m_source;
     std::unique_ptr<ValueIndexIterator> m_iterator;
+    // Between begin() and end().
+    std::unique_ptr<Output> m_out;
+    std::vector<Column> m_columns;
+    size_t m_count = 0;
+    bool m_rangeDone = false;
 };
 
 } // namespace gui::exporter

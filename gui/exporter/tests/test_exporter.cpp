@@ -2,17 +2,23 @@
 #include "gui/measurand/tests/measurandtestsupport.h"
 #include "gui/storage/tests/testsources.h"
 
+#include "gui/common/src/longwork.h"
 #include "gui/exporter/src/exporter.h"
+#include "gui/exporter/src/fileexport.h"
 #include "gui/measurand/src/varlistmeasurandrequestp7.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <clocale>
 
+using gui::common::LongWork;
 using gui::exporter::Exporter;
+using gui::exporter::FileExport;
 using gui::exporter::IndexRange;
 using gui::exporter::ValueIndexIterator;
 using gui::measurand::Measurand;
@@ -54,6 +60,12 @@ QByteArray exported(gui::storage::IMeasuringValueSource* source, ValueIndexItera
 ValueIndexIterator* range(uint32_t first, uint32_t last)
 {
     return new ValueIndexIterator(new IndexRange(first, last));
+}
+
+QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
 } // namespace
@@ -108,6 +120,106 @@ private slots:
 
         const auto source = sourceOf(measurands, records);
         QCOMPARE(QString::fromLatin1(exported(source.get(), range(first, last))), text);
+    }
+
+    // Written a part at a time, the text is the one written whole, wherever the parts end.
+    void inParts_data()
+    {
+        QTest::addColumn<QString>("measurands");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<uint>("first");
+        QTest::addColumn<uint>("last");
+        QTest::addColumn<int>("part");
+        QTest::newRow("one by one") << "utrms huam1(1:3)" << 20 << 0u << 19u << 1;
+        QTest::newRow("parts of 7") << "utrms huam1(1:3)" << 20 << 0u << 19u << 7;
+        QTest::newRow("a part past the end") << "p" << 20 << 3u << 12u << 16;
+        QTest::newRow("range cut to the records") << "p" << 5 << 2u << 9u << 2;
+        QTest::newRow("last index the largest") << "p" << 4 << 1u << 4294967295u << 2;
+        QTest::newRow("empty source") << "p" << 0 << 0u << 4294967295u << 3;
+        // More than one buffer of the exporter's between two parts.
+        QTest::newRow("long lists") << "huam(1:2000)" << 40 << 0u << 39u << 9;
+    }
+
+    void inParts()
+    {
+        QFETCH(QString, measurands);
+        QFETCH(int, records);
+        QFETCH(uint, first);
+        QFETCH(uint, last);
+        QFETCH(int, part);
+        const auto source = sourceOf(measurands, records);
+        const QByteArray whole = exported(source.get(), range(first, last));
+        Exporter exporter(source.get(), nullptr);
+        exporter.setIterator(range(first, last));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        exporter.begin(&buffer);
+        size_t written = 0;
+        for (size_t now = 0; (now = exporter.writeNext(size_t(part))) > 0; written += now)
+            QVERIFY(now <= size_t(part));
+        exporter.end();
+        QCOMPARE(buffer.data(), whole);
+        QCOMPARE(written, size_t(whole.count('\n')));
+    }
+
+    // A file export a slice at a time from the event loop: every value set the source holds
+    // into the file, in its place once complete. Given up or failed, the former file stays as it
+    // was and no temporary file is left beside it.
+    void fileExport_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("sliceRecords");
+        QTest::addColumn<QString>("end"); // "" to the end, "give up" after the first slice, "fail"
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("in one slice") << 30 << 0 << "" << "finished";
+        QTest::newRow("in slices") << 30 << 7 << "" << "finished";
+        QTest::newRow("no records") << 0 << 7 << "" << "finished";
+        QTest::newRow("given up") << 30 << 7 << "give up" << "given up";
+        QTest::newRow("folder missing") << 30 << 7 << "fail" << "failed: error opening file: '%1': No such file or directory";
+    }
+
+    void fileExport()
+    {
+        QFETCH(int, records);
+        QFETCH(int, sliceRecords);
+        QFETCH(QString, end);
+        QFETCH(QString, outcome);
+        LongWork::setSliceBounds({-1, size_t(sliceRecords)});
+        const auto bounds = qScopeGuard([] { LongWork::setSliceBounds({}); });
+        QTemporaryDir folder;
+        const QString target = folder.filePath(end == QLatin1String("fail") ? QStringLiteral("missing/values.csv")
+                                                                            : QStringLiteral("values.csv"));
+        QFile former(target);
+        if (end != QLatin1String("fail")) {
+            QVERIFY(former.open(QIODevice::WriteOnly));
+            former.write("former\n");
+            former.close();
+        }
+        QSharedPointer<gui::storage::IMeasuringValueSource> source(sourceOf(QStringLiteral("utrms huam1(1:3)"), records).release());
+        FileExport work(source, target);
+        QCOMPARE(work.records(), size_t(records));
+        QString ended;
+        QObject::connect(&work, &LongWork::finished, &work, [&ended] { ended = QStringLiteral("finished"); });
+        QObject::connect(&work, &LongWork::givenUp, &work, [&ended] { ended = QStringLiteral("given up"); });
+        QObject::connect(&work, &LongWork::failed, &work,
+                         [&ended](const QString& error) { ended = QStringLiteral("failed: ") + base::shownText(error); });
+        work.start();
+        if (end == QLatin1String("give up")) {
+            QVERIFY(work.running());
+            work.giveUp(QStringLiteral("the test gives it up"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
+        QCOMPARE(ended, outcome.contains(QLatin1String("%1")) ? outcome.arg(target) : outcome);
+        const QByteArray expected = ended == QLatin1String("finished")
+            ? exported(source.data(), range(0, records == 0 ? 0 : uint32_t(records - 1)))
+            : end == QLatin1String("fail") ? QByteArray("<none>") : QByteArray("former\n");
+        QCOMPARE(fileContents(target), expected);
+        QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 end == QLatin1String("fail") ? QStringList() : QStringList{QStringLiteral("values.csv")});
+        // Ended, it holds the source no more.
+        const QWeakPointer<gui::storage::IMeasuringValueSource> held = source;
+        source.reset();
+        QVERIFY(held.isNull());
     }
 
     void defaultIterator()
