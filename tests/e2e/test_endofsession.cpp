@@ -70,14 +70,6 @@ private:
     std::function<void()> m_onRestore;
 };
 
-// When the program logged the first line that holds the text.
-QDateTime loggedAt(const QString& log, const QString& text)
-{
-    for (const QString& line : log.split(QLatin1Char('\n')))
-        if (line.contains(text))
-            return QDateTime::fromString(line.mid(1, 23), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    return QDateTime();
-}
 } // namespace
 
 class TestEndOfSession : public e2e::LabTests
@@ -292,8 +284,8 @@ private slots:
         }
         QCOMPARE(log.count(restoreFailed), 1);
         qInfo().noquote() << QStringLiteral("ended %1 ms after the request (the restore's limit: %2 ms)")
-                                 .arg(loggedAt(log, QStringLiteral("termination requested"))
-                                          .msecsTo(loggedAt(log, QStringLiteral("shutdown application"))))
+                                 .arg(e2e::loggedAt(log, QStringLiteral("termination requested"))
+                                          .msecsTo(e2e::loggedAt(log, QStringLiteral("shutdown application"))))
                                  .arg(restoreLimitMs);
     }
 

@@ -94,6 +94,16 @@ QByteArray exportedWhole(const QString& recording)
     return buffer.data();
 }
 
+// Opens a recording of 60 slices, "big.tvr", through File > Open; its retest begins.
+QString openBigRecording(Lab& lab)
+{
+    const QString path = lab.dataFile(QStringLiteral("big.tvr"));
+    e2e::writeDriftingRecording(path, 60 * sliceRecords);
+    ModalAnswer choose(chooseFile(path));
+    lab.trigger("actionLoad");
+    return choose.answered() ? path : QString();
+}
+
 } // namespace
 
 class TestLongWork : public e2e::LabTests
@@ -180,14 +190,9 @@ private slots:
         const Slices slices;
         Lab lab;
         QVERIFY(lab.open({"--power", "0.3"}));
-        const QString path = lab.dataFile(QStringLiteral("big.tvr"));
-        e2e::writeDriftingRecording(path, 60 * sliceRecords);
-        {
-            ModalAnswer choose(chooseFile(path));
-            lab.trigger("actionLoad");
-            QVERIFY(choose.answered());
-            QVERIFY(lab.waitForVerdicts(1));
-        }
+        const QString path = openBigRecording(lab);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(lab.waitForVerdicts(1));
         const QString csv = lab.dataFile(QStringLiteral("big.csv"));
         // Repaints asked for every 10 ms, and those that come.
         int paints = 0;
@@ -244,13 +249,8 @@ private slots:
         const Slices slices;
         Lab lab;
         QVERIFY(lab.open({"--power", "0.3"}));
-        const QString path = lab.dataFile(QStringLiteral("big.tvr"));
-        e2e::writeDriftingRecording(path, 60 * sliceRecords);
-        {
-            ModalAnswer choose(chooseFile(path));
-            lab.trigger("actionLoad");
-            QVERIFY(choose.answered());
-        }
+        const QString path = openBigRecording(lab);
+        QVERIFY(!path.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(lab->retestUnderWay(), comesWithinMs);
         didarad::model::TestDetails details = lab->testDetails();
         details.testParameters.ambientTemperature = 23.5f;
