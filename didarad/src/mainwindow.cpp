@@ -428,14 +428,11 @@ void MainWindow::showTarvoInfo()
 
 void MainWindow::showLastRecordsAwaited(bool waiting)
 {
-    auto* bar = findChild<QStatusBar*>(QStringLiteral("statusBar"));
-    if (!bar)
-        return;
     const QString text = tr("Waiting for the last values the instrument measured before the stop...");
-    if (waiting)
-        bar->showMessage(text);
-    else if (bar->currentMessage() == text)
-        bar->clearMessage();
+    // Once the wait ends, whatever was said since stays.
+    const auto* bar = findChild<QStatusBar*>(QStringLiteral("statusBar"));
+    if (waiting || (bar && bar->currentMessage() == text))
+        showStatus(waiting ? text : QString());
 }
 
 void MainWindow::showPdf(QString pdfFilename)
