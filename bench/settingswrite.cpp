@@ -102,9 +102,8 @@ void BM_ProgramWrite(benchmark::State& state)
 BENCHMARK(BM_ProgramWrite)->Unit(benchmark::kMicrosecond);
 
 // The file, with every value new each time, judged as at a start.
-void BM_JudgeAtStart(benchmark::State& state)
+void judgeEachRound(benchmark::State& state, const QByteArray& bytes)
 {
-    const QByteArray bytes = home().bytes();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -114,6 +113,11 @@ void BM_JudgeAtStart(benchmark::State& state)
         benchmark::DoNotOptimize(gui::controller::iniDamage(fresh));
     }
 }
+
+void BM_JudgeAtStart(benchmark::State& state)
+{
+    judgeEachRound(state, home().bytes());
+}
 BENCHMARK(BM_JudgeAtStart)->Unit(benchmark::kMicrosecond);
 
 // The same, with a '#' comment with one quote that takes the lines after it.
@@ -121,14 +125,7 @@ void BM_JudgeDamagedAtStart(benchmark::State& state)
 {
     QByteArray bytes = home().bytes();
     bytes.insert(bytes.indexOf("[paths]"), "# lab PC 3, 19\" rack\n");
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QByteArray fresh = bytes;
-        fresh.replace("=", "=" + QByteArray::number(++round));
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(gui::controller::iniDamage(fresh));
-    }
+    judgeEachRound(state, bytes);
 }
 BENCHMARK(BM_JudgeDamagedAtStart)->Unit(benchmark::kMicrosecond);
 
