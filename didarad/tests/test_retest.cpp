@@ -1,6 +1,7 @@
 // A recording opened in the window is tested again a slice at a time from the event loop. Wherever
 // the slices end, the window shows what one loop over the same records into one tree shows:
 // every test's state and text, the test's duration among them.
+#include "didarad/standards/tests/treetestsupport.h"
 #include "didarad/tests/mainwindowtestsupport.h"
 #include "didarad/tests/standbyrecording.h"
 #include "gui/common/tests/logcheck.h"
@@ -30,16 +31,7 @@ constexpr uint records = 4000;
 
 didarad::model::TestParameters parameters()
 {
-    didarad::model::TestParameters parameters;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    parameters.powerSupplyDetails.setRegion(didarad::model::Europe, nan, nan);
-    parameters.measurementStandard = didarad::common::Iec62301_2011;
-    parameters.measurementMethod = didarad::common::SamplingMethod;
-    parameters.regulationLimit = didarad::common::EuP2013;
-    parameters.productMode = didarad::common::NonCyclicMode;
-    parameters.warmUpDurationInMs = 10 * 60000;
-    parameters.maximumMeasurementDurationInMs = 3 * 3600000;
-    return parameters;
+    return testsupport::testParameters(QStringLiteral("warmUp=600000"));
 }
 
 // Every row of the model, depth first: "<indent><name> | <state> | <details>".
